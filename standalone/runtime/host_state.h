@@ -1,0 +1,71 @@
+// What the standalone host keeps for the whole process, and the front-end policies that
+// answer what a user would: message boxes, the output-file dialog, opening documents.
+//
+// Tests and front ends read the records (every message box shown, every assertion, every
+// file-output error) and script the answers. ResetHostState() starts a clean slate.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/bitmap.h"
+#include "host/win.h"
+#include "standalone/imageio/image_file.h"
+
+namespace standalone {
+
+struct MessageBoxRecord {
+  std::string caption;
+  std::string text;
+  UINT type = MB_OK;
+  int answer = IDOK;
+};
+
+struct AssertionRecord {
+  int line = 0;
+  std::string file;
+};
+
+struct ShellRecord {
+  std::string verb, file, parameters;
+};
+
+struct HostState {
+  // Message boxes: the policy answers (default: OK to everything); every box is recorded.
+  std::function<int(const MessageBoxRecord&)> answerMessageBox;
+  std::vector<MessageBoxRecord> messageBoxes;
+
+  // The output-file dialog: the policy fills in name and device (format) and answers true,
+  // or answers false for a cancel. Default: cancel.
+  std::function<bool(BitmapInfo& info, const std::string& title)> selectOutputFile;
+
+  // Opening a document or program (ShellExecuteA). Default: starts the platform's opener
+  // directly, never through a shell. Every request is recorded.
+  std::function<bool(const ShellRecord&)> openDocument;
+  std::vector<ShellRecord> shellRequests;
+  std::string documentOpener = "xdg-open";
+
+  // Failures of the host's own work that the plug-in never sees (file output), reported
+  // here for the front end.
+  std::vector<std::string> errors;
+  std::function<void(const std::string&)> reportError;  // optional echo, e.g. to stderr
+
+  std::vector<AssertionRecord> assertions;
+
+  WriteOptions writeOptions;
+
+  int customControlsInitialised = 0;
+  int commonControlsInitialised = 0;
+  HCURSOR currentCursor = nullptr;
+};
+
+HostState& Host();
+void ResetHostState();
+void ReportHostError(const std::string& message);
+
+// System cursors by resource number (32512 arrow, 32514 wait).
+HCURSOR SystemCursor(std::uintptr_t id);
+std::uintptr_t CursorId(HCURSOR cursor);
+
+}  // namespace standalone

@@ -1,0 +1,136 @@
+// In-memory 16-bit RGBA bitmaps, the image-window model and file output.
+#include "standalone/runtime/memory_bitmap.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "standalone/imageio/image_file.h"
+#include "standalone/runtime/host_state.h"
+#include "standalone/runtime/window.h"
+
+BitmapManager* TheManager = &standalone::Bitmaps();
+
+namespace standalone {
+namespace {
+int liveBitmaps = 0;
+}
+
+MemoryBitmap* MemoryBitmap::Create(int width, int height) {
+  if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF) return nullptr;
+  std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  BMM_Color_64* pixels = nullptr;
+  if (count > 0) {
+    // calloc: large requests come as fresh zero pages, and failure answers null.
+    pixels = static_cast<BMM_Color_64*>(std::calloc(count, sizeof(BMM_Color_64)));
+    if (!pixels) return nullptr;
+  }
+  auto* bitmap = new (std::nothrow) MemoryBitmap(width, height, pixels);
+  if (!bitmap) std::free(pixels);
+  return bitmap;
+}
+
+MemoryBitmap::MemoryBitmap(int width, int height, BMM_Color_64* pixels)
+    : width_(width), height_(height), pixels_(pixels) {
+  ++liveBitmaps;
+}
+
+MemoryBitmap::~MemoryBitmap() {
+  std::free(pixels_);
+  --liveBitmaps;
+}
+
+int MemoryBitmap::LiveCount() { return liveBitmaps; }
+
+int MemoryBitmap::GetPixels(int x, int y, int count, BMM_Color_64* buffer) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_ || count <= 0) return 0;
+  int n = std::min(count, width_ - x);
+  std::copy_n(pixels_ + static_cast<std::size_t>(y) * width_ + x, n, buffer);
+  return n;
+}
+
+int MemoryBitmap::PutPixels(int x, int y, int count, const BMM_Color_64* pixels) {
+  if (y < 0 || y >= height_ || count <= 0 || x >= width_) return 0;
+  int skip = x < 0 ? -x : 0;  // pixels left of the image are ignored
+  if (skip >= count) return 0;
+  int n = std::min(count - skip, width_ - (x + skip));
+  std::copy_n(pixels + skip, n, pixels_ + static_cast<std::size_t>(y) * width_ + (x + skip));
+  return n;
+}
+
+int MemoryBitmap::Fill(int r, int g, int b, int a) {
+  BMM_Color_64 c{static_cast<WORD>(r), static_cast<WORD>(g), static_cast<WORD>(b), static_cast<WORD>(a)};
+  std::fill_n(pixels_, static_cast<std::size_t>(width_) * height_, c);
+  return 1;
+}
+
+int MemoryBitmap::Display(const char*, int, BOOL, BOOL, CropCallback*, Bitmap*) {
+  if (!window_) {
+    window_ = std::make_unique<HWND__>();
+    window_->kind = HWND__::Kind::ImageWindow;
+  }
+  ++displayCount_;
+  return 1;
+}
+
+HWND MemoryBitmap::GetWindow() { return window_.get(); }
+
+void MemoryBitmap::RefreshWindow(RECT*) {
+  if (window_) ++refreshCount_;
+}
+
+int MemoryBitmap::UnDisplay() {
+  window_.reset();
+  return 1;
+}
+
+void MemoryBitmap::CloseWindowByUser() { window_.reset(); }
+
+int MemoryBitmap::OpenOutput(BitmapInfo* info) {
+  if (!info) return 0;
+  outputPath_ = info->Name();
+  outputFormat_ = info->Device();
+  if (outputFormat_.empty()) outputFormat_ = FormatFromExtension(outputPath_);
+  outputOpen_ = !outputPath_.empty();
+  if (!outputOpen_) ReportHostError("no output file was chosen");
+  return outputOpen_ ? 1 : 0;
+}
+
+int MemoryBitmap::Write(BitmapInfo*, int) {
+  if (!outputOpen_) return 0;
+  std::string error;
+  if (!WriteImageFile(outputPath_, outputFormat_, pixels_, width_, height_, Host().writeOptions, &error)) {
+    ReportHostError(error);
+    return 0;
+  }
+  ++writeCount_;
+  return 1;
+}
+
+int MemoryBitmap::Close(BitmapInfo*, int) {
+  outputOpen_ = false;
+  return 1;
+}
+
+void MemoryBitmap::DeleteThis() { delete this; }
+
+Bitmap* MemoryBitmapManager::Create(BitmapInfo* info) {
+  ++creations_;
+  if (!info) return nullptr;
+  if (failNext_ > 0) {
+    --failNext_;
+    return nullptr;
+  }
+  return MemoryBitmap::Create(info->Width(), info->Height());
+}
+
+BOOL MemoryBitmapManager::SelectFileOutput(BitmapInfo* info, HWND, const char* title, int) {
+  if (!info || !Host().selectOutputFile) return FALSE;
+  return Host().selectOutputFile(*info, title ? title : "") ? TRUE : FALSE;
+}
+
+MemoryBitmapManager& Bitmaps() {
+  static MemoryBitmapManager manager;
+  return manager;
+}
+
+}  // namespace standalone
