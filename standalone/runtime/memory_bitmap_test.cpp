@@ -1,0 +1,126 @@
+// The standalone bitmap: the read and write refusal rules the plug-in relies on, creation
+// that fails softly, and the image-window model.
+#include "standalone/runtime/memory_bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace standalone {
+namespace {
+
+constexpr BMM_Color_64 kMarker{1, 2, 3, 4};
+constexpr BMM_Color_64 kInk{0xFFFF, 0x8000, 0x0001, 0xFFFF};
+
+struct BitmapDeleter {
+  void operator()(MemoryBitmap* b) const { b->DeleteThis(); }
+};
+using BitmapPtr = std::unique_ptr<MemoryBitmap, BitmapDeleter>;
+
+BitmapPtr MakeBitmap(int w, int h) { return BitmapPtr(MemoryBitmap::Create(w, h)); }
+
+TEST(MemoryBitmap, NewBitmapIsTransparentBlackOfItsSize) {
+  BitmapPtr b = MakeBitmap(5, 3);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->Width(), 5);
+  EXPECT_EQ(b->Height(), 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(b->At(x, y), BMM_Color_64{});
+}
+
+TEST(MemoryBitmap, ReadsOutsideTheImageLeaveTheBufferUnchanged) {
+  BitmapPtr b = MakeBitmap(4, 4);
+  b->Fill(9, 9, 9, 9);
+  struct Case {
+    int x, y, count, copied;
+  };
+  // A start outside the image reads nothing; a run past the right edge reads what is inside.
+  const Case cases[] = {{-1, 0, 1, 0}, {4, 0, 1, 0}, {0, -1, 1, 0}, {0, 4, 1, 0},
+                        {0, 0, 0, 0},  {3, 3, 1, 1}, {2, 1, 4, 2}, {0, 0, 4, 4}};
+  for (const Case& c : cases) {
+    BMM_Color_64 buffer[4] = {kMarker, kMarker, kMarker, kMarker};
+    EXPECT_EQ(b->GetPixels(c.x, c.y, c.count, buffer), c.copied) << c.x << "," << c.y << " x" << c.count;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(buffer[i], (i < c.copied ? BMM_Color_64{9, 9, 9, 9} : kMarker)) << c.x << "," << c.y << " [" << i << "]";
+  }
+}
+
+TEST(MemoryBitmap, WritesStoreOnlyThePixelsInside) {
+  BitmapPtr b = MakeBitmap(3, 2);
+  const BMM_Color_64 run[4] = {kInk, kInk, kInk, kInk};
+  EXPECT_EQ(b->PutPixels(-1, 0, 2, run), 1);  // (-1, 0) ignored, (0, 0) stored
+  EXPECT_EQ(b->PutPixels(2, 1, 4, run), 1);   // only (2, 1) lies inside
+  EXPECT_EQ(b->PutPixels(0, 2, 1, run), 0);
+  EXPECT_EQ(b->PutPixels(3, 0, 1, run), 0);
+  EXPECT_EQ(b->PutPixels(0, -1, 1, run), 0);
+  EXPECT_EQ(b->At(0, 0), kInk);
+  EXPECT_EQ(b->At(2, 1), kInk);
+  EXPECT_EQ(b->At(1, 0), BMM_Color_64{});
+  EXPECT_EQ(b->At(0, 1), BMM_Color_64{});
+  EXPECT_EQ(b->At(1, 1), BMM_Color_64{});
+  EXPECT_EQ(b->At(2, 0), BMM_Color_64{});
+}
+
+TEST(MemoryBitmap, FillStoresTheLow16BitsOfEachChannel) {
+  BitmapPtr b = MakeBitmap(2, 2);
+  b->Fill(0x1FF00, 0x8000, 0, 0);
+  EXPECT_EQ(b->At(1, 1), (BMM_Color_64{0xFF00, 0x8000, 0, 0}));
+}
+
+TEST(MemoryBitmap, StorageThatCannotBeHadGivesNull) {
+  // 65535 x 65535 x 8 bytes is 32 GiB: more than any machine here will hand out.
+  BitmapInfo info;
+  info.SetWidth(65535);
+  info.SetHeight(65535);
+  EXPECT_EQ(Bitmaps().Create(&info), nullptr);
+  EXPECT_EQ(TheManager->Create(&info), nullptr);
+}
+
+TEST(MemoryBitmap, ZeroSizedBitmapHasNoStorage) {
+  BitmapInfo info;
+  info.SetWidth(0);
+  info.SetHeight(0);
+  Bitmap* b = TheManager->Create(&info);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->Width(), 0);
+  BMM_Color_64 px = kMarker;
+  EXPECT_EQ(b->GetPixels(0, 0, 1, &px), 0);
+  EXPECT_EQ(px, kMarker);
+  EXPECT_EQ(b->PutPixels(0, 0, 1, &px), 0);
+  b->Fill(1, 1, 1, 1);
+  b->DeleteThis();
+}
+
+TEST(MemoryBitmap, ManagerCanBeToldToFail) {
+  BitmapInfo info;
+  Bitmaps().FailNextCreations(1);
+  EXPECT_EQ(TheManager->Create(&info), nullptr);
+  Bitmap* b = TheManager->Create(&info);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->Width(), 640);
+  EXPECT_EQ(b->Height(), 480);
+  b->DeleteThis();
+}
+
+TEST(MemoryBitmap, ImageWindowShowsClosesAndRefreshes) {
+  BitmapPtr b = MakeBitmap(2, 2);
+  EXPECT_EQ(b->GetWindow(), nullptr);
+  b->RefreshWindow();
+  EXPECT_EQ(b->refreshCount(), 0);  // nothing to refresh while hidden
+
+  b->Display(nullptr, 5, 0, 1, nullptr, nullptr);
+  ASSERT_NE(b->GetWindow(), nullptr);
+  b->RefreshWindow();
+  EXPECT_EQ(b->refreshCount(), 1);
+
+  b->CloseWindowByUser();  // the bitmap stays valid
+  EXPECT_EQ(b->GetWindow(), nullptr);
+  b->Display(nullptr, 5, 0, 1, nullptr, nullptr);
+  EXPECT_TRUE(b->WindowShown());
+  b->UnDisplay();
+  EXPECT_FALSE(b->WindowShown());
+  EXPECT_EQ(b->displayCount(), 2);
+}
+
+}  // namespace
+}  // namespace standalone
