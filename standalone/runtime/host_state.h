@@ -55,6 +55,11 @@ struct HostState {
 
   WriteOptions writeOptions;
 
+  // Observers for front ends that show progress: every cursor change (the plug-in shows
+  // the wait cursor around long merges) and every bitmap the plug-in has the manager create.
+  std::function<void(HCURSOR cursor)> onCursorChanged;
+  std::function<void(int width, int height)> onBitmapCreated;
+
   int customControlsInitialised = 0;
   int commonControlsInitialised = 0;
   HCURSOR currentCursor = nullptr;

@@ -120,7 +120,9 @@ Bitmap* MemoryBitmapManager::Create(BitmapInfo* info) {
     --failNext_;
     return nullptr;
   }
-  return MemoryBitmap::Create(info->Width(), info->Height());
+  Bitmap* bitmap = MemoryBitmap::Create(info->Width(), info->Height());
+  if (bitmap && Host().onBitmapCreated) Host().onBitmapCreated(bitmap->Width(), bitmap->Height());
+  return bitmap;
 }
 
 BOOL MemoryBitmapManager::SelectFileOutput(BitmapInfo* info, HWND, const char* title, int) {

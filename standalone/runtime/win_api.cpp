@@ -41,6 +41,7 @@ HCURSOR LoadCursorA(HINSTANCE instance, const char* name) {
 HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR previous = Host().currentCursor;
   Host().currentCursor = cursor;
+  if (Host().onCursorChanged) Host().onCursorChanged(cursor);
   return previous;
 }
 
