@@ -1,0 +1,149 @@
+// The fast spline and its fused kernels against the literal reference, bit for bit, on random
+// images of awkward sizes (odd, exactly 2 at a level, not a power of two, eight levels).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "spline/fused_pyramid.h"
+#include "spline/pyramid.h"
+#include "spline/reference_spline.h"
+#include "spline/spline_blend.h"
+#include "spline/spline_memory.h"
+#include "spline/spline_test_support.h"
+#include "standalone/runtime/host_state.h"
+
+namespace {
+
+using spline_test::MakeBitmap;
+using spline_test::Pixels;
+using spline_test::RandomBitmap;
+using spline_test::RandomMask;
+
+struct Size {
+  int w, h;
+};
+
+std::ostream& operator<<(std::ostream& os, const Size& s) { return os << s.w << "x" << s.h; }
+
+class FastEqualsPlain : public ::testing::TestWithParam<Size> {};
+
+TEST_P(FastEqualsPlain, FinalBitmapsAreIdentical) {
+  const auto [w, h] = GetParam();
+  standalone::ResetHostState();
+  auto main = RandomBitmap(w, h, 1u + w * 7u + h);
+  auto other = RandomBitmap(w, h, 2u + w * 5u + h);
+  RandomMask(*other, 3u + w + h);
+  auto mainCopy = MakeBitmap(w, h);
+  std::copy_n(main->pixels(), static_cast<std::size_t>(w) * h, mainCopy->pixels());
+
+  ASSERT_EQ(PlainSplineBlend(main.get(), other.get()), 1);
+  ASSERT_EQ(SplineBlend(mainCopy.get(), other.get()), 1);
+  EXPECT_TRUE(standalone::Host().messageBoxes.empty());
+  const auto plain = Pixels(*main), fast = Pixels(*mainCopy);
+  std::size_t differing = 0, first = plain.size();
+  for (std::size_t i = 0; i < plain.size(); ++i)
+    if (!(plain[i] == fast[i])) {
+      if (differing++ == 0) first = i;
+    }
+  EXPECT_EQ(differing, 0u) << "first difference at pixel (" << first % w << ", " << first / w << ")";
+}
+
+// 64 x 64 reaches a level of 2 x 2 (then 1 x 1); 640 x 480 stops at an odd side; 1024 x 1024
+// stops at the limit of eight levels; 641 x 480 has no pyramid at all.
+INSTANTIATE_TEST_SUITE_P(AwkwardSizes, FastEqualsPlain,
+                         ::testing::Values(Size{1, 1}, Size{2, 2}, Size{3, 3}, Size{5, 7}, Size{4, 2},
+                                           Size{2, 12}, Size{6, 4}, Size{12, 20}, Size{64, 64},
+                                           Size{128, 8}, Size{96, 200}, Size{641, 480}, Size{640, 480},
+                                           Size{1024, 1024}));
+
+// The fused reduction against ReduceImage, and one fused collapse step against the plain
+// operations, with a collapsed level above that lies outside 0 ... 0xffff.
+
+class FusedKernels : public ::testing::TestWithParam<Size> {};
+
+std::vector<Pixel4> ToPixel4(const std::vector<std::uint16_t>& v) {
+  std::vector<Pixel4> out(v.size() / 4);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = {v[4 * i], v[4 * i + 1], v[4 * i + 2], v[4 * i + 3]};
+  return out;
+}
+
+std::vector<std::uint16_t> RandomWords(std::size_t n, std::mt19937& rng) {
+  std::vector<std::uint16_t> v(n);
+  for (auto& x : v) x = static_cast<std::uint16_t>(rng() & 0xffff);
+  return v;
+}
+
+std::vector<unsigned char> ScratchFor(int w) { return std::vector<unsigned char>(FusedScratch::Bytes(w)); }
+
+TEST_P(FusedKernels, ReduceRowsEqualsReduceImage) {
+  const auto [w, h] = GetParam();
+  std::mt19937 rng(w * 31 + h);
+  const auto src = RandomWords(4 * static_cast<std::size_t>(w) * h, rng);
+  auto storage = ScratchFor(w);
+  FusedScratch scratch(storage.data(), w);
+  std::vector<std::uint16_t> fast(static_cast<std::size_t>(w / 2) * (h / 2) * 4);
+  ReduceRows(src.data(), w, h, fast.data(), 0, h / 2, scratch);
+
+  const auto in = ToPixel4(src);
+  Pixel4* plain = ReduceImage(in.data(), w, h);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(ToPixel4(fast), std::vector<Pixel4>(plain, plain + fast.size() / 4));
+  ReleaseImage(plain);
+}
+
+TEST_P(FusedKernels, CollapseRowsEqualsPlainOperations) {
+  const auto [w, h] = GetParam();
+  const int w1 = w / 2, h1 = h / 2;
+  const std::size_t n = static_cast<std::size_t>(w) * h, n1 = static_cast<std::size_t>(w1) * h1;
+  std::mt19937 rng(w * 17 + h);
+  auto gm = RandomWords(4 * n, rng);
+  const auto go = RandomWords(4 * n, rng), gmAbove = RandomWords(4 * n1, rng), goAbove = RandomWords(4 * n1, rng);
+  std::vector<std::int32_t> above(4 * n1);
+  for (auto& v : above) v = static_cast<std::int32_t>(rng() % (3 * 0xffff + 1)) - 0xffff;  // -0xffff ... 0x1fffe
+
+  // Plain: L = G - Expand(G above) for both, blend, C = B + Expand(C above).
+  const auto pm = ToPixel4(gm), po = ToPixel4(go), pma = ToPixel4(gmAbove), poa = ToPixel4(goAbove);
+  std::vector<Pixel4> pc(n1);
+  for (std::size_t i = 0; i < n1; ++i) pc[i] = {above[4 * i], above[4 * i + 1], above[4 * i + 2], above[4 * i + 3]};
+  Pixel4* xm = ExpandImage(pma.data(), w1, h1);
+  Pixel4* xo = ExpandImage(poa.data(), w1, h1);
+  Pixel4* xc = ExpandImage(pc.data(), w1, h1);
+  ASSERT_TRUE(xm && xo && xc);
+  std::vector<std::int32_t> expected(4 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int64_t t = po[i].a;
+    const std::int32_t lm[3] = {pm[i].r - xm[i].r, pm[i].g - xm[i].g, pm[i].b - xm[i].b};
+    const std::int32_t lo[3] = {po[i].r - xo[i].r, po[i].g - xo[i].g, po[i].b - xo[i].b};
+    const std::int32_t xcs[3] = {xc[i].r, xc[i].g, xc[i].b};
+    for (int c = 0; c < 3; ++c)
+      expected[4 * i + c] = static_cast<std::int32_t>((lo[c] * t + lm[c] * (0xffff - t)) / 0xffff) + xcs[c];
+  }
+  ReleaseImage(xm);
+  ReleaseImage(xo);
+  ReleaseImage(xc);
+
+  auto storage = ScratchFor(w);
+  FusedScratch scratch(storage.data(), w);
+  std::vector<std::int32_t> fast(4 * n);
+  CollapseRows(gm.data(), go.data(), gmAbove.data(), goAbove.data(), above.data(), w, h, fast.data(), 0, h, scratch);
+  EXPECT_EQ(fast, expected);
+
+  // Level 0: the same, limited, alpha 0xffff, over main's level.
+  CollapseRows(gm.data(), go.data(), gmAbove.data(), goAbove.data(), above.data(), w, h, nullptr, 0, h, scratch);
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    for (int c = 0; c < 4; ++c) {
+      const std::int32_t e = c == 3 ? 0xffff : std::clamp(expected[4 * i + c], 0, 0xffff);
+      wrong += gm[4 * i + c] != e;
+    }
+  EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelSizes, FusedKernels,
+                         ::testing::Values(Size{2, 2}, Size{2, 4}, Size{4, 2}, Size{4, 4}, Size{6, 6},
+                                           Size{8, 2}, Size{10, 14}, Size{34, 18}, Size{64, 6}));
+
+}  // namespace

@@ -1,0 +1,297 @@
+// Fused row kernels of the fast spline.
+//
+// The 5 x 5 kernel has only three distinct columns, A = (1 4 7 4 1), B = (4 16 26 16 4) and
+// C = (7 26 41 26 7), so the 25-tap sum is computed as three vertical sums per column followed by
+// A B C B A across: the same integer sum in another order, hence the same bits. The border
+// extension, the row replication of the expansion and the virtual rows and columns outside the
+// image are all linear, so they are applied to the vertical sums instead of to the image; only
+// the few pixels whose window leaves the image take a slower exact path. Every sum stays far
+// inside 32 bits for the values the spline produces.
+//
+// Expansion reads the small image directly: replicated row r of the doubled image is small
+// row r / 2, and its reflected border rows -2, -1, 2n, 2n + 1 are small rows -1 (a virtual
+// reflection 2 s0 - s1), 0, n - 1 and n (likewise); columns the same.
+#include "spline/fused_pyramid.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define MAPLOOM_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define MAPLOOM_CLONES
+#endif
+
+constexpr std::int32_t kWeightSum = 273;
+constexpr std::int32_t kMaxSum = kWeightSum * 0xffff;
+constexpr std::int32_t kKernel[5][5] = {
+    {1, 4, 7, 4, 1}, {4, 16, 26, 16, 4}, {7, 26, 41, 26, 7}, {4, 16, 26, 16, 4}, {1, 4, 7, 4, 1}};
+
+// S / 273 truncated, limited to 0 ... 0xffff: limiting the sum first keeps the division unsigned.
+inline std::int32_t Normalize(std::int32_t s) {
+  s = s < 0 ? 0 : s;
+  s = s > kMaxSum ? kMaxSum : s;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(s) / 273u);
+}
+
+// Channel ch of column c (-2 ... n + 1) of a line of n pixels, extended by point reflection;
+// a line of 2 repeats its edge pixel at -2 and n + 1.
+template <typename T>
+inline std::int32_t ExtendedAt(const T* line, int n, int c, int ch) {
+  auto v = [&](int i) { return static_cast<std::int32_t>(line[4 * i + ch]); };
+  if (c >= 0 && c < n) return v(c);
+  if (c == -1) return 2 * v(0) - v(1);
+  if (c == -2) return n >= 3 ? 2 * v(0) - v(2) : v(0);
+  if (c == n) return 2 * v(n - 1) - v(n - 2);
+  return n >= 3 ? 2 * v(n - 1) - v(n - 3) : v(n - 1);
+}
+
+template <typename T>
+void CopyRow(const T* a, std::size_t count, std::int32_t* out) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = a[i];
+}
+
+template <typename T>
+void ReflectRow(const T* a, const T* b, std::size_t count, std::int32_t* out) {
+  for (std::size_t i = 0; i < count; ++i)
+    out[i] = 2 * static_cast<std::int32_t>(a[i]) - static_cast<std::int32_t>(b[i]);
+}
+
+// Row r (-2 ... n + 1) of an image of n rows of `width` pixels with its border extended.
+template <typename T>
+void ExtendedRow(const T* image, int width, int n, int r, std::int32_t* out) {
+  const std::size_t count = 4 * static_cast<std::size_t>(width);
+  auto row = [&](int i) { return image + count * i; };
+  if (r >= 0 && r < n) return CopyRow(row(r), count, out);
+  if (r == -1) return ReflectRow(row(0), row(1), count, out);
+  if (r == -2) return n >= 3 ? ReflectRow(row(0), row(2), count, out) : CopyRow(row(0), count, out);
+  if (r == n) return ReflectRow(row(n - 1), row(n - 2), count, out);
+  return n >= 3 ? ReflectRow(row(n - 1), row(n - 3), count, out) : CopyRow(row(n - 1), count, out);
+}
+
+// Row i (-1 ... n) of a small image of n rows whose doubled image is being filtered: the
+// virtual rows -1 and n are the doubled image's outer border rows.
+template <typename T>
+void SmallRow(const T* image, int width, int n, int i, std::int32_t* out) {
+  const std::size_t count = 4 * static_cast<std::size_t>(width);
+  auto row = [&](int k) { return image + count * k; };
+  if (i >= 0 && i < n) return CopyRow(row(i), count, out);
+  if (n == 1) return CopyRow(row(0), count, out);
+  if (i < 0) return ReflectRow(row(0), row(1), count, out);
+  return ReflectRow(row(n - 1), row(n - 2), count, out);
+}
+
+// Row or column c (-2 ... 2n + 1) of the doubled, extended image -> index (-1 ... n) of the small.
+inline int SmallIndex(int c, int n) {
+  if (c == -1) return 0;
+  if (c == 2 * n) return n - 1;
+  return c >> 1;
+}
+
+// One reduced row from the five extended source rows around its centre row.
+template <typename T>
+inline void ReduceRow(const T* const rows[5], int width, std::uint16_t* out, FusedScratch& s) {
+  const int half = width / 2;
+  std::int32_t* __restrict qa = s.q[0];  // A sums at even columns
+  std::int32_t* __restrict qb = s.q[1];  // B sums at odd columns
+  std::int32_t* __restrict qc = s.q[2];  // C sums at even columns
+  const T* __restrict a = rows[0];
+  const T* __restrict b = rows[1];
+  const T* __restrict c = rows[2];
+  const T* __restrict d = rows[3];
+  const T* __restrict e = rows[4];
+  for (int m = 0; m < half; ++m)
+    for (int ch = 0; ch < 4; ++ch) {
+      const std::size_t even = 8 * static_cast<std::size_t>(m) + ch, odd = even + 4, q = 4 * m + ch;
+      const std::int32_t v0 = a[even] + e[even], v1 = b[even] + d[even], vc = c[even];
+      const std::int32_t u0 = a[odd] + e[odd], u1 = b[odd] + d[odd], uc = c[odd];
+      qa[q] = v0 + 4 * v1 + 7 * vc;
+      qc[q] = 7 * v0 + 26 * v1 + 41 * vc;
+      qb[q] = 4 * u0 + 16 * u1 + 26 * uc;
+    }
+  for (int i = 1; i <= half - 2; ++i)
+    for (int ch = 0; ch < 4; ++ch) {
+      const int k = 4 * i + ch;
+      out[k] = static_cast<std::uint16_t>(
+          Normalize(qa[k - 4] + qb[k - 4] + qc[k] + qb[k] + qa[k + 4]));
+    }
+  // The first and last output pixels read the extended border columns.
+  // (For a width of 2 both are pixel 0, done twice.)
+  for (int i : {0, half - 1}) {
+    for (int ch = 0; ch < 4; ++ch) {
+      std::int32_t sum = 0;
+      for (int r = 0; r < 5; ++r)
+        for (int j = 0; j < 5; ++j) sum += kKernel[r][j] * ExtendedAt(rows[r], width, 2 * i - 2 + j, ch);
+      out[4 * i + ch] = static_cast<std::uint16_t>(Normalize(sum));
+    }
+  }
+}
+
+// One row (2 w pixels) of the expansion of a small image from the five small rows that the
+// doubled image's rows y - 2 ... y + 2 map to.
+template <typename T>
+inline void ExpandRowFrom(const T* const rows[5], int w, std::int32_t* __restrict out, FusedScratch& s) {
+  std::int32_t* __restrict qa = s.q[0];
+  std::int32_t* __restrict qb = s.q[1];
+  std::int32_t* __restrict qc = s.q[2];
+  const T* __restrict a = rows[0];
+  const T* __restrict b = rows[1];
+  const T* __restrict c = rows[2];
+  const T* __restrict d = rows[3];
+  const T* __restrict e = rows[4];
+  const int count = 4 * w;
+  for (int k = 0; k < count; ++k) {
+    const std::int32_t v0 = a[k] + e[k], v1 = b[k] + d[k], vc = c[k];
+    qa[k] = v0 + 4 * v1 + 7 * vc;
+    qb[k] = 4 * v0 + 16 * v1 + 26 * vc;
+    qc[k] = 7 * v0 + 26 * v1 + 41 * vc;
+  }
+  for (int i = 1; i <= w - 2; ++i)
+    for (int ch = 0; ch < 4; ++ch) {
+      const int k = 4 * i + ch;
+      const std::int32_t outer = qa[k - 4] + qa[k + 4] + qc[k];
+      out[8 * i + ch] = Normalize(outer + qb[k - 4] + qb[k]);
+      out[8 * i + 4 + ch] = Normalize(outer + qb[k] + qb[k + 4]);
+    }
+  // Columns whose window reaches the border: 0, 1, 2w - 2, 2w - 1.
+  auto at = [&](const std::int32_t* q, int i, int ch) {
+    if (i >= 0 && i < w) return q[4 * i + ch];
+    if (w == 1) return q[ch];
+    if (i < 0) return 2 * q[ch] - q[4 + ch];
+    return 2 * q[4 * (w - 1) + ch] - q[4 * (w - 2) + ch];
+  };
+  const std::int32_t* columns[5] = {qa, qb, qc, qb, qa};
+  // (For w = 1 these are 0 and 1, each done twice.)
+  for (int x : {0, 1, 2 * w - 2, 2 * w - 1}) {
+    for (int ch = 0; ch < 4; ++ch) {
+      std::int32_t sum = 0;
+      for (int j = 0; j < 5; ++j) sum += at(columns[j], SmallIndex(x - 2 + j, w), ch);
+      out[4 * x + ch] = Normalize(sum);
+    }
+  }
+}
+
+// Row y of ExpandImage(image) for a small image of w x h pixels.
+template <typename T>
+inline void ExpandRow(const T* image, int w, int h, int y, std::int32_t* out, FusedScratch& s) {
+  int index[5];
+  bool inside = true;
+  for (int i = 0; i < 5; ++i) {
+    index[i] = SmallIndex(y - 2 + i, h);
+    inside = inside && index[i] >= 0 && index[i] < h;
+  }
+  if (inside) {
+    const T* rows[5];
+    for (int i = 0; i < 5; ++i) rows[i] = image + 4 * static_cast<std::size_t>(w) * index[i];
+    ExpandRowFrom(rows, w, out, s);
+  } else {
+    const std::int32_t* rows[5];
+    for (int i = 0; i < 5; ++i) {
+      SmallRow(image, w, h, index[i], s.rows[i]);
+      rows[i] = s.rows[i];
+    }
+    ExpandRowFrom(rows, w, out, s);
+  }
+}
+
+// (lo t + lm (0xffff - t)) / 0xffff truncated toward zero, exactly: every product and the sum
+// are integers below 2^33, exact in a double, and |s| / 0xffff is never closer than
+// 0.5 / 0xffff to the next integer, far more than the rounding of the multiplication.
+inline std::int32_t Blend(std::int32_t lo, std::int32_t lm, std::int32_t t) {
+  const double s = static_cast<double>(lo) * t + static_cast<double>(lm) * (0xffff - t);
+  return static_cast<std::int32_t>((s + (s < 0 ? -0.5 : 0.5)) * (1.0 / 65535.0));
+}
+
+}  // namespace
+
+std::size_t FusedScratch::Bytes(int width0) {
+  const std::size_t row = (4 * (static_cast<std::size_t>(width0) + 2) * sizeof(std::int32_t) + 63) / 64 * 64;
+  return row * (3 + 5 + 3 + 1) + row / 2 + 64;
+}
+
+FusedScratch::FusedScratch(void* storage, int width0) {
+  const std::size_t row = (4 * (static_cast<std::size_t>(width0) + 2) * sizeof(std::int32_t) + 63) / 64 * 64;
+  auto* p = static_cast<unsigned char*>(storage);
+  p += (64 - reinterpret_cast<std::uintptr_t>(p) % 64) % 64;
+  auto next = [&] {
+    auto* r = reinterpret_cast<std::int32_t*>(p);
+    p += row;
+    return r;
+  };
+  for (auto& r : q) r = next();
+  for (auto& r : rows) r = next();
+  for (auto& r : expanded) r = next();
+  zero = next();
+  std::memset(zero, 0, row);
+  finished = reinterpret_cast<std::uint16_t*>(p);
+}
+
+MAPLOOM_CLONES
+void ReduceRows(const std::uint16_t* src, int width, int height, std::uint16_t* dst, int first,
+                int last, FusedScratch& scratch) {
+  const std::size_t stride = 4 * static_cast<std::size_t>(width);
+  for (int j = first; j < last; ++j) {
+    std::uint16_t* out = dst + 2 * static_cast<std::size_t>(width) * j;  // (width / 2) pixels
+    const int top = 2 * j - 2;
+    if (top >= 0 && top + 4 < height) {
+      const std::uint16_t* rows[5];
+      for (int i = 0; i < 5; ++i) rows[i] = src + stride * (top + i);
+      ReduceRow(rows, width, out, scratch);
+    } else {
+      const std::int32_t* rows[5];
+      for (int i = 0; i < 5; ++i) {
+        ExtendedRow(src, width, height, top + i, scratch.rows[i]);
+        rows[i] = scratch.rows[i];
+      }
+      ReduceRow(rows, width, out, scratch);
+    }
+  }
+}
+
+MAPLOOM_CLONES
+void CollapseRows(std::uint16_t* gm, const std::uint16_t* go, const std::uint16_t* gmAbove,
+                  const std::uint16_t* goAbove, const std::int32_t* above, int width, int height,
+                  std::int32_t* outC, int first, int last, FusedScratch& s) {
+  const std::size_t stride = 4 * static_cast<std::size_t>(width);
+  for (int y = first; y < last; ++y) {
+    const std::int32_t* xm = s.zero;
+    const std::int32_t* xo = s.zero;
+    const std::int32_t* xc = s.zero;
+    if (above != nullptr) {
+      ExpandRow(gmAbove, width / 2, height / 2, y, s.expanded[0], s);
+      ExpandRow(goAbove, width / 2, height / 2, y, s.expanded[1], s);
+      ExpandRow(above, width / 2, height / 2, y, s.expanded[2], s);
+      xm = s.expanded[0];
+      xo = s.expanded[1];
+      xc = s.expanded[2];
+    }
+    const std::uint16_t* __restrict m = gm + stride * y;
+    const std::uint16_t* __restrict o = go + stride * y;
+    if (outC != nullptr) {
+      std::int32_t* __restrict out = outC + stride * y;
+      for (int p = 0; p < width; ++p) {
+        const std::int32_t t = o[4 * p + 3];
+        for (int ch = 0; ch < 3; ++ch) {
+          const int k = 4 * p + ch;
+          out[k] = Blend(o[k] - xo[k], m[k] - xm[k], t) + xc[k];
+        }
+        out[4 * p + 3] = 0;
+      }
+    } else {
+      std::uint16_t* __restrict out = s.finished;
+      for (int p = 0; p < width; ++p) {
+        const std::int32_t t = o[4 * p + 3];
+        for (int ch = 0; ch < 3; ++ch) {
+          const int k = 4 * p + ch;
+          std::int32_t v = Blend(o[k] - xo[k], m[k] - xm[k], t) + xc[k];
+          v = v < 0 ? 0 : (v > 0xffff ? 0xffff : v);
+          out[k] = static_cast<std::uint16_t>(v);
+        }
+        out[4 * p + 3] = 0xffff;
+      }
+      std::memcpy(gm + stride * y, out, stride * sizeof(std::uint16_t));
+    }
+  }
+}

@@ -1,0 +1,39 @@
+// Row kernels of the fast spline: the Gaussian reduction of one pyramid level and the fused
+// collapse step (three expansions, band differences, blend and sum) computed row by row
+// straight from the neighbouring levels, without the replicated, extended or band images the
+// plain operations materialise. Every result equals the plain operations' bit for bit.
+//
+// Images here are RGBA rows without gaps, row 0 first: Gaussian levels as four uint16
+// channels per pixel (the layout of BMM_Color_64), collapsed levels as four int32.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Per-worker scratch for the kernels below, for levels up to width0 pixels wide.
+struct FusedScratch {
+  static std::size_t Bytes(int width0);  // storage one worker needs
+  explicit FusedScratch(void* storage, int width0);
+
+  std::int32_t* q[3];         // vertical sums, one row each
+  std::int32_t* rows[5];      // border rows made explicit
+  std::int32_t* expanded[3];  // expanded rows of the level above
+  std::int32_t* zero;         // a row of zeros
+  std::uint16_t* finished;      // one finished output row
+};
+
+// Rows [first, last) of ReduceImage(src) into dst: src is width x height (both even, at least
+// 2), dst (width / 2) x (height / 2).
+void ReduceRows(const std::uint16_t* src, int width, int height, std::uint16_t* dst, int first,
+                int last, FusedScratch& scratch);
+
+// One level of the collapse, rows [first, last) of level k (width x height):
+//   Lm = Gm(k) - Expand(Gm(k+1)), Lo = Go(k) - Expand(Go(k+1)), t = Go(k) alpha,
+//   B = (Lo t + Lm (0xffff - t)) / 0xffff (64-bit exact, truncating), C(k) = B + Expand(C(k+1))
+// for r, g, b. When `above` is null this is the top level: L = G and nothing is added.
+// The result goes to outC (int32, alpha 0) when it is not null, otherwise it is limited to
+// 0 ... 0xffff with alpha 0xffff and written over gm's rows (which are read first).
+// gmAbove, goAbove, above: level k + 1, (width / 2) x (height / 2).
+void CollapseRows(std::uint16_t* gm, const std::uint16_t* go, const std::uint16_t* gmAbove,
+                  const std::uint16_t* goAbove, const std::int32_t* above, int width, int height,
+                  std::int32_t* outC, int first, int last, FusedScratch& scratch);

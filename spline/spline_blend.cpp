@@ -1,0 +1,139 @@
+// The Burt-Adelson multiresolution spline ("A Multiresolution Spline With Application to Image
+// Mosaics", 1983), fast: the same results as the literal version (reference_spline.cpp) bit for
+// bit, computed with far less memory traffic.
+//
+// Only the two Gaussian pyramids are stored, as 16-bit RGBA (their values never leave
+// 0 ... 0xffff): about 21 bytes per pixel, plus the collapsed levels 1 and 2 as 32-bit (5 bytes
+// per pixel) instead of the literal 85. The band images are never stored: the collapse computes
+// each row of level k from level k + 1 in one pass (expand main's, other's and the collapsed
+// level above, take the band differences, blend under other's smoothed alpha, add). The result
+// row overwrites main's level 0, which is written back once everything has succeeded. Each
+// step is split into bands of rows on worker threads joined before the next step.
+#include "spline/spline_blend.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "host/win.h"
+#include "spline/fused_pyramid.h"
+#include "spline/pyramid_depth.h"
+#include "spline/row_bands.h"
+#include "spline/spline_memory.h"
+
+namespace {
+
+constexpr int kMaxLevels = 8;
+
+struct Buffers {
+  BMM_Color_64* row = nullptr;
+  std::uint16_t* gm = nullptr;  // main's Gaussian pyramid, all levels; level 0 ends as the result
+  std::uint16_t* go = nullptr;  // other's
+  std::int32_t* collapsed = nullptr;  // collapsed levels: odd ones first, even ones after
+  unsigned char* scratch = nullptr;
+  ~Buffers() {
+    SplineRelease(row);
+    SplineRelease(gm);
+    SplineRelease(go);
+    SplineRelease(collapsed);
+    SplineRelease(scratch);
+  }
+};
+
+bool MemoryError(const char* text) {
+  MessageBoxA(nullptr, text, "Memory Error!", MB_OK);
+  return false;
+}
+
+}  // namespace
+
+int SplineBlend(Bitmap* main, Bitmap* other) {
+  const int w0 = main->Width(), h0 = main->Height();
+  if (w0 < 1 || h0 < 1) {
+    MessageBoxA(nullptr, "Invalid size specified for bitmap.\n", "Dimension Error!", MB_OK);
+    return 0;
+  }
+
+  // Level sizes and where each level starts in a pyramid (in pixels).
+  const int top = SplineTopLevel(w0, h0);
+  int w[kMaxLevels], h[kMaxLevels];
+  std::size_t start[kMaxLevels + 1];
+  w[0] = w0;
+  h[0] = h0;
+  start[0] = 0;
+  for (int k = 0; k <= top; ++k) {
+    if (k > 0) {
+      w[k] = w[k - 1] / 2;
+      h[k] = h[k - 1] / 2;
+    }
+    start[k + 1] = start[k] + static_cast<std::size_t>(w[k]) * h[k];
+  }
+  auto pixels = [&](int k) { return start[k + 1] - start[k]; };
+
+  Buffers b;
+  b.row = static_cast<BMM_Color_64*>(SplineAllocate(sizeof(BMM_Color_64) * w0));
+  if (b.row == nullptr) return MemoryError("Unable to create temporary bitmap line for Gaussian filter.\n");
+
+  // Read both bitmaps into level 0. main's alpha is never used, so it is not cleared.
+  const std::size_t stride0 = 4 * static_cast<std::size_t>(w0);
+  b.gm = static_cast<std::uint16_t*>(SplineAllocate(sizeof(std::uint16_t) * 4 * start[top + 1]));
+  if (b.gm == nullptr) return MemoryError("Unable to create temporary bitmap for Gaussian filter.\n");
+  for (int y = 0; y < h0; ++y) main->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(b.gm + stride0 * y));
+  b.go = static_cast<std::uint16_t*>(SplineAllocate(sizeof(std::uint16_t) * 4 * start[top + 1]));
+  if (b.go == nullptr) return MemoryError("Unable to create temporary bitmap for temporary buffer.\n");
+  if (other->Width() >= w0 && other->Height() >= h0) {
+    for (int y = 0; y < h0; ++y)
+      other->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(b.go + stride0 * y));
+  } else {
+    // A smaller other reads only part of a row, or nothing: what the row buffer held before
+    // (main's last row, then other's previous row) stays, as with one shared row buffer.
+    std::memcpy(static_cast<void*>(b.row), b.gm + stride0 * (h0 - 1), sizeof(BMM_Color_64) * w0);
+    for (int y = 0; y < h0; ++y) {
+      other->GetPixels(0, y, w0, b.row);
+      std::memcpy(b.go + stride0 * y, b.row, sizeof(BMM_Color_64) * w0);
+    }
+  }
+
+  const int workers = SplineThreadCount();
+  const std::size_t scratchBytes = FusedScratch::Bytes(w0);
+  b.scratch = static_cast<unsigned char*>(SplineAllocate(scratchBytes * workers));
+  if (b.scratch == nullptr) return MemoryError("Unable to create temporary bitmap for filtering.\n");
+  std::vector<FusedScratch> scratch;
+  for (int i = 0; i < workers; ++i) scratch.emplace_back(b.scratch + scratchBytes * i, w0);
+
+  std::int32_t* collapsed[kMaxLevels] = {};
+  if (top >= 1) {
+    const std::size_t odd = pixels(1), even = top >= 2 ? pixels(2) : 0;
+    b.collapsed = static_cast<std::int32_t*>(SplineAllocate(sizeof(std::int32_t) * 4 * (odd + even)));
+    if (b.collapsed == nullptr) return MemoryError("Unable to create temporary bitmap for addition.\n");
+    for (int k = 1; k <= top; ++k) collapsed[k] = b.collapsed + (k % 2 == 1 ? 0 : 4 * odd);
+  }
+  auto gm = [&](int k) { return b.gm + 4 * start[k]; };
+  auto go = [&](int k) { return b.go + 4 * start[k]; };
+  auto minRows = [](int width) { return 1 + 16384 / width; };
+
+  // Gaussian pyramids: one band of rows runs over main's next level, then other's.
+  for (int k = 0; k < top; ++k) {
+    const int rows = h[k + 1];
+    RunBands(2 * rows, workers, minRows(w[k]), [&](int first, int last, int worker) {
+      if (first < rows) ReduceRows(gm(k), w[k], h[k], gm(k + 1), first, last < rows ? last : rows, scratch[worker]);
+      if (last > rows)
+        ReduceRows(go(k), w[k], h[k], go(k + 1), (first > rows ? first : rows) - rows, last - rows, scratch[worker]);
+    });
+  }
+
+  // The top level blends the Gaussian images themselves; then collapse down to level 0.
+  for (int k = top; k >= 0; --k) {
+    const bool isTop = k == top;
+    RunBands(h[k], workers, minRows(w[k]), [&](int first, int last, int worker) {
+      CollapseRows(gm(k), go(k), isTop ? nullptr : gm(k + 1), isTop ? nullptr : go(k + 1),
+                   isTop ? nullptr : collapsed[k + 1], w[k], h[k], k == 0 ? nullptr : collapsed[k], first, last,
+                   scratch[worker]);
+    });
+  }
+
+  // Write back (main's level 0 now holds the limited result with alpha 0xffff).
+  for (int y = 0; y < h0; ++y) main->PutPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(b.gm + stride0 * y));
+  return 1;
+}
