@@ -1,19 +1,137 @@
-// Placeholder until the format writers land: every request fails with a clear message.
+// Image files: choosing the format (by extension when writing, by the file's first bytes
+// when reading) and handing the work to that format's reader or writer.
 #include "standalone/imageio/image_file.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "standalone/imageio/image_formats.h"
+#include "standalone/imageio/replace_file.h"
+
 namespace standalone {
+namespace {
 
-std::string FormatFromExtension(const std::string&) { return ""; }
-
-bool WriteImageFile(const std::string& path, const std::string&, const BMM_Color_64*, int, int,
-                    const WriteOptions&, std::string* error) {
-  if (error) *error = "\"" + path + "\": image writing is not available";
-  return false;
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
 }
 
-bool ReadImageFile(const std::string& path, ImageData*, std::string* error) {
-  if (error) *error = "\"" + path + "\": image reading is not available";
-  return false;
+// The canonical name of a format or extension ("TIFF" -> "tif"), "" when unknown.
+std::string CanonicalFormat(const std::string& name) {
+  const std::string n = Lower(name);
+  if (n == "png" || n == "tif" || n == "exr" || n == "tga" || n == "jpg" || n == "bmp") return n;
+  if (n == "tiff") return "tif";
+  if (n == "jpeg") return "jpg";
+  return "";
+}
+
+ImageWriter WriterFor(const std::string& format) {
+  if (format == "png") return WritePngFile;
+  if (format == "tif") return WriteTiffFile;
+  if (format == "exr") return WriteExrFile;
+  if (format == "tga") return WriteTgaFile;
+  if (format == "bmp") return WriteBmpFile;
+  if (format == "jpg") return WriteJpegFile;
+  return nullptr;
+}
+
+// The reader for a file, told by its signature; stb_image recognises the rest itself.
+ImageReader ReaderFor(const unsigned char* head, std::size_t size) {
+  static const unsigned char kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  static const unsigned char kTiffLittle[] = {'I', 'I', 42, 0};
+  static const unsigned char kTiffBig[] = {'M', 'M', 0, 42};
+  static const unsigned char kBigTiffLittle[] = {'I', 'I', 43, 0};
+  static const unsigned char kBigTiffBig[] = {'M', 'M', 0, 43};
+  static const unsigned char kExr[] = {0x76, 0x2f, 0x31, 0x01};
+  auto starts = [&](const unsigned char* magic, std::size_t n) {
+    return size >= n && std::memcmp(head, magic, n) == 0;
+  };
+  if (starts(kPng, sizeof kPng)) return ReadPngFile;
+  if (starts(kTiffLittle, 4) || starts(kTiffBig, 4) || starts(kBigTiffLittle, 4) ||
+      starts(kBigTiffBig, 4))
+    return ReadTiffFile;
+  if (starts(kExr, sizeof kExr)) return ReadExrFile;
+  return ReadStbFile;
+}
+
+}  // namespace
+
+std::uint16_t UnitTo16Bit(float v) {
+  if (!(v > 0.0f)) return 0;  // also NaN
+  if (v >= 1.0f) return 65535;
+  // In double the product is exact (a half has 11 significant bits), so a value written
+  // from v / 65535 rounds back to v wherever half can tell v from its neighbours.
+  return static_cast<std::uint16_t>(std::lround(static_cast<double>(v) * 65535.0));
+}
+
+bool CheckReadSize(const std::string& path, long long width, long long height,
+                   std::string* error) {
+  if (width < 1 || height < 1)
+    return Fail(error, path, "image has no pixels (" + std::to_string(width) + " x " +
+                                 std::to_string(height) + ")");
+  if (width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels)
+    return Fail(error, path,
+                "image too large (" + std::to_string(width) + " x " + std::to_string(height) +
+                    "; at most " + std::to_string(kMaxImageSide) + " per side and " +
+                    std::to_string(kMaxImagePixels) + " pixels)");
+  return true;
+}
+
+std::string FormatFromExtension(const std::string& path) {
+  const std::string extension = std::filesystem::path(path).extension().string();
+  if (extension.size() < 2) return "";
+  return CanonicalFormat(extension.substr(1));
+}
+
+bool WriteImageFile(const std::string& path, const std::string& format,
+                    const BMM_Color_64* pixels, int width, int height,
+                    const WriteOptions& options, std::string* error) {
+  if (path.empty()) {
+    if (error) *error = "no output file name was given";
+    return false;
+  }
+  const std::string canonical = CanonicalFormat(format);
+  const ImageWriter writer = WriterFor(canonical);
+  if (!writer) {
+    if (format.empty()) return Fail(error, path, "no image format given and none known for its extension");
+    return Fail(error, path, "unknown image format \"" + format + "\"");
+  }
+  if (!pixels || width < 1 || height < 1)
+    return Fail(error, path, "no pixels to write (" + std::to_string(width) + " x " +
+                                 std::to_string(height) + ")");
+  const PixelView view{pixels, width, height};
+  return ReplaceFileAtomically(
+      path,
+      [&](const std::string& temporary, std::string* message) {
+        return writer(temporary, path, view, options, message);
+      },
+      error);
+}
+
+bool ReadImageFile(const std::string& path, ImageData* image, std::string* error) {
+  if (!image) return Fail(error, path, "no image to read into");
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return Fail(error, path, std::string("cannot open file: ") + std::strerror(errno));
+  unsigned char head[8] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  if (got == 0) return Fail(error, path, "not an image file (empty or unreadable)");
+
+  ImageData result;
+  bool ok = false;
+  try {
+    ok = ReaderFor(head, got)(path, &result, error);
+  } catch (const std::bad_alloc&) {
+    ok = Fail(error, path, "not enough memory to read the image");
+  }
+  if (ok) *image = std::move(result);
+  return ok;
 }
 
 }  // namespace standalone

@@ -21,20 +21,40 @@ struct ImageData {
 };
 
 struct WriteOptions {
-  int pngCompressionLevel = 1;  // zlib level; 1 with the SUB filter is fast and good enough
-  int jpegQuality = 95;
+  int pngCompressionLevel = 1;  // zlib level 0..9; 1 with the SUB filter is fast and good enough
+  // true: every PNG row uses the SUB filter; false: libpng picks a filter per row (slower).
+  bool pngSubFilter = true;
+  int jpegQuality = 95;  // 1..100
 };
+
+// Largest image ReadImageFile accepts: the host's bitmap limits (16-bit sizes) and a pixel
+// budget, so a damaged header cannot make a reader allocate tens of gigabytes.
+constexpr int kMaxImageSide = 65535;
+constexpr long long kMaxImagePixels = 1LL << 28;  // 2 GiB of 64-bit pixels
 
 // The output format named by a file's extension, case-insensitive: "png", "tif", "exr",
 // "tga", "jpg" or "bmp" ("tiff" gives "tif", "jpeg" gives "jpg"); "" when unknown.
 std::string FormatFromExtension(const std::string& path);
 
+// Writes width x height pixels (row after row) to `path` in `format` ("png", "tif", "exr",
+// "tga", "bmp", "jpg"; upper case and "tiff"/"jpeg" are accepted too).
+// - PNG and TIFF keep 16 bits per channel and straight alpha; EXR stores half floats
+//   (v / 65535) with the alpha as given, not premultiplied; TGA and BMP store 8-bit RGBA
+//   and JPEG 8-bit RGB (v / 257 rounded).
+// - pixels must hold width * height values; width and height at least 1 (TGA, BMP and
+//   JPEG at most 65535).
+// - Answers false with a message naming `path` on any failure; `path` is then untouched.
 bool WriteImageFile(const std::string& path, const std::string& format,
                     const BMM_Color_64* pixels, int width, int height,
                     const WriteOptions& options, std::string* error);
 
 // Reads PNG (8/16 bit), TIFF, EXR, JPEG, TGA, BMP, PSD, GIF and HDR; 8-bit channels are
 // scaled to 16 bits (x 257); images without alpha get alpha 0xFFFF.
+// - The format is told by the file's first bytes, not its name.
+// - EXR and HDR values are clamped to 0..1 and scaled to 0..65535; TIFF with associated
+//   (premultiplied) alpha is converted to straight alpha.
+// - Answers false with a message naming `path` when the file cannot be read, is damaged or
+//   is larger than kMaxImageSide / kMaxImagePixels; `image` is then unchanged.
 bool ReadImageFile(const std::string& path, ImageData* image, std::string* error);
 
 }  // namespace standalone

@@ -1,0 +1,79 @@
+// OpenEXR files: half-float RGBA writing (v / 65535) and reading of any scanline or tiled
+// RGB, RGBA, luminance or luminance-chroma file, clamped to 0..1 and scaled to 16 bits.
+//
+// Alpha is stored as given, straight: the bitmap's colours survive under alpha 0, which a
+// premultiplied file could not keep.
+#include <ImfHeader.h>
+#include <ImfRgbaFile.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "standalone/imageio/image_formats.h"
+
+namespace standalone {
+namespace {
+
+// OpenEXR addresses a frame buffer by the pixel (0, 0) of the file's coordinates, which
+// lies outside a buffer holding only some rows (or a data window not at the origin). The
+// address is computed as an integer so no out-of-range pointer is formed here.
+Imf::Rgba* BufferOrigin(Imf::Rgba* first, long long x0, long long y0, long long width) {
+  const auto address = reinterpret_cast<std::uintptr_t>(first) -
+                       static_cast<std::uintptr_t>((y0 * width + x0) * sizeof(Imf::Rgba));
+  return reinterpret_cast<Imf::Rgba*>(address);
+}
+
+}  // namespace
+
+bool WriteExrFile(const std::string& file, const std::string& target, const PixelView& image,
+                  const WriteOptions&, std::string* error) {
+  try {
+    Imf::Header header(image.width, image.height);
+    header.compression() = Imf::ZIP_COMPRESSION;
+    Imf::RgbaOutputFile out(file.c_str(), header, Imf::WRITE_RGBA);
+    // A band of rows at a time keeps the half copy small; 16 rows is one ZIP block.
+    constexpr int kBand = 16;
+    std::vector<Imf::Rgba> band(static_cast<std::size_t>(image.width) * kBand);
+    for (int y0 = 0; y0 < image.height; y0 += kBand) {
+      const int rows = std::min(kBand, image.height - y0);
+      const BMM_Color_64* source = image.pixels + static_cast<std::size_t>(y0) * image.width;
+      for (std::size_t i = 0; i < static_cast<std::size_t>(rows) * image.width; ++i)
+        band[i] = Imf::Rgba(source[i].r / 65535.0f, source[i].g / 65535.0f,
+                            source[i].b / 65535.0f, source[i].a / 65535.0f);
+      out.setFrameBuffer(BufferOrigin(band.data(), 0, y0, image.width), 1, image.width);
+      out.writePixels(rows);
+    }
+  } catch (const std::exception& e) {
+    return Fail(error, target, std::string("cannot write EXR: ") + e.what());
+  }
+  return true;
+}
+
+bool ReadExrFile(const std::string& path, ImageData* image, std::string* error) {
+  try {
+    Imf::RgbaInputFile in(path.c_str());
+    // The data window holds the stored pixels; that is the image.
+    const Imath::Box2i window = in.dataWindow();
+    const long long width = static_cast<long long>(window.max.x) - window.min.x + 1;
+    const long long height = static_cast<long long>(window.max.y) - window.min.y + 1;
+    if (!CheckReadSize(path, width, height, error)) return false;
+    std::vector<Imf::Rgba> pixels(static_cast<std::size_t>(width * height));
+    in.setFrameBuffer(BufferOrigin(pixels.data(), window.min.x, window.min.y, width), 1,
+                      static_cast<std::size_t>(width));
+    in.readPixels(window.min.y, window.max.y);
+
+    image->width = static_cast<int>(width);
+    image->height = static_cast<int>(height);
+    image->pixels.resize(pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      image->pixels[i] = BMM_Color_64{UnitTo16Bit(pixels[i].r), UnitTo16Bit(pixels[i].g),
+                                      UnitTo16Bit(pixels[i].b), UnitTo16Bit(pixels[i].a)};
+  } catch (const std::exception& e) {
+    return Fail(error, path, std::string("cannot read EXR: ") + e.what());
+  }
+  return true;
+}
+
+}  // namespace standalone

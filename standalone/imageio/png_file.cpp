@@ -1,0 +1,180 @@
+// PNG files with libpng: 16-bit RGBA writing (zlib level and SUB filter chosen for speed)
+// and reading of every PNG colour type at 8 or 16 bits.
+//
+// libpng reports errors by longjmp. Each libpng call sequence therefore sits in its own
+// function whose locals are plain values; buffers live in the caller, so the jump never
+// skips a destructor.
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "standalone/imageio/image_formats.h"
+
+namespace standalone {
+namespace {
+
+struct PngSession {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  std::FILE* file = nullptr;
+  bool writing = false;
+  char message[256] = "";
+
+  ~PngSession() {
+    if (writing)
+      png_destroy_write_struct(&png, &info);
+    else
+      png_destroy_read_struct(&png, &info, nullptr);
+    if (file) std::fclose(file);
+  }
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* session = static_cast<PngSession*>(png_get_error_ptr(png));
+  std::snprintf(session->message, sizeof session->message, "%s", message ? message : "error");
+  png_longjmp(png, 1);
+}
+
+// Warnings (an unknown chunk, a bad gamma value) do not stop the image.
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Writing
+// -------
+
+// Rows go out big-endian, as PNG stores 16-bit samples.
+void PackRow(const BMM_Color_64* pixels, int width, png_bytep row) {
+  for (int x = 0; x < width; ++x) {
+    const WORD c[4] = {pixels[x].r, pixels[x].g, pixels[x].b, pixels[x].a};
+    for (int k = 0; k < 4; ++k) {
+      row[8 * x + 2 * k] = static_cast<png_byte>(c[k] >> 8);
+      row[8 * x + 2 * k + 1] = static_cast<png_byte>(c[k] & 0xff);
+    }
+  }
+}
+
+bool EncodePng(PngSession* s, const PixelView* image, const WriteOptions* options, png_bytep row) {
+  if (setjmp(png_jmpbuf(s->png))) return false;
+  png_init_io(s->png, s->file);
+  png_set_IHDR(s->png, s->info, static_cast<png_uint_32>(image->width),
+               static_cast<png_uint_32>(image->height), 16, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(s->png, options->pngCompressionLevel);
+  // One fixed filter spares libpng trying all five on every row: most of the time of a
+  // large 16-bit image at a low zlib level goes there.
+  if (options->pngSubFilter) png_set_filter(s->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(s->png, s->info);
+  for (int y = 0; y < image->height; ++y) {
+    PackRow(image->pixels + static_cast<std::size_t>(y) * image->width, image->width, row);
+    png_write_row(s->png, row);
+  }
+  png_write_end(s->png, s->info);
+  return true;
+}
+
+// Reading
+// -------
+
+struct PngLayout {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int bitDepth = 0;  // 8 or 16 after the transformations
+  std::size_t rowBytes = 0;
+};
+
+// Reads the header and asks libpng for RGBA rows at 8 or 16 bits whatever the colour type:
+// palettes and low-bit grey expanded, transparency chunks turned into alpha, opaque alpha
+// added where there is none.
+bool DecodePngHeader(PngSession* s, PngLayout* layout) {
+  if (setjmp(png_jmpbuf(s->png))) return false;
+  png_init_io(s->png, s->file);
+  png_read_info(s->png, s->info);
+  const int colorType = png_get_color_type(s->png, s->info);
+  const int bitDepth = png_get_bit_depth(s->png, s->info);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(s->png);
+  if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(s->png);
+  const bool hasTransparency = png_get_valid(s->png, s->info, PNG_INFO_tRNS) != 0;
+  if (hasTransparency) png_set_tRNS_to_alpha(s->png);
+  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+    png_set_gray_to_rgb(s->png);
+  if (!(colorType & PNG_COLOR_MASK_ALPHA) && !hasTransparency)
+    png_set_add_alpha(s->png, bitDepth == 16 ? 0xffff : 0xff, PNG_FILLER_AFTER);
+  png_set_interlace_handling(s->png);
+  png_read_update_info(s->png, s->info);
+  layout->width = png_get_image_width(s->png, s->info);
+  layout->height = png_get_image_height(s->png, s->info);
+  layout->bitDepth = png_get_bit_depth(s->png, s->info);
+  layout->rowBytes = png_get_rowbytes(s->png, s->info);
+  if (png_get_channels(s->png, s->info) != 4 || (layout->bitDepth != 8 && layout->bitDepth != 16))
+    png_error(s->png, "unexpected pixel layout after conversion");
+  return true;
+}
+
+bool DecodePngRows(PngSession* s, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(s->png))) return false;
+  png_read_image(s->png, rows);
+  return true;
+}
+
+}  // namespace
+
+bool WritePngFile(const std::string& file, const std::string& target, const PixelView& image,
+                  const WriteOptions& options, std::string* error) {
+  if (options.pngCompressionLevel < 0 || options.pngCompressionLevel > 9)
+    return Fail(error, target, "PNG compression level " +
+                                   std::to_string(options.pngCompressionLevel) +
+                                   " is not between 0 and 9");
+  std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 8);
+  PngSession s;
+  s.writing = true;
+  s.file = std::fopen(file.c_str(), "wb");
+  if (!s.file) return Fail(error, target, std::string("cannot create file: ") + std::strerror(errno));
+  s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, OnPngError, OnPngWarning);
+  if (s.png) s.info = png_create_info_struct(s.png);
+  if (!s.png || !s.info) return Fail(error, target, "cannot start the PNG encoder");
+  if (!EncodePng(&s, &image, &options, row.data()))
+    return Fail(error, target, std::string("cannot write PNG: ") + s.message);
+  // Buffered data reaches the disk only here: a full disk shows up now.
+  const bool flushed = std::fflush(s.file) == 0 && !std::ferror(s.file);
+  const int flushError = errno;
+  const bool closed = std::fclose(s.file) == 0;
+  s.file = nullptr;
+  if (!flushed || !closed)
+    return Fail(error, target, std::string("cannot write file: ") + std::strerror(flushError));
+  return true;
+}
+
+bool ReadPngFile(const std::string& path, ImageData* image, std::string* error) {
+  PngSession s;
+  s.file = std::fopen(path.c_str(), "rb");
+  if (!s.file) return Fail(error, path, std::string("cannot open file: ") + std::strerror(errno));
+  s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, OnPngError, OnPngWarning);
+  if (s.png) s.info = png_create_info_struct(s.png);
+  if (!s.png || !s.info) return Fail(error, path, "cannot start the PNG decoder");
+
+  PngLayout layout;
+  if (!DecodePngHeader(&s, &layout)) return Fail(error, path, std::string("damaged PNG: ") + s.message);
+  if (!CheckReadSize(path, layout.width, layout.height, error)) return false;
+
+  std::vector<png_byte> data(layout.rowBytes * layout.height);
+  std::vector<png_bytep> rows(layout.height);
+  for (png_uint_32 y = 0; y < layout.height; ++y) rows[y] = data.data() + y * layout.rowBytes;
+  if (!DecodePngRows(&s, rows.data())) return Fail(error, path, std::string("damaged PNG: ") + s.message);
+
+  image->width = static_cast<int>(layout.width);
+  image->height = static_cast<int>(layout.height);
+  image->pixels.resize(static_cast<std::size_t>(layout.width) * layout.height);
+  const std::size_t samples = image->pixels.size() * 4;
+  auto sample = [&](std::size_t i) -> WORD {
+    if (layout.bitDepth == 16) return static_cast<WORD>(data[2 * i] << 8 | data[2 * i + 1]);
+    return To16Bit(data[i]);
+  };
+  for (std::size_t i = 0; i < samples; i += 4)
+    image->pixels[i / 4] = BMM_Color_64{sample(i), sample(i + 1), sample(i + 2), sample(i + 3)};
+  return true;
+}
+
+}  // namespace standalone
