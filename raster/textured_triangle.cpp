@@ -1,0 +1,193 @@
+// Perspective-correct textured triangles, scan-converted row by row: the vertices are
+// sorted top to bottom, the long edge top->bottom runs down one side and top->middle, then
+// middle->bottom, down the other; each row's span steps 1/z, u/z and v/z linearly in x and
+// divides by 1/z at every pixel (no linear runs).
+//
+// Coverage: the pixel (i, j) is drawn exactly when top y <= j < bottom y and, on row j,
+// left x <= i < right x: left and upper edges inclusive, right and lower ones exclusive,
+// sample points at integer coordinates. Rows start at ceil(y), columns at ceil(x), so two
+// triangles sharing an edge draw each pixel along it once.
+//
+// Numbers: every named value and every running value is held as a float; each formula is
+// evaluated in double from those floats and rounded once when stored. Integers come from
+// truncation toward zero, or from ceil where rows and columns start.
+#include "raster/textured_triangle.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Truncation toward zero into int. Finite values beyond the int range (nearly degenerate
+// triangles, extreme z) are clamped to it: the texture or destination then refuses them.
+// Non-finite values (z = 0 at a vertex) become 0.
+int TruncToInt(double value) {
+  if (!std::isfinite(value)) return 0;
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+int CeilToInt(float value) { return TruncToInt(std::ceil(static_cast<double>(value))); }
+
+int ClampToInt(std::int64_t value) {
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+float ToFloat(double value) { return static_cast<float>(value); }
+
+}  // namespace
+
+TriangleGradients::TriangleGradients(const TexVertex* v) {
+  const double x0 = v[0].x, x1 = v[1].x, x2 = v[2].x;
+  const double y0 = v[0].y, y1 = v[1].y, y2 = v[2].y;
+  const float k = ToFloat(1.0 / ((x1 - x2) * (y0 - y2) - (x0 - x2) * (y1 - y2)));
+  const float kNeg = -k;
+
+  for (int i = 0; i < 3; ++i) {
+    invZ[i] = ToFloat(1.0 / static_cast<double>(v[i].z));
+    uInvZ[i] = ToFloat(static_cast<double>(v[i].u) * invZ[i]);
+    vInvZ[i] = ToFloat(static_cast<double>(v[i].v) * invZ[i]);
+  }
+
+  // The plane of each quantity over (x, y), through its three stored vertex values.
+  auto perX = [&](const float* q) {
+    return ToFloat(k * ((double{q[1]} - q[2]) * (y0 - y2) - (double{q[0]} - q[2]) * (y1 - y2)));
+  };
+  auto perY = [&](const float* q) {
+    return ToFloat(kNeg * ((double{q[1]} - q[2]) * (x0 - x2) - (double{q[0]} - q[2]) * (x1 - x2)));
+  };
+  invZPerX = perX(invZ);
+  invZPerY = perY(invZ);
+  uInvZPerX = perX(uInvZ);
+  uInvZPerY = perY(uInvZ);
+  vInvZPerX = perX(vInvZ);
+  vInvZPerY = perY(vInvZ);
+}
+
+TriangleEdge::TriangleEdge(const TriangleGradients& g, const TexVertex* vertices, int top, int bottom) {
+  const TexVertex& t = vertices[top];
+  const TexVertex& b = vertices[bottom];
+  row = CeilToInt(t.y);
+  rowsLeft = ClampToInt(std::int64_t{CeilToInt(b.y)} - row);
+  if (rowsLeft <= 0) {
+    rowsLeft = 0;
+    return;  // a flat edge: never drawn from nor stepped
+  }
+
+  // Step from the top vertex down to the first sample row, then across to the edge's x.
+  const float yPre = ToFloat(row - double{t.y});
+  const float r = ToFloat(1.0 / (double{b.y} - t.y));
+  const float w = ToFloat(double{b.x} - t.x);
+  x = ToFloat(t.x + (double{w} * yPre) * r);
+  xPerRow = ToFloat(double{w} * r);
+  const float xPre = ToFloat(double{x} - t.x);  // from the stored x, not the exact one
+
+  invZ = ToFloat(g.invZ[top] + double{xPre} * g.invZPerX + double{yPre} * g.invZPerY);
+  invZPerRow = ToFloat(double{xPerRow} * g.invZPerX + g.invZPerY);
+  uInvZ = ToFloat(g.uInvZ[top] + double{xPre} * g.uInvZPerX + double{yPre} * g.uInvZPerY);
+  uInvZPerRow = ToFloat(double{xPerRow} * g.uInvZPerX + g.uInvZPerY);
+  vInvZ = ToFloat(g.vInvZ[top] + double{xPre} * g.vInvZPerX + double{yPre} * g.vInvZPerY);
+  vInvZPerRow = ToFloat(double{xPerRow} * g.vInvZPerX + g.vInvZPerY);
+}
+
+void TriangleEdge::Step() {
+  x = ToFloat(double{x} + xPerRow);
+  ++row;
+  --rowsLeft;
+  invZ = ToFloat(double{invZ} + invZPerRow);
+  uInvZ = ToFloat(double{uInvZ} + uInvZPerRow);
+  vInvZ = ToFloat(double{vInvZ} + vInvZPerRow);
+}
+
+void DrawTexturedSpan(Bitmap* destination, const TriangleGradients& g, const TriangleEdge& left,
+                      const TriangleEdge& right, Bitmap* texture, int alpha) {
+  const int start = CeilToInt(left.x);
+  const int end = CeilToInt(right.x);
+  if (end <= start) return;
+
+  // Running values at the first sample column of the span.
+  const float xPre = ToFloat(start - double{left.x});
+  float invZ = ToFloat(left.invZ + double{xPre} * g.invZPerX);
+  float uInvZ = ToFloat(left.uInvZ + double{xPre} * g.uInvZPerX);
+  float vInvZ = ToFloat(left.vInvZ + double{xPre} * g.vInvZPerX);
+
+  const double texWidth = texture->Width();
+  const double texHeight = texture->Height();
+  const bool texHasStorage = texWidth > 0 && texHeight > 0;
+  const int bitmapRow = ClampToInt(std::int64_t{destination->Height()} - 1 - left.row);
+  const WORD alphaWord = static_cast<WORD>(alpha & 0xFFFF);
+
+  // Black until the first texel of this span is read, so that a refused first read never
+  // shows a colour left over from another row.
+  BMM_Color_64 texel{0, 0, 0, 0};
+  for (int column = start; column < end; ++column) {
+    const float d = ToFloat(1.0 / double{invZ});
+    const int texCol = TruncToInt((texWidth * d) * uInvZ - 0.5);
+    const int texRow = TruncToInt((texHeight * d) * vInvZ - 0.5);
+    // A refused read leaves the buffer as it was: the previous texel of the span.
+    if (texHasStorage) texture->GetPixels(texCol, texRow, 1, &texel);
+    texel.a = alphaWord;  // the texel's own alpha never reaches the destination
+    destination->PutPixels(column, bitmapRow, 1, &texel);
+
+    invZ = ToFloat(double{invZ} + g.invZPerX);
+    uInvZ = ToFloat(double{uInvZ} + g.uInvZPerX);
+    vInvZ = ToFloat(double{vInvZ} + g.vInvZPerX);
+  }
+}
+
+void DrawTexturedTriangle(Bitmap* destination, const TexVertex* vertices, Bitmap* texture, int alpha) {
+  // Sort top (smallest y) to bottom. Every comparison is strict; the keys decide on which
+  // side the middle vertex is taken to lie: on the right exactly when (top, middle, bottom)
+  // is a rotation of (0, 1, 2). For a clockwise triangle that guess is wrong, the left edge
+  // never lies left of the right one, and every span is empty.
+  const float y0 = vertices[0].y, y1 = vertices[1].y, y2 = vertices[2].y;
+  int top, middle, bottom, middleKey, bottomKey;
+  if (y0 < y1) {
+    if (y2 < y0) {
+      top = 2, middle = 0, bottom = 1, middleKey = 0, bottomKey = 1;
+    } else if (y1 < y2) {
+      top = 0, middle = 1, bottom = 2, middleKey = 1, bottomKey = 2;
+    } else {
+      top = 0, middle = 2, bottom = 1, middleKey = 2, bottomKey = 1;
+    }
+  } else {
+    if (y2 < y1) {
+      top = 2, middle = 1, bottom = 0, middleKey = 1, bottomKey = 0;
+    } else if (y0 < y2) {
+      top = 1, middle = 0, bottom = 2, middleKey = 3, bottomKey = 2;
+    } else {
+      top = 1, middle = 2, bottom = 0, middleKey = 2, bottomKey = 3;
+    }
+  }
+  const bool middleOnRight = bottomKey > middleKey;
+
+  const TriangleGradients gradients(vertices);
+  TriangleEdge topToBottom(gradients, vertices, top, bottom);
+  TriangleEdge topToMiddle(gradients, vertices, top, middle);
+  TriangleEdge middleToBottom(gradients, vertices, middle, bottom);
+
+  // Upper half: top->middle on the middle vertex's side.
+  {
+    const TriangleEdge& left = middleOnRight ? topToBottom : topToMiddle;
+    const TriangleEdge& right = middleOnRight ? topToMiddle : topToBottom;
+    for (int rows = topToMiddle.rowsLeft; rows > 0; --rows) {
+      DrawTexturedSpan(destination, gradients, left, right, texture, alpha);
+      topToMiddle.Step();
+      topToBottom.Step();
+    }
+  }
+  // Lower half: middle->bottom takes over on that side.
+  {
+    const TriangleEdge& left = middleOnRight ? topToBottom : middleToBottom;
+    const TriangleEdge& right = middleOnRight ? middleToBottom : topToBottom;
+    for (int rows = middleToBottom.rowsLeft; rows > 0; --rows) {
+      DrawTexturedSpan(destination, gradients, left, right, texture, alpha);
+      middleToBottom.Step();
+      topToBottom.Step();
+    }
+  }
+}

@@ -1,0 +1,401 @@
+// The textured triangle: which pixels it covers (winding, sorting ties, the top-left rule,
+// shared edges drawn once), where it samples (perspective-correct, nearest texel, no
+// clamping, non-finite coordinates), what it writes (texel colour, caller's alpha) and what
+// a refused texel read leaves behind.
+#include "raster/textured_triangle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "standalone/runtime/memory_bitmap.h"
+
+namespace {
+
+using standalone::MemoryBitmap;
+using Triangle = std::array<TexVertex, 3>;
+
+// Texel (c, r) of a test texture: red and green name it, its own alpha is never wanted.
+BMM_Color_64 TexelColour(int c, int r) {
+  return {static_cast<WORD>(0x1000 + c), static_cast<WORD>(0x2000 + r), 0x3000, 0x7777};
+}
+
+MemoryBitmap* MakeTexture(int w, int h) {
+  MemoryBitmap* t = MemoryBitmap::Create(w, h);
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      BMM_Color_64 p = TexelColour(c, r);
+      t->PutPixels(c, r, 1, &p);
+    }
+  return t;
+}
+
+// Owns a destination and a texture for one drawing.
+struct Canvas {
+  Canvas(int w, int h, int texW, int texH) : dest(MemoryBitmap::Create(w, h)), tex(MakeTexture(texW, texH)) {}
+  ~Canvas() {
+    dest->DeleteThis();
+    tex->DeleteThis();
+  }
+  void Draw(const Triangle& t, int alpha = 0xFFFF) { DrawTexturedTriangle(dest, t.data(), tex, alpha); }
+
+  // The destination, bitmap row 0 first: '.' untouched, 'K' drawn black, otherwise the
+  // digit of the texel column drawn.
+  std::vector<std::string> Picture() const {
+    std::vector<std::string> rows;
+    for (int y = 0; y < dest->Height(); ++y) {
+      std::string row;
+      for (int x = 0; x < dest->Width(); ++x) {
+        BMM_Color_64 p = dest->At(x, y);
+        if (p == BMM_Color_64{}) row += '.';
+        else if (p.r == 0 && p.g == 0 && p.b == 0) row += 'K';
+        else row += static_cast<char>('0' + (p.r - 0x1000));
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  MemoryBitmap* dest;
+  MemoryBitmap* tex;
+};
+
+// A destination that counts the writes to each of its pixels.
+class CountingBitmap final : public Bitmap {
+ public:
+  CountingBitmap(int w, int h) : w_(w), h_(h), counts(static_cast<std::size_t>(w * h), 0) {}
+  int Width() override { return w_; }
+  int Height() override { return h_; }
+  int GetPixels(int, int, int, BMM_Color_64*) override { return 0; }
+  int PutPixels(int x, int y, int count, const BMM_Color_64*) override {
+    EXPECT_EQ(count, 1);
+    if (x < 0 || y < 0 || x >= w_ || y >= h_) {
+      ++outside;
+      return 0;
+    }
+    ++counts[static_cast<std::size_t>(y * w_ + x)];
+    return 1;
+  }
+  int Fill(int, int, int, int) override { return 1; }
+  int Display(const char*, int, BOOL, BOOL, CropCallback*, Bitmap*) override { return 0; }
+  HWND GetWindow() override { return nullptr; }
+  void RefreshWindow(RECT*) override {}
+  int UnDisplay() override { return 0; }
+  int OpenOutput(BitmapInfo*) override { return 0; }
+  int Write(BitmapInfo*, int) override { return 0; }
+  int Close(BitmapInfo*, int) override { return 0; }
+  void DeleteThis() override {}
+
+  // Writes to the pixel of integer coordinates (i, j), y up.
+  int At(int i, int j) const { return counts[static_cast<std::size_t>((h_ - 1 - j) * w_ + i)]; }
+
+  int outside = 0;
+
+ private:
+  int w_, h_;
+  std::vector<int> counts;
+};
+
+TexVertex V(float x, float y, float u = 0, float v = 0, float z = 1) { return {x, y, z, u, v}; }
+
+double Winding(const Triangle& t) {
+  return (double{t[1].x} - t[0].x) * (double{t[2].y} - t[0].y) -
+         (double{t[2].x} - t[0].x) * (double{t[1].y} - t[0].y);
+}
+
+struct PictureCase {
+  const char* name;
+  Triangle triangle;
+  std::vector<std::string> expected;  // bitmap row 0 (the top, y = 5) first
+};
+
+TEST(DrawTexturedTriangle, CoversTheExpectedPixels) {
+  const std::vector<PictureCase> cases = {
+      // A = 16: rows y = 0..3 with 4, 3, 2, 1 pixels; y = 0 is the bottom bitmap row.
+      {"counter-clockwise", {V(0, 0), V(4, 0), V(0, 4)},
+       {"......", "......", "0.....", "00....", "000...", "0000.."}},
+      {"clockwise is not drawn", {V(0, 0), V(0, 4), V(4, 0)},
+       {"......", "......", "......", "......", "......", "......"}},
+      {"three equal y", {V(0, 2), V(5, 2), V(3, 2)},
+       {"......", "......", "......", "......", "......", "......"}},
+      // Top at y = 0.5 starts on row 1; bottom at y = 3 is not drawn. The right edge is at
+      // x = 0.8 on row 1 and 2.4 on row 2.
+      {"fractional top, integer bottom", {V(0, 0.5f), V(4, 3), V(0, 3)},
+       {"......", "......", "......", "000...", "0.....", "......"}},
+      // A flat lower side and a flat upper side: the row at y = 1 of the first is drawn,
+      // the row at y = 4 of the second is not, nor its single-point row at y = 0.
+      {"flat bottom", {V(1, 1), V(5, 1), V(3, 5)},
+       {"......", "...0..", "..00..", "..000.", ".0000.", "......"}},
+      {"flat top", {V(3, 0), V(5, 4), V(1, 4)},
+       {"......", "......", "..000.", "..00..", "...0..", "......"}},
+  };
+  for (const PictureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(6, 6, 1, 1);
+    canvas.Draw(c.triangle);
+    EXPECT_EQ(canvas.Picture(), c.expected);
+  }
+}
+
+// Every order of the same vertices: the three rotations of a counter-clockwise order draw
+// the same pixels, the three reflections nothing. Ties in y go through every row of the
+// sorting table.
+TEST(DrawTexturedTriangle, VertexOrderOnlyMattersThroughWinding) {
+  const std::vector<Triangle> triangles = {
+      {V(1, 1), V(7, 2.5f), V(3, 6.5f)},  // all y different
+      {V(1, 1), V(7, 1), V(4, 6)},        // flat bottom
+      {V(4, 1), V(7, 6), V(1, 6)},        // flat top
+      {V(1, 1), V(7, 4), V(2.5f, 4)},     // middle tied with bottom
+  };
+  for (const Triangle& base : triangles) {
+    ASSERT_GT(Winding(base), 0);
+    std::array<int, 3> order = {0, 1, 2};
+    std::vector<std::string> reference;
+    do {
+      const Triangle t = {base[order[0]], base[order[1]], base[order[2]]};
+      Canvas canvas(8, 8, 1, 1);
+      canvas.Draw(t);
+      const std::vector<std::string> picture = canvas.Picture();
+      SCOPED_TRACE(testing::Message() << "order " << order[0] << order[1] << order[2]);
+      if (Winding(t) > 0) {
+        if (reference.empty()) reference = picture;
+        EXPECT_EQ(picture, reference);
+      } else {
+        EXPECT_EQ(picture, std::vector<std::string>(8, "........"));
+      }
+    } while (std::next_permutation(order.begin(), order.end()));
+    EXPECT_NE(reference, std::vector<std::string>(8, "........"));
+  }
+}
+
+// Two triangles on either side of a shared edge P-Q, each with its own apex:
+//
+//          L
+//         / \.
+//        P---Q      the edge passes through lattice points, which must be drawn by
+//         \ /       exactly one of the two triangles
+//          R
+//
+// Every pixel well inside the union is drawn once, none twice, none well outside.
+TEST(DrawTexturedTriangle, SharedEdgeCoversEachPixelOnce) {
+  struct Edge {
+    float px, py, qx, qy;
+  };
+  const std::vector<Edge> edges = {
+      {4, 4, 20, 12},   // slope 1/2, lattice points every 2 columns
+      {8, 3, 8, 27},    // vertical
+      {3, 15, 27, 15},  // horizontal
+      {6, 26, 18, 2},   // steep, falling
+      {2, 6, 26, 14},   // shallow, 1/3
+      {10, 2, 16, 26},  // steep, 4
+      {3, 3, 27, 27},   // diagonal
+      {4.5f, 7.25f, 23.75f, 19.5f},  // nowhere near the lattice
+  };
+  const std::vector<std::array<float, 2>> apexOffsets = {{9.3f, 0.7f}, {4.1f, -3.9f}, {13.7f, 5.2f}};
+  for (const Edge& e : edges) {
+    for (const auto& offset : apexOffsets) {
+      // Moved in from the border so that every apex stays inside the 64 x 64 destination.
+      const float px = e.px + 12, py = e.py + 12, qx = e.qx + 12, qy = e.qy + 12;
+      const double ex = e.qx - e.px, ey = e.qy - e.py;
+      const double len = std::sqrt(ex * ex + ey * ey);
+      const double nx = -ey / len, ny = ex / len;  // left of P->Q
+      const double mx = (px + qx) / 2.0, my = (py + qy) / 2.0;
+      const float lx = static_cast<float>(mx + nx * offset[0] + ex / len * offset[1]);
+      const float ly = static_cast<float>(my + ny * offset[0] + ey / len * offset[1]);
+      const float rx = static_cast<float>(mx - nx * offset[0] * 0.8 - ex / len * offset[1]);
+      const float ry = static_cast<float>(my - ny * offset[0] * 0.8 - ey / len * offset[1]);
+      const Triangle a = {V(px, py), V(qx, qy), V(lx, ly)};
+      const Triangle b = {V(qx, qy), V(px, py), V(rx, ry)};
+      ASSERT_GT(Winding(a), 0);
+      ASSERT_GT(Winding(b), 0);
+
+      for (int rotation = 0; rotation < 3; ++rotation) {
+        SCOPED_TRACE(testing::Message() << "edge (" << px << ", " << py << ")-(" << qx << ", "
+                                        << qy << ") apex " << offset[0] << " rotation " << rotation);
+        const Triangle ra = {a[rotation], a[(rotation + 1) % 3], a[(rotation + 2) % 3]};
+        const Triangle rb = {b[rotation], b[(rotation + 1) % 3], b[(rotation + 2) % 3]};
+        CountingBitmap dest(64, 64);
+        MemoryBitmap* tex = MakeTexture(1, 1);
+        DrawTexturedTriangle(&dest, ra.data(), tex, 1);
+        DrawTexturedTriangle(&dest, rb.data(), tex, 1);
+        tex->DeleteThis();
+        EXPECT_EQ(dest.outside, 0);
+
+        // The union is the quadrilateral P, R, Q, L (counter-clockwise). Distance to its
+        // outer sides decides what must happen; within 1e-3 of a side either is right.
+        const std::array<std::array<double, 2>, 4> quad = {
+            {{px, py}, {rx, ry}, {qx, qy}, {lx, ly}}};
+        int drawn = 0;
+        for (int j = 0; j < 64; ++j) {
+          for (int i = 0; i < 64; ++i) {
+            double nearest = std::numeric_limits<double>::infinity();
+            for (int s = 0; s < 4; ++s) {
+              const auto& p0 = quad[s];
+              const auto& p1 = quad[(s + 1) % 4];
+              const double sx = p1[0] - p0[0], sy = p1[1] - p0[1];
+              const double dist = (sx * (j - p0[1]) - sy * (i - p0[0])) / std::hypot(sx, sy);
+              nearest = std::min(nearest, dist);
+            }
+            const int n = dest.At(i, j);
+            drawn += n;
+            EXPECT_LE(n, 1) << "pixel (" << i << ", " << j << ") drawn twice";
+            if (nearest > 1e-3) {
+              EXPECT_EQ(n, 1) << "pixel (" << i << ", " << j << ") left out";
+            }
+            if (nearest < -1e-3) {
+              EXPECT_EQ(n, 0) << "pixel (" << i << ", " << j << ") outside drawn";
+            }
+          }
+        }
+        EXPECT_GT(drawn, 0);
+      }
+    }
+  }
+}
+
+// Perspective: with 1/z, u/z and v/z linear in the image plane, the texel of pixel (i, j)
+// is that of u = sum(b_k u_k / z_k) / sum(b_k / z_k) (b the screen barycentrics), and v
+// likewise. Floats in the walk move the coordinate by far less than 0.02 texel, so only
+// pixels that close to a texel boundary may land on either side of it.
+TEST(DrawTexturedTriangle, SamplesPerspectiveCorrectly) {
+  const std::vector<std::array<float, 3>> depths = {
+      {1, 1, 1}, {3, 3, 3}, {1, 4, 2}, {0.5f, 8, 2}, {-1, -4, -2}};
+  const int size = 64, texSize = 64;
+  for (const auto& z : depths) {
+    SCOPED_TRACE(testing::Message() << "z " << z[0] << " " << z[1] << " " << z[2]);
+    const Triangle t = {TexVertex{2.5f, 3.25f, z[0], 0.02f, 0.1f}, TexVertex{61, 9.5f, z[1], 0.97f, 0.03f},
+                        TexVertex{20.75f, 60, z[2], 0.4f, 0.99f}};
+    Canvas canvas(size, size, texSize, texSize);
+    canvas.Draw(t);
+
+    const double area = Winding(t);
+    int checked = 0, affineDiffers = 0;
+    for (int j = 0; j < size; ++j) {
+      for (int i = 0; i < size; ++i) {
+        const BMM_Color_64 p = canvas.dest->At(i, size - 1 - j);
+        if (p.a == 0) continue;
+        auto bary = [&](int k) {
+          const TexVertex& a = t[(k + 1) % 3];
+          const TexVertex& b = t[(k + 2) % 3];
+          return ((double{b.x} - a.x) * (j - a.y) - (double{b.y} - a.y) * (i - a.x)) / area;
+        };
+        const double b0 = bary(0), b1 = bary(1), b2 = bary(2);
+        const double w = b0 / z[0] + b1 / z[1] + b2 / z[2];
+        const double u = (b0 * t[0].u / z[0] + b1 * t[1].u / z[1] + b2 * t[2].u / z[2]) / w;
+        const double v = (b0 * t[0].v / z[0] + b1 * t[1].v / z[1] + b2 * t[2].v / z[2]) / w;
+        const double col = texSize * u - 0.5, row = texSize * v - 0.5;
+        const int gotCol = p.r - 0x1000, gotRow = p.g - 0x2000;
+        if (std::abs(col - std::round(col)) > 0.02) {
+          EXPECT_EQ(gotCol, std::trunc(col)) << i << ", " << j;
+        }
+        if (std::abs(row - std::round(row)) > 0.02) {
+          EXPECT_EQ(gotRow, std::trunc(row)) << i << ", " << j;
+        }
+        const double affineCol = texSize * (b0 * t[0].u + b1 * t[1].u + b2 * t[2].u) - 0.5;
+        if (std::abs(affineCol - col) >= 2) ++affineDiffers;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 1000);
+    // The fixture itself: with unequal z an affine mapper would be visibly wrong.
+    if (z[0] != z[1]) {
+      EXPECT_GT(affineDiffers, 100);
+    }
+  }
+}
+
+// What each pixel receives from the texel coordinates and the alpha argument. The texture
+// is 4 x 3; the fill and the texel's own alpha (0x7777) never reach the destination.
+TEST(DrawTexturedTriangle, TexelAndAlphaOfEveryPixel) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct SampleCase {
+    const char* name;
+    float u, v, z;
+    int alpha;
+    BMM_Color_64 expected;
+  };
+  const BMM_Color_64 black{0, 0, 0, 0xFFFF};
+  const std::vector<SampleCase> cases = {
+      {"u = v = 0", 0, 0, 1, 0xFFFF, {0x1000, 0x2000, 0x3000, 0xFFFF}},
+      {"u = v = 1", 1, 1, 1, 0xFFFF, {0x1003, 0x2002, 0x3000, 0xFFFF}},
+      {"alpha low 16 bits", 0.5f, 0.5f, 1, 0x12345, {0x1001, 0x2001, 0x3000, 0x2345}},
+      {"alpha 0", 0.5f, 0.5f, 1, 0, {0x1001, 0x2001, 0x3000, 0}},
+      {"negative alpha", 0.5f, 0.5f, 1, -1, {0x1001, 0x2001, 0x3000, 0xFFFF}},
+      // 1/z is infinite: every coordinate is not a number and is taken as 0.
+      {"z = 0", 0.6f, 0.9f, 0, 0xFFFF, {0x1000, 0x2000, 0x3000, 0xFFFF}},
+      {"u infinite", inf, 0.9f, 1, 0xFFFF, {0x1000, 0x2002, 0x3000, 0xFFFF}},
+      {"v not a number", 0.9f, nan, 1, 0xFFFF, {0x1003, 0x2000, 0x3000, 0xFFFF}},
+      // Far beyond the int range, finite: the read is refused, the span's first texel stays black.
+      {"u huge", 1e12f, 0.5f, 1, 0xFFFF, black},
+      {"u hugely negative", -1e12f, 0.5f, 1, 0xFFFF, black},
+      {"v just outside", 0.5f, 1.2f, 1, 0xFFFF, black},
+  };
+  for (const SampleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(6, 6, 4, 3);
+    canvas.dest->Fill(0x5555, 0x5555, 0x5555, 0x5555);
+    const Triangle t = {TexVertex{0, 0, c.z, c.u, c.v}, TexVertex{6, 0, c.z, c.u, c.v},
+                        TexVertex{0, 6, c.z, c.u, c.v}};
+    canvas.Draw(t, c.alpha);
+    int drawn = 0;
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 6; ++x) {
+        const bool inside = x < 6 - (5 - y);  // row y from the top holds integer y' = 5 - y
+        const BMM_Color_64 p = canvas.dest->At(x, y);
+        if (inside) {
+          EXPECT_EQ(p, c.expected) << x << ", " << y;
+          ++drawn;
+        } else {
+          EXPECT_EQ(p, (BMM_Color_64{0x5555, 0x5555, 0x5555, 0x5555})) << x << ", " << y;
+        }
+      }
+    }
+    EXPECT_EQ(drawn, 21);
+  }
+}
+
+// Refused reads, on an 8 x 8 destination and a 4 x 1 texture. u runs linearly in x, so the
+// texel column of pixel x is trunc(4u - 0.5):
+//   u = x/4:       columns 0 0 1 2 3 4 5 6: 4 and beyond are refused and keep texel 3;
+//   u = (x - 4)/4: columns -4 -3 -2 -1 0 0 1 2: the refused first reads give black, on every
+//                  row, even where the row above ended with a texel.
+TEST(DrawTexturedTriangle, RefusedReadsKeepThePreviousTexelOfTheSpan) {
+  struct RefusedCase {
+    const char* name;
+    float uAtLeft, uAtRight;  // u at x = 0 and x = 8
+    int texWidth;
+    std::vector<std::string> expected;
+  };
+  const std::vector<RefusedCase> cases = {
+      {"past the right border", 0, 2, 4,
+       {"0.......", "00......", "001.....", "0012....", "00123...", "001233..", "0012333.", "00123333"}},
+      {"before the left border", -1, 1, 4,
+       {"K.......", "KK......", "KKK.....", "KKKK....", "KKKK0...", "KKKK00..", "KKKK001.", "KKKK0012"}},
+      {"texture without pixels", 0, 1, 0,
+       {"K.......", "KK......", "KKK.....", "KKKK....", "KKKKK...", "KKKKKK..", "KKKKKKK.", "KKKKKKKK"}},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(8, 8, c.texWidth, c.texWidth ? 1 : 0);
+    canvas.Draw({V(0, 0, c.uAtLeft), V(8, 0, c.uAtRight), V(0, 8, c.uAtLeft)});
+    EXPECT_EQ(canvas.Picture(), c.expected);
+  }
+}
+
+TEST(DrawTexturedTriangle, DestinationWithoutPixelsReceivesNothing) {
+  MemoryBitmap* dest = MemoryBitmap::Create(0, 0);
+  MemoryBitmap* tex = MakeTexture(2, 2);
+  const Triangle t = {V(0, 0, 0.5f, 0.5f), V(8, 0, 0.5f, 0.5f), V(0, 8, 0.5f, 0.5f)};
+  DrawTexturedTriangle(dest, t.data(), tex, 0xFFFF);
+  EXPECT_EQ(dest->Width(), 0);
+  dest->DeleteThis();
+  tex->DeleteThis();
+}
+
+}  // namespace
