@@ -65,8 +65,9 @@ class LayoutUtility : public UtilityObj {
   // answers false when the render must end.
   bool FindTextureSources(INode* node, Mesh* mesh, TextureSource* table);
   // The bake pass into outputBitmap; answers false when the render must end.
+  // layoutVertCount is the number of layout map vertices: corners beyond it are not read.
   bool BakeTextures(Mesh* mesh, const Matrix3& nodeTransform, const TVFace* layoutFaces,
-                    const Point3* layoutVerts, const TextureSource* table);
+                    const Point3* layoutVerts, const TextureSource* table, int layoutVertCount);
 
   // Fields, in declaration order; control pointers are valid while the panel is open.
   ISpinnerControl* channelSpinner = nullptr;

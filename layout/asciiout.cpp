@@ -1,0 +1,192 @@
+// The render driver: draws the whole layout image of the picked node from scratch —
+// background, the bake pass when the material gives textures, the UV wireframe from the
+// edge table, the tick marks at the selected vertices — and refreshes the image window.
+// Any step that gives up ends the render early: the mesh is released when the host asked
+// for that, and the window is not refreshed.
+#include "host/core.h"
+#include "layout/layout_pixel_mapping.h"
+#include "layout/render_mesh_view.h"
+#include "panel/layout_utility.h"
+#include "raster/line.h"
+
+namespace {
+
+// Panel controls the render reads.
+constexpr int kUseMatIdBox = 1015;
+constexpr int kDrawAllEdgesBox = 1016;
+constexpr int kMarkOpenEdgesBox = 1017;
+constexpr int kUseTickMarksBox = 1018;
+constexpr int kOverlayWireframeBox = 1020;
+
+// A swatch colour 0x00BBGGRR as 16-bit channels: each byte times 256.
+struct Colour16 {
+  int r, g, b;
+};
+Colour16 FromSwatch(IColorSwatch* swatch) {
+  const COLORREF c = swatch->GetColor();
+  return {static_cast<int>(c & 0xFF) << 8, static_cast<int>((c >> 8) & 0xFF) << 8,
+          static_cast<int>((c >> 16) & 0xFF) << 8};
+}
+
+bool Ticked(HWND panel, int box) { return IsDlgButtonChecked(panel, box) == BST_CHECKED; }
+
+// The render mesh for one render; released when the host asked for it, on every way out.
+struct RenderMesh {
+  Mesh* mesh = nullptr;
+  BOOL needDelete = FALSE;
+  void Release() {
+    if (mesh && needDelete) mesh->DeleteThis();
+    mesh = nullptr;
+  }
+  ~RenderMesh() { Release(); }
+};
+
+// What the two line passes read of the mesh.
+struct LayoutView {
+  Bitmap* image;
+  int width, height;
+  const Face* faces;
+  int faceCount;
+  int vertCount;
+  const BitArray* selection;
+  const TVFace* layoutFaces;
+  const Point3* layoutVerts;
+  int layoutVertCount;
+  int matId;  // m, compared with a face's material ID + 1
+};
+
+bool FaceHasMatId(const LayoutView& view, int face) {
+  return face >= 0 && face < view.faceCount && view.faces[face].getMatID() + 1 == view.matId;
+}
+
+// The wireframe pass. The edge table is only rebuilt on a pick or a channel change, so after
+// an edit of the object its vertex numbers may run past the current channel: such edges (and
+// face numbers past the face count) are skipped, never read.
+void DrawWireframe(const LayoutView& view, const UVEdgeTable& edges, bool filterByMatId,
+                   bool drawAllEdges, bool markOpenEdges, Colour16 line, Colour16 open) {
+  const int slots = edges.Count() < view.layoutVertCount ? edges.Count() : view.layoutVertCount;
+  for (int i = 0; i < slots; ++i) {
+    if (!edges.HasList(i)) continue;
+    LayoutPixel start;
+    if (!MapLayoutPixel(view.layoutVerts[i], view.width, view.height, &start)) continue;
+    for (const UVEdge& e : edges.Edges(i)) {
+      // Material filter: the first face of the edge with material ID + 1 = m lets it pass.
+      if (filterByMatId) {
+        bool match = false;
+        for (std::size_t k = 0; k < e.faces.size() && !match; ++k) match = FaceHasMatId(view, e.faces[k]);
+        if (!match) continue;
+      }
+      if (e.visible == 0 && !drawAllEdges) continue;
+      if (e.otherVert < 0 || e.otherVert >= view.layoutVertCount) continue;
+      LayoutPixel end;
+      if (!MapLayoutPixel(view.layoutVerts[e.otherVert], view.width, view.height, &end)) continue;
+      const Colour16 c = markOpenEdges && e.faces.size() <= 1 ? open : line;
+      DrawLine(start.x, start.y, end.x, end.y, c.r, c.g, c.b, view.image, 1);
+    }
+  }
+}
+
+// The tick pass: one clipped cross per face corner whose mesh vertex is selected, at that
+// corner's layout position. Corners that refer outside the vertices, the selection or the
+// layout channel are skipped.
+void DrawTicks(const LayoutView& view, bool filterByMatId, Colour16 tick) {
+  if (!view.layoutFaces) return;
+  const auto vertLimit = static_cast<DWORD>(view.vertCount < view.selection->GetSize()
+                                                ? view.vertCount
+                                                : view.selection->GetSize());
+  const auto mapLimit = static_cast<DWORD>(view.layoutVertCount);
+  for (int f = 0; f < view.faceCount; ++f) {
+    if (filterByMatId && !FaceHasMatId(view, f)) continue;
+    for (int k = 0; k < 3; ++k) {
+      const DWORD vert = view.faces[f].v[k];
+      if (vert >= vertLimit || !(*view.selection)[static_cast<int>(vert)]) continue;
+      const DWORD mapVert = view.layoutFaces[f].t[k];
+      if (mapVert >= mapLimit) continue;
+      LayoutPixel p;
+      if (!MapLayoutPixel(view.layoutVerts[mapVert], view.width, view.height, &p)) continue;
+      DrawLine(p.x - 4, p.y - 4, p.x + 4, p.y + 4, tick.r, tick.g, tick.b, view.image, 0);
+      DrawLine(p.x + 4, p.y - 4, p.x - 4, p.y + 4, tick.r, tick.g, tick.b, view.image, 0);
+    }
+  }
+}
+
+}  // namespace
+
+void LayoutUtility::RenderLayout() {
+  // 1. Layout channel.
+  const int channel = channelSpinner->GetIVal();
+
+  // 2. The picked node, if it is still in the scene.
+  if (pickedNode && !NodeInScene(pickedNode)) pickedNode = nullptr;
+  if (!pickedNode) return;
+
+  // 3, 4, 5. Output image, background (alpha 0), drawing colours.
+  if (!outputBitmap) {
+    outputBitmap = TheManager->Create(&outputInfo);
+    if (!outputBitmap) return;
+  }
+  const Colour16 background = FromSwatch(backgroundSwatch);
+  outputBitmap->Fill(background.r, background.g, background.b, 0);
+  const Colour16 lineColour = FromSwatch(lineSwatch);
+  const Colour16 tickColour = FromSwatch(tickSwatch);
+  const Colour16 openEdgeColour = FromSwatch(openEdgeSwatch);
+
+  // 6. Evaluated state. From here on every return is an early end: the render mesh
+  // releases itself, the selection copy and the state go out of scope.
+  const TimeValue t = GetCOREInterface()->GetTime();
+  const ObjectState state = pickedNode->EvalWorldState(t, TRUE);
+  if (!state.obj || state.obj->SuperClassID() != GEOMOBJECT_CLASS_ID) {
+    assert1(__LINE__, "asciiout");
+    return;
+  }
+
+  // 7, 8. Render mesh with the layout channel.
+  RenderMeshView meshView;
+  RenderMesh renderMesh;
+  renderMesh.mesh = state.obj->GetRenderMesh(t, pickedNode, meshView, renderMesh.needDelete);
+  Mesh* mesh = renderMesh.mesh;
+  if (!mesh || !mesh->mapSupport(channel)) return;
+
+  // 9, 10. Transform, selection, faces, layout channel.
+  const Matrix3 nodeTransform = pickedNode->GetObjectTM(t);
+  const BitArray selection = mesh->vertSel();
+  LayoutView view{};
+  view.image = outputBitmap;
+  view.width = outputBitmap->Width();
+  view.height = outputBitmap->Height();
+  view.faces = mesh->faces();
+  view.faceCount = mesh->getNumFaces();
+  view.vertCount = mesh->getNumVerts();
+  view.selection = &selection;
+  view.layoutFaces = mesh->mapFaces(channel);
+  view.layoutVerts = mesh->mapVerts(channel);
+  view.layoutVertCount = view.layoutVerts ? mesh->getNumMapVerts(channel) : 0;
+
+  // 11. Texture sources.
+  TextureSource sources[kTextureSourceSlots];
+  bool texturePass = settings.textureMapTriangles != 0;
+  if (texturePass) {
+    if (!FindTextureSources(pickedNode, mesh, sources)) return;
+    if (textureSourceCount == 0) texturePass = false;
+  }
+
+  // 12, 13. Material ID, bake pass.
+  view.matId = matIdSpinner->GetIVal();
+  if (texturePass &&
+      !BakeTextures(mesh, nodeTransform, view.layoutFaces, view.layoutVerts, sources,
+                    view.layoutVertCount))
+    return;
+
+  // 14, 15, 16. Wireframe and tick marks. The material filter holds for the wireframe only
+  // when no texture was baked; for the ticks whenever it is ticked.
+  const bool useMatId = Ticked(panelWindow, kUseMatIdBox);
+  if (!texturePass || Ticked(panelWindow, kOverlayWireframeBox))
+    DrawWireframe(view, edgeTable, useMatId && !texturePass, Ticked(panelWindow, kDrawAllEdgesBox),
+                  Ticked(panelWindow, kMarkOpenEdgesBox), lineColour, openEdgeColour);
+  if (Ticked(panelWindow, kUseTickMarksBox)) DrawTicks(view, useMatId, tickColour);
+
+  // 17, 18, 19. Release the mesh, refresh the window; the selection copy and the state go
+  // with the scope.
+  renderMesh.Release();
+  outputBitmap->RefreshWindow(nullptr);
+}

@@ -1,0 +1,127 @@
+// The texture bake pass: fills every face of the render mesh, at its place in the layout,
+// with the texture of the source whose projection direction best matches the face's world
+// normal. With spline blending each source gets an image of its own (alpha marking the faces
+// it wins), and the images are merged into the output one by one with the multiresolution
+// spline, so that the seams between projections blend.
+#include "host/core.h"
+#include "layout/bake_vertices.h"
+#include "layout/projection_directions.h"
+#include "panel/layout_utility.h"
+#include "raster/textured_triangle.h"
+#include "spline/spline_blend.h"
+
+namespace {
+
+constexpr int kMaxSources = kTextureSourceSlots - 1;
+
+// The slot whose direction scores highest against the world normal. The test is strictly
+// greater, starting from -1: equal scores keep the lower slot, and a slot scoring -1 or less
+// never wins. A single slot (also a fallback, which has no direction) is chosen unseen.
+int BestSource(const Point3& n, const TextureSource* table, int count) {
+  int best = 0;
+  if (count <= 1) return best;
+  float bestScore = -1.0f;
+  for (int k = 0; k < count; ++k) {
+    const int entry = table[k].textureMapId - 2;
+    if (entry < 0 || entry > 5) continue;  // only projections have a direction
+    const Point3& d = ProjectionDirections[entry];
+    // The table's y and z are exchanged against the scene's axes.
+    const double score = static_cast<double>(n.x) * d.x + static_cast<double>(n.y) * d.z +
+                         static_cast<double>(n.z) * d.y;
+    if (score > bestScore) {
+      bestScore = static_cast<float>(score);
+      best = k;
+    }
+  }
+  return best;
+}
+
+// Whether the three indices of a map face address map vertices that exist.
+bool CornersInRange(const TVFace& face, int vertCount) {
+  const auto limit = static_cast<DWORD>(vertCount < 0 ? 0 : vertCount);
+  return face.t[0] < limit && face.t[1] < limit && face.t[2] < limit;
+}
+
+void DeleteImages(Bitmap** images, int from, int to) {
+  for (int k = from; k < to; ++k) {
+    if (images[k]) images[k]->DeleteThis();
+    images[k] = nullptr;
+  }
+}
+
+}  // namespace
+
+bool LayoutUtility::BakeTextures(Mesh* mesh, const Matrix3& nodeTransform,
+                                 const TVFace* layoutFaces, const Point3* layoutVerts,
+                                 const TextureSource* table, int layoutVertCount) {
+  const int count = textureSourceCount < kMaxSources ? textureSourceCount : kMaxSources;
+  if (count < 1) return true;
+  const bool blend = settings.splineBlending != 0;
+  const int passes = blend ? count : 1;
+  const int width = outputBitmap->Width();
+  const int height = outputBitmap->Height();
+  const int faceCount = mesh->getNumFaces();
+
+  // Image 0 is the output; images 1 to count - 1 are this pass's own, all alive at once
+  // between the last drawing pass and the first merge.
+  Bitmap* images[kMaxSources] = {outputBitmap};
+
+  for (int p = 0; p < passes; ++p) {
+    // Image of the pass.
+    if (p >= 1) {
+      images[p] = TheManager->Create(&outputInfo);
+      if (!images[p]) {
+        MessageBoxA(nullptr, "Unable to create temporary bitmap for splining.\n", "Memory Error!",
+                    MB_OK);
+        DeleteImages(images, 1, p);
+        return false;
+      }
+      // A new image holds whatever the host gave it, and the merge takes its alpha as the
+      // mask: cleared to 0, the pixels outside the faces leave the output as it is.
+      images[p]->Fill(0, 0, 0, 0);
+    }
+    if (!mesh->normalsBuilt()) mesh->buildNormals();
+    Bitmap* image = images[p];
+
+    // Faces.
+    for (int f = 0; f < faceCount; ++f) {
+      const Point3 normal = nodeTransform.VectorTransform(mesh->getFaceNormal(f));
+      const int best = BestSource(normal, table, count);
+      const int used = blend ? p : best;
+      const TextureSource& source = table[used];
+      if (!layoutFaces || !source.bitmap) continue;
+
+      // Corners: a face whose map faces refer outside their channels is skipped.
+      const Point3* textureVerts = mesh->mapVerts(source.channel);
+      if (!source.channelFaces || !textureVerts) continue;
+      const TVFace& layoutFace = layoutFaces[f];
+      const TVFace& textureFace = source.channelFaces[f];
+      if (!CornersInRange(layoutFace, layoutVertCount) ||
+          !CornersInRange(textureFace, mesh->getNumMapVerts(source.channel)))
+        continue;
+      const Point3 layoutCorners[3] = {layoutVerts[layoutFace.t[0]], layoutVerts[layoutFace.t[1]],
+                                       layoutVerts[layoutFace.t[2]]};
+      const Point3 textureCorners[3] = {textureVerts[textureFace.t[0]],
+                                        textureVerts[textureFace.t[1]],
+                                        textureVerts[textureFace.t[2]]};
+      TexVertex corners[3];
+      if (!PlaceBakeFace(layoutCorners, textureCorners, source, width, height, corners)) continue;
+
+      DrawTexturedTriangle(image, corners, source.bitmap, used == best ? 0xFFFF : 0);
+    }
+  }
+
+  // Merges, in slot order.
+  for (int k = 1; k < passes; ++k) {
+    ShowWaitCursor();
+    const int ok = SplineBlend(outputBitmap, images[k]);
+    if (!ok) {
+      DeleteImages(images, k, passes);
+      RestoreCursor();
+      return false;  // the blend has told the user why
+    }
+    DeleteImages(images, k, k + 1);
+    RestoreCursor();
+  }
+  return true;
+}

@@ -1,0 +1,42 @@
+// Corner placement of the bake pass: layout position, depth, and cropped, v-flipped texture
+// coordinates of the three corners of one face.
+#include "layout/bake_vertices.h"
+
+#include <cmath>
+
+namespace {
+
+// Limits to [0, 1], inclusive; NaN fails both tests and is held at 0.
+double LimitToUnit(double value) { return value >= 0.0 ? (value <= 1.0 ? value : 1.0) : 0.0; }
+
+}  // namespace
+
+bool PlaceBakeFace(const Point3 layout[3], const Point3 texture[3], const TextureSource& source,
+                   int width, int height, TexVertex out[3]) {
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(layout[i].x) || !std::isfinite(layout[i].y)) return false;
+
+  // Depth: the layout's own w only when it can serve as a depth at every corner.
+  bool layoutDepth = true;
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(layout[i].z) || layout[i].z == 0.0f) layoutDepth = false;
+
+  const float maxX = static_cast<float>(width - 1);
+  const float maxY = static_cast<float>(height);
+  for (int i = 0; i < 3; ++i) {
+    TexVertex& v = out[i];
+    v.x = static_cast<float>(width) * layout[i].x;
+    if (v.x > maxX) v.x = maxX;
+    if (v.x < 0.0f) v.x = 0.0f;
+    v.y = static_cast<float>(height) * layout[i].y;
+    if (v.y > maxY) v.y = maxY;
+    if (v.y < 0.0f) v.y = 0.0f;
+    v.z = layoutDepth ? layout[i].z : 1.0f;
+
+    const double u = LimitToUnit(texture[i].x) * source.cropWidth + source.cropU;
+    v.u = static_cast<float>(LimitToUnit(u));
+    const double flipped = LimitToUnit(1.0 - static_cast<double>(texture[i].y));
+    v.v = static_cast<float>(LimitToUnit(flipped * source.cropHeight + source.cropV));
+  }
+  return true;
+}
