@@ -83,6 +83,11 @@ int LoadStringA(HINSTANCE instance, UINT id, char* buf, int maxChars);
 
 void InitCommonControls();
 
+// The path of the file the module was loaded from, into buf (at most size characters
+// including the terminator, cutting longer paths); answers the length copied, size when
+// the path was cut, 0 for a module the system does not know.
+DWORD GetModuleFileNameA(HINSTANCE module, char* buf, DWORD size);
+
 // Opens `file` with `parameters`; answers a value above 32 on success.
 HINSTANCE ShellExecuteA(HWND owner, const char* verb, const char* file, const char* parameters,
                         const char* directory, int showCommand);

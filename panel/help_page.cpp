@@ -1,0 +1,53 @@
+// The help page: its address beside the module file, and opening it. The address goes to
+// the shell's "open" as the document itself, so the platform's opener receives it as one
+// argument and nothing of it is read by a command interpreter.
+#include "panel/help_page.h"
+
+#include "host/core.h"
+#include "plugin/module_state.h"
+
+std::string HelpPageAddress;
+
+namespace {
+
+constexpr const char* kPagePath = "max4/maploomUtil/help.html";
+constexpr const char* kWebPage = "https://maploom.example.org/max4/maploomUtil/help.html";
+
+// A local path as a file URL: forward slashes, a leading slash before a drive letter, and
+// every byte outside the unreserved set percent-encoded, so spaces or '#' in a folder
+// name cannot change what the address names.
+std::string FileUrl(const std::string& path) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string url = "file://";
+  if (path.empty() || (path[0] != '/' && path[0] != '\\')) url += '/';
+  for (unsigned char c : path) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/' || c == ':';
+    if (c == '\\') url += '/';
+    else if (plain) url += static_cast<char>(c);
+    else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 0xF];
+    }
+  }
+  return url;
+}
+
+}  // namespace
+
+std::string DefaultHelpPageAddress() {
+  char modulePath[4096];
+  const DWORD length = GetModuleFileNameA(hInstance, modulePath, sizeof(modulePath));
+  if (!hInstance || length == 0 || length >= sizeof(modulePath)) return kWebPage;
+  std::string folder(modulePath, length);
+  const std::size_t cut = folder.find_last_of("/\\");
+  if (cut == std::string::npos) return kWebPage;
+  folder.resize(cut + 1);
+  return FileUrl(folder + kPagePath);
+}
+
+void OpenHelpPage(HWND owner) {
+  if (HelpPageAddress.empty()) HelpPageAddress = DefaultHelpPageAddress();
+  ShellExecuteA(owner, "open", HelpPageAddress.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
