@@ -35,7 +35,10 @@ struct PngSession {
 
 void OnPngError(png_structp png, png_const_charp message) {
   auto* session = static_cast<PngSession*>(png_get_error_ptr(png));
-  std::snprintf(session->message, sizeof session->message, "%s", message ? message : "error");
+  // libpng says only "Read Error" when the file runs out.
+  const bool ended = !session->writing && session->file && std::feof(session->file);
+  std::snprintf(session->message, sizeof session->message, "%s",
+                ended ? "the file ends early" : message ? message : "error");
   png_longjmp(png, 1);
 }
 

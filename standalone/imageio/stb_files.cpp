@@ -107,6 +107,20 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* data, st
   return true;
 }
 
+// The format, told by its signature, for messages (TGA has none).
+const char* FormatName(const std::vector<unsigned char>& data) {
+  auto starts = [&](const char* magic) {
+    const std::size_t n = std::strlen(magic);
+    return data.size() >= n && std::memcmp(data.data(), magic, n) == 0;
+  };
+  if (starts("\xff\xd8")) return "JPEG";
+  if (starts("BM")) return "BMP";
+  if (starts("GIF8")) return "GIF";
+  if (starts("8BPS")) return "PSD";
+  if (starts("#?")) return "HDR";
+  return "TGA";
+}
+
 std::string Reason() {
   const char* reason = stbi_failure_reason();
   return reason ? reason : "unknown error";
@@ -140,6 +154,9 @@ bool ReadStbFile(const std::string& path, ImageData* image, std::string* error) 
   if (!CheckReadSize(path, width, height, error)) return false;
   const std::size_t count = static_cast<std::size_t>(width) * height;
 
+  // A failed decode names the format only: stb's reason may be left over from the probes.
+  const std::string damaged = std::string("damaged ") + FormatName(data) + " image";
+
   // HDR: linear floats, clamped like EXR (stb's 8/16-bit path would apply a display
   // gamma). 16-bit PSD keeps its precision; everything else is 8 bits scaled by 257.
   // Four channels are asked for: stb adds opaque alpha where the file has none.
@@ -147,21 +164,21 @@ bool ReadStbFile(const std::string& path, ImageData* image, std::string* error) 
   int w = 0, h = 0;
   if (stbi_is_hdr_from_memory(data.data(), length)) {
     std::unique_ptr<float, StbFree> f(stbi_loadf_from_memory(data.data(), length, &w, &h, &channels, 4));
-    if (!f) return Fail(error, path, "damaged image (" + Reason() + ")");
-    if (w != width || h != height) return Fail(error, path, "damaged image (size changed while decoding)");
+    if (!f) return Fail(error, path, damaged);
+    if (w != width || h != height) return Fail(error, path, damaged + " (size changed while decoding)");
     for (std::size_t i = 0; i < count; ++i)
       pixels[i] = BMM_Color_64{UnitTo16Bit(f.get()[4 * i]), UnitTo16Bit(f.get()[4 * i + 1]),
                                UnitTo16Bit(f.get()[4 * i + 2]), UnitTo16Bit(f.get()[4 * i + 3])};
   } else if (stbi_is_16_bit_from_memory(data.data(), length)) {
     std::unique_ptr<stbi_us, StbFree> v(stbi_load_16_from_memory(data.data(), length, &w, &h, &channels, 4));
-    if (!v) return Fail(error, path, "damaged image (" + Reason() + ")");
-    if (w != width || h != height) return Fail(error, path, "damaged image (size changed while decoding)");
+    if (!v) return Fail(error, path, damaged);
+    if (w != width || h != height) return Fail(error, path, damaged + " (size changed while decoding)");
     for (std::size_t i = 0; i < count; ++i)
       pixels[i] = BMM_Color_64{v.get()[4 * i], v.get()[4 * i + 1], v.get()[4 * i + 2], v.get()[4 * i + 3]};
   } else {
     std::unique_ptr<stbi_uc, StbFree> v(stbi_load_from_memory(data.data(), length, &w, &h, &channels, 4));
-    if (!v) return Fail(error, path, "damaged image (" + Reason() + ")");
-    if (w != width || h != height) return Fail(error, path, "damaged image (size changed while decoding)");
+    if (!v) return Fail(error, path, damaged);
+    if (w != width || h != height) return Fail(error, path, damaged + " (size changed while decoding)");
     for (std::size_t i = 0; i < count; ++i)
       pixels[i] = BMM_Color_64{To16Bit(v.get()[4 * i]), To16Bit(v.get()[4 * i + 1]),
                                To16Bit(v.get()[4 * i + 2]), To16Bit(v.get()[4 * i + 3])};

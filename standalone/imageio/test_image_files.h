@@ -47,6 +47,16 @@ class ScratchFolder : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
+// The shape of every image-file message, "\"path\": problem". Built by appending: GCC 12
+// warns falsely (-Wrestrict) on "literal" + std::string at -O3.
+inline std::string ErrorText(const std::string& path, const std::string& problem) {
+  std::string s = "\"";
+  s += path;
+  s += "\": ";
+  s += problem;
+  return s;
+}
+
 inline void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
