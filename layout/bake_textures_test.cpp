@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "layout/bake_vertices.h"
+#include <gtest/gtest.h>
+
 #include "layout/test_scene.h"
 
 namespace layout_test {

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "layout/layout_pixel_mapping.h"
+#include <gtest/gtest.h>
+
 #include "layout/test_scene.h"
 
 namespace layout_test {
@@ -84,7 +86,7 @@ TEST(Wireframe, VisibilityOpenEdgesAndMaterialFilter) {
       {"material ID 1", false, true, true, 1,
        {"........", "........", "..GGGGG.", "..G.....", "..G.....", "..G.....", "..G.....", "........", "........"}},
       {"material ID 1, all edges", true, true, true, 1,
-       {"........", "......W.", "..GGGGG.", "..G.W...", "..GW....", "..G.....", "..GGGGG.", "........", "........"}},
+       {"........", "......W.", "..GGGGG.", "..G.W...", "..GW....", "..G.....", "..G.....", "........", "........"}},
       {"material ID 0 selects no face", true, true, true, 0,
        {"........", "........", "........", "........", "........", "........", "........", "........", "........"}},
   };

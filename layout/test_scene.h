@@ -1,13 +1,11 @@
-// Test fixtures for the layout renderer: a scene with mesh nodes, a LayoutUtility wired to a
-// headless panel whose controls the render reads, mesh builders, and text pictures of the
-// output image for exact comparison.
+// Fixtures for the layout renderer's tests and benchmarks: a scene with mesh nodes, a
+// LayoutUtility wired to a headless panel whose controls the render reads, mesh builders,
+// and text pictures of the output image for exact comparison.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <array>
-#include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>

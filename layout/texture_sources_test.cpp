@@ -2,6 +2,8 @@
 // material, with the exact messages the user sees.
 #include <functional>
 
+#include <gtest/gtest.h>
+
 #include "layout/test_scene.h"
 
 namespace layout_test {

@@ -2,6 +2,8 @@
 // layout position, under the material filter whenever "Use Mat ID" is ticked.
 #include <set>
 
+#include <gtest/gtest.h>
+
 #include "layout/test_scene.h"
 
 namespace layout_test {
