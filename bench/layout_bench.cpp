@@ -70,9 +70,10 @@ struct BenchScene {
     scene.u.pickedNode = node;
     scene.u.RebuildEdgeTable();
     single = MakeStd(MakeTexture(1, Checker(0xFF00)));
-    six = std::make_shared<standalone::MultiMaterial>();
-    six->slots.push_back(nullptr);
-    for (int n = 2; n <= 7; ++n) six->slots.push_back(MakeStd(MakeTexture(1, Checker(n * 0x2000))));
+    auto multi = std::make_shared<standalone::MultiMaterial>();
+    multi->slots.push_back(nullptr);
+    for (int n = 2; n <= 7; ++n) multi->slots.push_back(MakeStd(MakeTexture(1, Checker(n * 0x2000))));
+    six = multi;
   }
   LayoutScene scene;
   SceneNode* node;
