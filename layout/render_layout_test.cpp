@@ -119,6 +119,34 @@ TEST(Wireframe, TextureMapTrianglesWithoutUsableTexture) {
   }
 }
 
+// With a texture baked, the wireframe is drawn only with "Overlay Wireframe", and then every
+// edge regardless of "Use Mat ID" (m = 0 would select none). The faces cover columns 2 to 5
+// and rows 2 to 5 of the square.
+TEST(Wireframe, OverlayOnTheBakedFacesIgnoresTheMaterialFilter) {
+  const BMM_Color_64 texel{0x1000, 0x2000, 0x3000, 0};
+  Legend legend = kDefaultLegend;
+  legend.push_back({{0x1000, 0x2000, 0x3000, 0xFFFF}, 'T'});
+  struct Case {
+    bool overlay;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {false, {"........", "........", "..TTTT..", "..TTTT..", "..TTTT..", "..TTTT..", "........", "........", "........"}},
+      {true, {"........", "........", "..GGGGG.", "..GTTTG.", "..GTTTG.", "..GTTTG.", "..GGGGG.", "........", "........"}},
+  };
+  for (const Case& c : cases) {
+    LayoutScene scene(8, 9);
+    scene.u.settings.textureMapTriangles = 1;
+    scene.Check(kOverlayWireframe, c.overlay);
+    scene.Check(kUseMatId, true);
+    scene.SetMatId(0);
+    SceneNode* node = scene.AddNode(SquareMesh());
+    node->SetMaterial(MakeStd(MakeTexture(1, MakeImage(1, 1, {texel}))));
+    scene.Pick(node);
+    EXPECT_EQ(Picture(scene.Image(), legend), c.expected) << "overlay " << c.overlay;
+  }
+}
+
 // An edge along u = 1 maps to column W and is drawn on column 0; one above v = 1 wraps to
 // the bottom rows.
 //
