@@ -1,0 +1,144 @@
+// Picking through the host's pick mode: the filter, what a pick draws, the 16-bit image
+// size, the pick mode ended with the panel, and a picked node that is deleted.
+#include "module_fixture.h"
+
+namespace module_test {
+namespace {
+
+using PickingTest = ModuleTest;
+
+TEST_F(PickingTest, PickModeDrawsAndShowsTheNode) {
+  SceneNode* node = AddTriangleNode("Triangle", 0);
+  Open();
+  Click(kPickObject);
+  EXPECT_EQ(core.pickMode() != nullptr, true);
+  EXPECT_TRUE(Control(kPickObject)->pressed);
+
+  // A click on empty viewport space picks nothing and the mode stays.
+  EXPECT_FALSE(core.ClickViewport({2, 2}));
+  EXPECT_TRUE(core.pickMode());
+  EXPECT_EQ(ImagesCreated(), 0);
+
+  ASSERT_TRUE(core.ClickViewport(core.ScreenPointOf(node)));
+  EXPECT_FALSE(core.pickMode()) << "a successful pick ends the mode";
+  EXPECT_FALSE(Control(kPickObject)->pressed);
+  EXPECT_EQ(Control(kPickObject)->text, "Triangle");
+  ASSERT_EQ(ImagesCreated(), 1);
+  MemoryBitmap* image = Image();
+  EXPECT_EQ(image->Width(), 640);
+  EXPECT_EQ(image->Height(), 480);
+  EXPECT_TRUE(image->WindowShown());
+  EXPECT_EQ(image->displayCount(), 1);
+  // No material: the plain wireframe, every edge of the lone triangle open.
+  EXPECT_GT(CountPixels(image, kGreenOpenEdge), 0);
+  EXPECT_EQ(CountPixels(image, kGreenOpenEdge) + CountPixels(image, kBlackBackground), 640 * 480);
+}
+
+TEST_F(PickingTest, FilterAdmitsOnlyRenderableGeometry) {
+  SceneNode* camera = core.root().AddChild("Camera");
+  camera->SetObject(std::make_shared<standalone::PlainObject>(standalone::CAMERA_CLASS_ID));
+  SceneNode* hidden = AddTriangleNode("NotRenderable", 5);
+  Geom(hidden)->SetRenderable(false);
+  AddTriangleNode("Mesh", 10);
+  Open();
+  for (const char* name : {"Camera", "NotRenderable"}) {
+    SCOPED_TRACE(name);
+    Click(kPickObject);
+    EXPECT_FALSE(core.PickNodeByName(name));
+    EXPECT_TRUE(core.pickMode()) << "a refused node leaves the mode active";
+  }
+  EXPECT_EQ(ImagesCreated(), 0);
+  EXPECT_EQ(Control(kPickObject)->text, "Pick Object");
+  EXPECT_TRUE(core.PickNodeByName("Mesh"));
+  EXPECT_EQ(Control(kPickObject)->text, "Mesh");
+}
+
+TEST_F(PickingTest, PickingAgainDrawsAgainAtTheSpinnersSize) {
+  SceneNode* node = AddTriangleNode("Tri", 0);
+  Open();
+  ASSERT_TRUE(PickByClick(node));
+  Image()->CloseWindowByUser();
+  const int requests = Geom(node)->renderMeshRequests();
+  ASSERT_TRUE(PickByClick(node));
+  EXPECT_EQ(Geom(node)->renderMeshRequests(), requests + 2) << "edge table and render";
+  EXPECT_TRUE(Image()->WindowShown()) << "a pick shows the window again";
+  EXPECT_EQ(ImagesCreated(), 1);
+}
+
+TEST_F(PickingTest, SizesAreHeldAsSixteenBitNumbers) {
+  SceneNode* node = AddTriangleNode("Tri", 0);
+  Open();
+  // Set with no node picked: nothing happens until the pick, which uses the spinners.
+  Spin(kWidthSpinner, 70000);
+  Spin(kHeightSpinner, 65536 + 3);
+  EXPECT_EQ(ImagesCreated(), 0);
+  ASSERT_TRUE(PickByClick(node));
+  EXPECT_EQ(Image()->Width(), 4464);
+  EXPECT_EQ(Image()->Height(), 3);
+}
+
+TEST_F(PickingTest, ClosingThePanelEndsThePickMode) {
+  SceneNode* node = AddTriangleNode("Tri", 0);
+  Open();
+  Click(kPickObject);
+  ASSERT_TRUE(core.pickMode());
+  Close();
+  EXPECT_FALSE(core.pickMode());
+  EXPECT_FALSE(core.ClickViewport(core.ScreenPointOf(node)));
+  EXPECT_EQ(ImagesCreated(), 0);
+  Open();
+  EXPECT_FALSE(Control(kPickObject)->pressed);
+  EXPECT_EQ(Control(kPickObject)->text, "Pick Object");
+}
+
+TEST_F(PickingTest, APickedNodeKeepsItsCaptionAcrossReopening) {
+  SceneNode* node = AddTriangleNode("Kept", 0);
+  Open();
+  ASSERT_TRUE(PickByClick(node));
+  Close();
+  EXPECT_TRUE(Image()->WindowShown()) << "closing the panel leaves the image window open";
+  Open();
+  EXPECT_EQ(Control(kPickObject)->text, "Kept");
+}
+
+// The node is deleted for real: every later user must find it gone without touching it.
+TEST_F(PickingTest, ADeletedNodeIsForgottenEverywhere) {
+  SceneNode* group = core.root().AddChild("Group");
+  SceneNode* node = group->AddChild("Deep");
+  node->SetObject(std::make_shared<GeomObject>(Geom(AddTriangleNode("Other", 10))->mesh()));
+  Open();
+  Click(kPickObject);
+  ASSERT_TRUE(core.PickNodeByName("Deep"));
+  ASSERT_EQ(ImagesCreated(), 1);
+  MemoryBitmap* image = Image();
+  const int refreshes = image->refreshCount();
+
+  core.root().Detach(group).reset();  // node and its group are gone
+
+  Spin(kChannelSpinner, 2);
+  Enter(kChannelEdit, 1);
+  Spin(kWidthSpinner, 800);
+  Enter(kHeightEdit, 600);
+  PickColor(kLineSwatch, 0x123456);
+  EXPECT_EQ(ImagesCreated(), 1) << "no size change without a node";
+  EXPECT_EQ(image->refreshCount(), refreshes) << "nothing drawn for a missing node";
+  EXPECT_TRUE(standalone::Host().assertions.empty());
+
+  Close();
+  Open();
+  EXPECT_EQ(Control(kPickObject)->text, "Pick Object");
+
+  // The next pick works normally, at the spinners' size: the old image of the old size
+  // makes way for it.
+  Click(kPickObject);
+  ASSERT_TRUE(core.PickNodeByName("Other"));
+  EXPECT_EQ(Control(kPickObject)->text, "Other");
+  ASSERT_EQ(ImagesCreated(), 2);
+  EXPECT_EQ(Image()->Width(), 800);
+  EXPECT_EQ(Image()->Height(), 600);
+  EXPECT_TRUE(Image()->WindowShown());
+  EXPECT_GT(CountPixels(Image(), kGreenOpenEdge), 0);
+}
+
+}  // namespace
+}  // namespace module_test
