@@ -40,8 +40,8 @@ bool WriteExrFile(const std::string& file, const std::string& target, const Pixe
       const int rows = std::min(kBand, image.height - y0);
       const BMM_Color_64* source = image.pixels + static_cast<std::size_t>(y0) * image.width;
       for (std::size_t i = 0; i < static_cast<std::size_t>(rows) * image.width; ++i)
-        band[i] = Imf::Rgba(source[i].r / 65535.0f, source[i].g / 65535.0f,
-                            source[i].b / 65535.0f, source[i].a / 65535.0f);
+        band[i] = Imf::Rgba(source[i].r / 65535.0f, source[i].g / 65535.0f, source[i].b / 65535.0f,
+                            source[i].a / 65535.0f);
       out.setFrameBuffer(BufferOrigin(band.data(), 0, y0, image.width), 1, image.width);
       out.writePixels(rows);
     }

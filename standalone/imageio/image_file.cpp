@@ -70,11 +70,11 @@ std::uint16_t UnitTo16Bit(float v) {
   return static_cast<std::uint16_t>(std::lround(static_cast<double>(v) * 65535.0));
 }
 
-bool CheckReadSize(const std::string& path, long long width, long long height,
-                   std::string* error) {
+bool CheckReadSize(const std::string& path, long long width, long long height, std::string* error) {
   if (width < 1 || height < 1)
-    return Fail(error, path, "image has no pixels (" + std::to_string(width) + " x " +
-                                 std::to_string(height) + ")");
+    return Fail(
+        error, path,
+        "image has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")");
   if (width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels)
     return Fail(error, path,
                 "image too large (" + std::to_string(width) + " x " + std::to_string(height) +
@@ -89,9 +89,8 @@ std::string FormatFromExtension(const std::string& path) {
   return CanonicalFormat(extension.substr(1));
 }
 
-bool WriteImageFile(const std::string& path, const std::string& format,
-                    const BMM_Color_64* pixels, int width, int height,
-                    const WriteOptions& options, std::string* error) {
+bool WriteImageFile(const std::string& path, const std::string& format, const BMM_Color_64* pixels,
+                    int width, int height, const WriteOptions& options, std::string* error) {
   if (path.empty()) {
     if (error) *error = "no output file name was given";
     return false;
@@ -99,12 +98,14 @@ bool WriteImageFile(const std::string& path, const std::string& format,
   const std::string canonical = CanonicalFormat(format);
   const ImageWriter writer = WriterFor(canonical);
   if (!writer) {
-    if (format.empty()) return Fail(error, path, "no image format given and none known for its extension");
+    if (format.empty())
+      return Fail(error, path, "no image format given and none known for its extension");
     return Fail(error, path, "unknown image format \"" + format + "\"");
   }
   if (!pixels || width < 1 || height < 1)
-    return Fail(error, path, "no pixels to write (" + std::to_string(width) + " x " +
-                                 std::to_string(height) + ")");
+    return Fail(
+        error, path,
+        "no pixels to write (" + std::to_string(width) + " x " + std::to_string(height) + ")");
   const PixelView view{pixels, width, height};
   return ReplaceFileAtomically(
       path,

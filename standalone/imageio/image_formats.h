@@ -62,7 +62,6 @@ std::uint16_t UnitTo16Bit(float v);
 
 // False with a message naming `path` unless width x height is an image ReadImageFile may
 // allocate (1..kMaxImageSide per side, at most kMaxImagePixels).
-bool CheckReadSize(const std::string& path, long long width, long long height,
-                   std::string* error);
+bool CheckReadSize(const std::string& path, long long width, long long height, std::string* error);
 
 }  // namespace standalone

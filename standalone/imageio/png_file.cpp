@@ -38,7 +38,9 @@ void OnPngError(png_structp png, png_const_charp message) {
   // libpng says only "Read Error" when the file runs out.
   const bool ended = !session->writing && session->file && std::feof(session->file);
   std::snprintf(session->message, sizeof session->message, "%s",
-                ended ? "the file ends early" : message ? message : "error");
+                ended     ? "the file ends early"
+                : message ? message
+                          : "error");
   png_longjmp(png, 1);
 }
 
@@ -127,14 +129,15 @@ bool DecodePngRows(PngSession* s, png_bytepp rows) {
 bool WritePngFile(const std::string& file, const std::string& target, const PixelView& image,
                   const WriteOptions& options, std::string* error) {
   if (options.pngCompressionLevel < 0 || options.pngCompressionLevel > 9)
-    return Fail(error, target, "PNG compression level " +
-                                   std::to_string(options.pngCompressionLevel) +
-                                   " is not between 0 and 9");
+    return Fail(error, target,
+                "PNG compression level " + std::to_string(options.pngCompressionLevel) +
+                    " is not between 0 and 9");
   std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 8);
   PngSession s;
   s.writing = true;
   s.file = std::fopen(file.c_str(), "wb");
-  if (!s.file) return Fail(error, target, std::string("cannot create file: ") + std::strerror(errno));
+  if (!s.file)
+    return Fail(error, target, std::string("cannot create file: ") + std::strerror(errno));
   s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, OnPngError, OnPngWarning);
   if (s.png) s.info = png_create_info_struct(s.png);
   if (!s.png || !s.info) return Fail(error, target, "cannot start the PNG encoder");
@@ -159,13 +162,15 @@ bool ReadPngFile(const std::string& path, ImageData* image, std::string* error) 
   if (!s.png || !s.info) return Fail(error, path, "cannot start the PNG decoder");
 
   PngLayout layout;
-  if (!DecodePngHeader(&s, &layout)) return Fail(error, path, std::string("damaged PNG: ") + s.message);
+  if (!DecodePngHeader(&s, &layout))
+    return Fail(error, path, std::string("damaged PNG: ") + s.message);
   if (!CheckReadSize(path, layout.width, layout.height, error)) return false;
 
   std::vector<png_byte> data(layout.rowBytes * layout.height);
   std::vector<png_bytep> rows(layout.height);
   for (png_uint_32 y = 0; y < layout.height; ++y) rows[y] = data.data() + y * layout.rowBytes;
-  if (!DecodePngRows(&s, rows.data())) return Fail(error, path, std::string("damaged PNG: ") + s.message);
+  if (!DecodePngRows(&s, rows.data()))
+    return Fail(error, path, std::string("damaged PNG: ") + s.message);
 
   image->width = static_cast<int>(layout.width);
   image->height = static_cast<int>(layout.height);

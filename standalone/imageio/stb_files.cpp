@@ -31,7 +31,8 @@ struct FileSink {
 void PutBytes(void* context, void* data, int size) {
   auto* sink = static_cast<FileSink*>(context);
   if (sink->errorNumber || size <= 0) return;
-  if (std::fwrite(data, 1, static_cast<std::size_t>(size), sink->file) != static_cast<std::size_t>(size))
+  if (std::fwrite(data, 1, static_cast<std::size_t>(size), sink->file) !=
+      static_cast<std::size_t>(size))
     sink->errorNumber = errno ? errno : EIO;
 }
 
@@ -41,11 +42,13 @@ bool WriteWithStb(StbFormat format, const std::string& file, const std::string& 
                   const PixelView& image, const WriteOptions& options, std::string* error) {
   // The encoders store sizes in 16 bits (TGA, JPEG); a larger image would come out wrong.
   if (image.width > 65535 || image.height > 65535)
-    return Fail(error, target, "image too large for this format (" + std::to_string(image.width) +
-                                   " x " + std::to_string(image.height) + "; at most 65535 x 65535)");
+    return Fail(error, target,
+                "image too large for this format (" + std::to_string(image.width) + " x " +
+                    std::to_string(image.height) + "; at most 65535 x 65535)");
   if (format == StbFormat::kJpeg && (options.jpegQuality < 1 || options.jpegQuality > 100))
-    return Fail(error, target, "JPEG quality " + std::to_string(options.jpegQuality) +
-                                   " is not between 1 and 100");
+    return Fail(
+        error, target,
+        "JPEG quality " + std::to_string(options.jpegQuality) + " is not between 1 and 100");
 
   // JPEG has no alpha: RGB only. The others keep alpha as stored, never premultiplied.
   const int channels = format == StbFormat::kJpeg ? 3 : 4;
@@ -62,14 +65,17 @@ bool WriteWithStb(StbFormat format, const std::string& file, const std::string& 
 
   FileSink sink;
   sink.file = std::fopen(file.c_str(), "wb");
-  if (!sink.file) return Fail(error, target, std::string("cannot create file: ") + std::strerror(errno));
+  if (!sink.file)
+    return Fail(error, target, std::string("cannot create file: ") + std::strerror(errno));
   int encoded = 0;
   switch (format) {
     case StbFormat::kTga:
-      encoded = stbi_write_tga_to_func(PutBytes, &sink, image.width, image.height, channels, bytes.data());
+      encoded = stbi_write_tga_to_func(PutBytes, &sink, image.width, image.height, channels,
+                                       bytes.data());
       break;
     case StbFormat::kBmp:
-      encoded = stbi_write_bmp_to_func(PutBytes, &sink, image.width, image.height, channels, bytes.data());
+      encoded = stbi_write_bmp_to_func(PutBytes, &sink, image.width, image.height, channels,
+                                       bytes.data());
       break;
     case StbFormat::kJpeg:
       encoded = stbi_write_jpg_to_func(PutBytes, &sink, image.width, image.height, channels,
@@ -80,7 +86,8 @@ bool WriteWithStb(StbFormat format, const std::string& file, const std::string& 
   if (std::fclose(sink.file) != 0 && !sink.errorNumber) sink.errorNumber = errno ? errno : EIO;
   if (!encoded) return Fail(error, target, "the encoder refused the image");
   if (sink.errorNumber)
-    return Fail(error, target, std::string("cannot write file: ") + std::strerror(sink.errorNumber));
+    return Fail(error, target,
+                std::string("cannot write file: ") + std::strerror(sink.errorNumber));
   return true;
 }
 
@@ -103,7 +110,8 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* data, st
       return Fail(error, path, "file too large to read");
     data->insert(data->end(), chunk, chunk + got);
   }
-  if (std::ferror(file)) return Fail(error, path, std::string("cannot read file: ") + std::strerror(errno));
+  if (std::ferror(file))
+    return Fail(error, path, std::string("cannot read file: ") + std::strerror(errno));
   return true;
 }
 
@@ -163,22 +171,29 @@ bool ReadStbFile(const std::string& path, ImageData* image, std::string* error) 
   std::vector<BMM_Color_64> pixels(count);
   int w = 0, h = 0;
   if (stbi_is_hdr_from_memory(data.data(), length)) {
-    std::unique_ptr<float, StbFree> f(stbi_loadf_from_memory(data.data(), length, &w, &h, &channels, 4));
+    std::unique_ptr<float, StbFree> f(
+        stbi_loadf_from_memory(data.data(), length, &w, &h, &channels, 4));
     if (!f) return Fail(error, path, damaged);
-    if (w != width || h != height) return Fail(error, path, damaged + " (size changed while decoding)");
+    if (w != width || h != height)
+      return Fail(error, path, damaged + " (size changed while decoding)");
     for (std::size_t i = 0; i < count; ++i)
       pixels[i] = BMM_Color_64{UnitTo16Bit(f.get()[4 * i]), UnitTo16Bit(f.get()[4 * i + 1]),
                                UnitTo16Bit(f.get()[4 * i + 2]), UnitTo16Bit(f.get()[4 * i + 3])};
   } else if (stbi_is_16_bit_from_memory(data.data(), length)) {
-    std::unique_ptr<stbi_us, StbFree> v(stbi_load_16_from_memory(data.data(), length, &w, &h, &channels, 4));
+    std::unique_ptr<stbi_us, StbFree> v(
+        stbi_load_16_from_memory(data.data(), length, &w, &h, &channels, 4));
     if (!v) return Fail(error, path, damaged);
-    if (w != width || h != height) return Fail(error, path, damaged + " (size changed while decoding)");
+    if (w != width || h != height)
+      return Fail(error, path, damaged + " (size changed while decoding)");
     for (std::size_t i = 0; i < count; ++i)
-      pixels[i] = BMM_Color_64{v.get()[4 * i], v.get()[4 * i + 1], v.get()[4 * i + 2], v.get()[4 * i + 3]};
+      pixels[i] =
+          BMM_Color_64{v.get()[4 * i], v.get()[4 * i + 1], v.get()[4 * i + 2], v.get()[4 * i + 3]};
   } else {
-    std::unique_ptr<stbi_uc, StbFree> v(stbi_load_from_memory(data.data(), length, &w, &h, &channels, 4));
+    std::unique_ptr<stbi_uc, StbFree> v(
+        stbi_load_from_memory(data.data(), length, &w, &h, &channels, 4));
     if (!v) return Fail(error, path, damaged);
-    if (w != width || h != height) return Fail(error, path, damaged + " (size changed while decoding)");
+    if (w != width || h != height)
+      return Fail(error, path, damaged + " (size changed while decoding)");
     for (std::size_t i = 0; i < count; ++i)
       pixels[i] = BMM_Color_64{To16Bit(v.get()[4 * i]), To16Bit(v.get()[4 * i + 1]),
                                To16Bit(v.get()[4 * i + 2]), To16Bit(v.get()[4 * i + 3])};

@@ -162,8 +162,8 @@ bool ReadDirect(TIFF* tif, const std::string& path, const TiffLayout& layout, Im
 
 // Palette, YCbCr, CMYK, 1-bit and the other layouts: libtiff's RGBA interface gives 8 bits
 // with premultiplied alpha, turned straight here.
-bool ReadThroughRgba(TIFF* tif, const std::string& path, const TiffLayout& layout,
-                     ImageData* image, std::string* error, const TiffMessages& messages) {
+bool ReadThroughRgba(TIFF* tif, const std::string& path, const TiffLayout& layout, ImageData* image,
+                     std::string* error, const TiffMessages& messages) {
   char reason[1024] = "";
   if (!TIFFRGBAImageOK(tif, reason))
     return Fail(error, path, std::string("unsupported TIFF layout: ") + reason);
@@ -178,10 +178,11 @@ bool ReadThroughRgba(TIFF* tif, const std::string& path, const TiffLayout& layou
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t v = raster[i];
     const std::uint32_t a = TIFFGetA(v);
-    image->pixels[i] = BMM_Color_64{To16Bit(static_cast<std::uint8_t>(Unpremultiply(TIFFGetR(v), a, 255))),
-                                    To16Bit(static_cast<std::uint8_t>(Unpremultiply(TIFFGetG(v), a, 255))),
-                                    To16Bit(static_cast<std::uint8_t>(Unpremultiply(TIFFGetB(v), a, 255))),
-                                    To16Bit(static_cast<std::uint8_t>(a))};
+    image->pixels[i] =
+        BMM_Color_64{To16Bit(static_cast<std::uint8_t>(Unpremultiply(TIFFGetR(v), a, 255))),
+                     To16Bit(static_cast<std::uint8_t>(Unpremultiply(TIFFGetG(v), a, 255))),
+                     To16Bit(static_cast<std::uint8_t>(Unpremultiply(TIFFGetB(v), a, 255))),
+                     To16Bit(static_cast<std::uint8_t>(a))};
   }
   return true;
 }
@@ -256,17 +257,18 @@ bool ReadTiffFile(const std::string& path, ImageData* image, std::string* error)
   // Grey or RGB at 8/16 bits, top-left origin, each pixel's colour samples plus at most a
   // few extra ones: read at full precision. The first extra sample is alpha; one marked
   // unspecified is taken as straight alpha, the kind that loses nothing.
-  const bool gray = layout.photometric == PHOTOMETRIC_MINISBLACK ||
-                    layout.photometric == PHOTOMETRIC_MINISWHITE;
+  const bool gray =
+      layout.photometric == PHOTOMETRIC_MINISBLACK || layout.photometric == PHOTOMETRIC_MINISWHITE;
   const int colours = gray ? 1 : 3;
-  const bool direct = (gray || layout.photometric == PHOTOMETRIC_RGB) &&
-                      (layout.bits == 8 || layout.bits == 16) &&
-                      sampleFormat == SAMPLEFORMAT_UINT && orientation == ORIENTATION_TOPLEFT &&
-                      layout.samples >= colours && layout.samples <= colours + 4 &&
-                      (layout.planar == PLANARCONFIG_CONTIG || layout.planar == PLANARCONFIG_SEPARATE);
+  const bool direct =
+      (gray || layout.photometric == PHOTOMETRIC_RGB) && (layout.bits == 8 || layout.bits == 16) &&
+      sampleFormat == SAMPLEFORMAT_UINT && orientation == ORIENTATION_TOPLEFT &&
+      layout.samples >= colours && layout.samples <= colours + 4 &&
+      (layout.planar == PLANARCONFIG_CONTIG || layout.planar == PLANARCONFIG_SEPARATE);
   if (direct) {
     layout.hasAlpha = layout.samples > colours;
-    layout.associatedAlpha = extraCount > 0 && extraTypes && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+    layout.associatedAlpha =
+        extraCount > 0 && extraTypes && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
     return ReadDirect(t, path, layout, image, error, messages);
   }
   return ReadThroughRgba(t, path, layout, image, error, messages);
