@@ -20,8 +20,10 @@ namespace {
 
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
 #define MAPLOOM_CLONES __attribute__((target_clones("avx2", "default")))
+#define MAPLOOM_INLINE [[gnu::always_inline]] inline
 #else
 #define MAPLOOM_CLONES
+#define MAPLOOM_INLINE inline
 #endif
 
 constexpr std::int32_t kWeightSum = 273;
@@ -30,7 +32,7 @@ constexpr std::int32_t kKernel[5][5] = {
     {1, 4, 7, 4, 1}, {4, 16, 26, 16, 4}, {7, 26, 41, 26, 7}, {4, 16, 26, 16, 4}, {1, 4, 7, 4, 1}};
 
 // S / 273 truncated, limited to 0 ... 0xffff: limiting the sum first keeps the division unsigned.
-inline std::int32_t Normalize(std::int32_t s) {
+MAPLOOM_INLINE std::int32_t Normalize(std::int32_t s) {
   s = s < 0 ? 0 : s;
   s = s > kMaxSum ? kMaxSum : s;
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(s) / 273u);
@@ -39,7 +41,7 @@ inline std::int32_t Normalize(std::int32_t s) {
 // Channel ch of column c (-2 ... n + 1) of a line of n pixels, extended by point reflection;
 // a line of 2 repeats its edge pixel at -2 and n + 1.
 template <typename T>
-inline std::int32_t ExtendedAt(const T* line, int n, int c, int ch) {
+MAPLOOM_INLINE std::int32_t ExtendedAt(const T* line, int n, int c, int ch) {
   auto v = [&](int i) { return static_cast<std::int32_t>(line[4 * i + ch]); };
   if (c >= 0 && c < n) return v(c);
   if (c == -1) return 2 * v(0) - v(1);
@@ -49,19 +51,19 @@ inline std::int32_t ExtendedAt(const T* line, int n, int c, int ch) {
 }
 
 template <typename T>
-void CopyRow(const T* a, std::size_t count, std::int32_t* out) {
+MAPLOOM_INLINE void CopyRow(const T* a, std::size_t count, std::int32_t* out) {
   for (std::size_t i = 0; i < count; ++i) out[i] = a[i];
 }
 
 template <typename T>
-void ReflectRow(const T* a, const T* b, std::size_t count, std::int32_t* out) {
+MAPLOOM_INLINE void ReflectRow(const T* a, const T* b, std::size_t count, std::int32_t* out) {
   for (std::size_t i = 0; i < count; ++i)
     out[i] = 2 * static_cast<std::int32_t>(a[i]) - static_cast<std::int32_t>(b[i]);
 }
 
 // Row r (-2 ... n + 1) of an image of n rows of `width` pixels with its border extended.
 template <typename T>
-void ExtendedRow(const T* image, int width, int n, int r, std::int32_t* out) {
+MAPLOOM_INLINE void ExtendedRow(const T* image, int width, int n, int r, std::int32_t* out) {
   const std::size_t count = 4 * static_cast<std::size_t>(width);
   auto row = [&](int i) { return image + count * i; };
   if (r >= 0 && r < n) return CopyRow(row(r), count, out);
@@ -74,7 +76,7 @@ void ExtendedRow(const T* image, int width, int n, int r, std::int32_t* out) {
 // Row i (-1 ... n) of a small image of n rows whose doubled image is being filtered: the
 // virtual rows -1 and n are the doubled image's outer border rows.
 template <typename T>
-void SmallRow(const T* image, int width, int n, int i, std::int32_t* out) {
+MAPLOOM_INLINE void SmallRow(const T* image, int width, int n, int i, std::int32_t* out) {
   const std::size_t count = 4 * static_cast<std::size_t>(width);
   auto row = [&](int k) { return image + count * k; };
   if (i >= 0 && i < n) return CopyRow(row(i), count, out);
@@ -84,7 +86,7 @@ void SmallRow(const T* image, int width, int n, int i, std::int32_t* out) {
 }
 
 // Row or column c (-2 ... 2n + 1) of the doubled, extended image -> index (-1 ... n) of the small.
-inline int SmallIndex(int c, int n) {
+MAPLOOM_INLINE int SmallIndex(int c, int n) {
   if (c == -1) return 0;
   if (c == 2 * n) return n - 1;
   return c >> 1;
@@ -92,7 +94,7 @@ inline int SmallIndex(int c, int n) {
 
 // One reduced row from the five extended source rows around its centre row.
 template <typename T>
-inline void ReduceRow(const T* const rows[5], int width, std::uint16_t* out, FusedScratch& s) {
+MAPLOOM_INLINE void ReduceRow(const T* const rows[5], int width, std::uint16_t* out, FusedScratch& s) {
   const int half = width / 2;
   std::int32_t* __restrict qa = s.q[0];  // A sums at even columns
   std::int32_t* __restrict qb = s.q[1];  // B sums at odd columns
@@ -132,7 +134,7 @@ inline void ReduceRow(const T* const rows[5], int width, std::uint16_t* out, Fus
 // One row (2 w pixels) of the expansion of a small image from the five small rows that the
 // doubled image's rows y - 2 ... y + 2 map to.
 template <typename T>
-inline void ExpandRowFrom(const T* const rows[5], int w, std::int32_t* __restrict out, FusedScratch& s) {
+MAPLOOM_INLINE void ExpandRowFrom(const T* const rows[5], int w, std::int32_t* __restrict out, FusedScratch& s) {
   std::int32_t* __restrict qa = s.q[0];
   std::int32_t* __restrict qb = s.q[1];
   std::int32_t* __restrict qc = s.q[2];
@@ -175,7 +177,7 @@ inline void ExpandRowFrom(const T* const rows[5], int w, std::int32_t* __restric
 
 // Row y of ExpandImage(image) for a small image of w x h pixels.
 template <typename T>
-inline void ExpandRow(const T* image, int w, int h, int y, std::int32_t* out, FusedScratch& s) {
+MAPLOOM_INLINE void ExpandRow(const T* image, int w, int h, int y, std::int32_t* out, FusedScratch& s) {
   int index[5];
   bool inside = true;
   for (int i = 0; i < 5; ++i) {
@@ -199,7 +201,7 @@ inline void ExpandRow(const T* image, int w, int h, int y, std::int32_t* out, Fu
 // (lo t + lm (0xffff - t)) / 0xffff truncated toward zero, exactly: every product and the sum
 // are integers below 2^33, exact in a double, and |s| / 0xffff is never closer than
 // 0.5 / 0xffff to the next integer, far more than the rounding of the multiplication.
-inline std::int32_t Blend(std::int32_t lo, std::int32_t lm, std::int32_t t) {
+MAPLOOM_INLINE std::int32_t Blend(std::int32_t lo, std::int32_t lm, std::int32_t t) {
   const double s = static_cast<double>(lo) * t + static_cast<double>(lm) * (0xffff - t);
   return static_cast<std::int32_t>((s + (s < 0 ? -0.5 : 0.5)) * (1.0 / 65535.0));
 }

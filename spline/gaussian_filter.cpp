@@ -91,21 +91,27 @@ Pixel4* GaussianFilter(const Pixel4* image, const std::int32_t* kernel, int widt
   const std::int32_t W = Wrap(weightSum);
 
   const std::size_t ew = static_cast<std::size_t>(width) + 4;
-  constexpr std::int32_t Pixel4::*kChannels[4] = {&Pixel4::r, &Pixel4::g, &Pixel4::b, &Pixel4::a};
+  auto limit = [W](std::uint32_t S) {
+    std::int32_t value = Wrap(S) / W;
+    if (value >= 0xffff) value = 0xffff;
+    if (value <= 0) value = 0;
+    return value;
+  };
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      Pixel4& result = out[static_cast<std::size_t>(y) * width + x];
-      for (auto channel : kChannels) {
-        std::uint32_t S = 0;
-        for (int i = 0; i < 5; ++i)
-          for (int j = 0; j < 5; ++j)
-            S += static_cast<std::uint32_t>(kernel[i * 5 + j]) *
-                 static_cast<std::uint32_t>(extended[(y + i) * ew + (x + j)].*channel);
-        std::int32_t value = Wrap(S) / W;
-        if (value >= 0xffff) value = 0xffff;
-        if (value <= 0) value = 0;
-        result.*channel = value;
+      // The four channels side by side, each with its own 32-bit sum.
+      std::uint32_t S[4] = {0, 0, 0, 0};
+      for (int i = 0; i < 5; ++i) {
+        const Pixel4* e = extended + (y + i) * ew + x;
+        for (int j = 0; j < 5; ++j) {
+          const auto k = static_cast<std::uint32_t>(kernel[i * 5 + j]);
+          S[0] += k * static_cast<std::uint32_t>(e[j].r);
+          S[1] += k * static_cast<std::uint32_t>(e[j].g);
+          S[2] += k * static_cast<std::uint32_t>(e[j].b);
+          S[3] += k * static_cast<std::uint32_t>(e[j].a);
+        }
       }
+      out[static_cast<std::size_t>(y) * width + x] = {limit(S[0]), limit(S[1]), limit(S[2]), limit(S[3])};
     }
   }
   ReleaseImage(extended);

@@ -3,10 +3,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <vector>
 
+#include "spline/gaussian_filter.h"
 #include "standalone/runtime/memory_bitmap.h"
+
+// Readable failures for pixels of either kind.
+inline void PrintTo(const Pixel4& p, std::ostream* os) {
+  *os << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
+}
+inline void PrintTo(const BMM_Color_64& p, std::ostream* os) {
+  *os << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
+}
 
 namespace spline_test {
 

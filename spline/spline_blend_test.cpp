@@ -1,0 +1,179 @@
+// The spline blend, run through both the fast SplineBlend and the literal reference.
+#include "spline/spline_blend.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "spline/pyramid_depth.h"
+#include "spline/reference_spline.h"
+#include "spline/spline_memory.h"
+#include "spline/spline_test_support.h"
+#include "standalone/runtime/host_state.h"
+
+namespace {
+
+using spline_test::MakeBitmap;
+using spline_test::OwnedBitmap;
+using spline_test::Pixels;
+using spline_test::RandomBitmap;
+
+struct Implementation {
+  const char* name;
+  int (*blend)(Bitmap*, Bitmap*);
+};
+
+class Blend : public ::testing::TestWithParam<Implementation> {
+ protected:
+  void SetUp() override { standalone::ResetHostState(); }
+  int Run(Bitmap* main, Bitmap* other) { return GetParam().blend(main, other); }
+};
+
+void SetAlpha(standalone::MemoryBitmap& b, WORD a) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(b.Width()) * b.Height(); ++i) b.pixels()[i].a = a;
+}
+
+TEST_P(Blend, EmptyMaskKeepsMainAndFullMaskTakesOther) {
+  for (WORD mask : {WORD{0}, WORD{0xffff}}) {
+    auto main = RandomBitmap(128, 96, 11), other = RandomBitmap(128, 96, 12);
+    SetAlpha(*other, mask);
+    const auto expectedSource = mask == 0 ? Pixels(*main) : Pixels(*other);
+    ASSERT_EQ(Run(main.get(), other.get()), 1);
+    const auto result = Pixels(*main);
+    for (std::size_t i = 0; i < result.size(); ++i) {
+      const BMM_Color_64 e = {expectedSource[i].r, expectedSource[i].g, expectedSource[i].b, 0xffff};
+      ASSERT_EQ(result[i], e) << "mask " << mask << " pixel " << i;
+    }
+  }
+  EXPECT_TRUE(standalone::Host().messageBoxes.empty());
+}
+
+// An odd width: no pyramid, every pixel is the blend of the two with other's own alpha.
+TEST_P(Blend, OddSizeBlendsPixelByPixel) {
+  auto main = RandomBitmap(641, 480, 21), other = RandomBitmap(641, 480, 22);
+  const auto m = Pixels(*main), o = Pixels(*other);
+  ASSERT_EQ(Run(main.get(), other.get()), 1);
+  const auto result = Pixels(*main);
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    const std::int64_t t = o[i].a;
+    auto mix = [&](WORD a, WORD b) { return static_cast<WORD>((a * t + b * (0xffff - t)) / 0xffff); };
+    const BMM_Color_64 e = {mix(o[i].r, m[i].r), mix(o[i].g, m[i].g), mix(o[i].b, m[i].b), 0xffff};
+    wrong += !(result[i] == e);
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+// A hard vertical edge between black (main) and white (other, x >= 80) on 160 x 128 (top level
+// 5 x 4). Only the top level carries the difference of two constant images, so the result is
+// a broad ramp; whatever the collapsed levels add up to, the limiting must keep every value
+// inside 0 ... 0xffff (a wrap-around would break the ramp), grey, with alpha 0xffff.
+TEST_P(Blend, HardEdgeStaysInRange) {
+  constexpr int w = 160, h = 128;
+  auto main = MakeBitmap(w, h), other = MakeBitmap(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      other->pixels()[y * w + x] = {0xffff, 0xffff, 0xffff, static_cast<WORD>(x >= 80 ? 0xffff : 0)};
+  ASSERT_EQ(Run(main.get(), other.get()), 1);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const BMM_Color_64 p = main->At(x, y);
+      ASSERT_EQ(p.a, 0xffff);
+      ASSERT_TRUE(p.r == p.g && p.g == p.b) << x << "," << y;
+      if (x > 0) {
+        ASSERT_GE(p.r, main->At(x - 1, y).r) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(main->At(0, y).r, 0);
+    EXPECT_GT(main->At(w - 1, y).r, 0xf000);
+  }
+}
+
+TEST_P(Blend, BitmapWithoutPixelsIsADimensionError) {
+  auto empty = MakeBitmap(0, 0), other = RandomBitmap(4, 4, 1);
+  EXPECT_EQ(Run(empty.get(), other.get()), 0);
+  ASSERT_EQ(standalone::Host().messageBoxes.size(), 1u);
+  EXPECT_EQ(standalone::Host().messageBoxes[0].text, "Invalid size specified for bitmap.\n");
+  EXPECT_EQ(standalone::Host().messageBoxes[0].caption, "Dimension Error!");
+  EXPECT_EQ(standalone::Host().messageBoxes[0].type, MB_OK);
+}
+
+// Every working allocation of one blend fails in turn: 0, one "Memory Error!" box with a text
+// of the table, main untouched, and (under the leak sanitizer) nothing left allocated.
+TEST_P(Blend, EveryOutOfMemoryLeavesMainUnchanged) {
+  const std::set<std::string> texts = {
+      "Unable to create temporary bitmap line for Gaussian filter.\n",
+      "Unable to create temporary bitmap for Gaussian filter.\n",
+      "Unable to create temporary bitmap for temporary buffer.\n",
+      "Unable to create temporary bitmap for filtering.\n",
+      "Unable to create temporary bitmap for reduction.\n",
+      "Unable to create temporary bitmap for expansion.\n",
+      "Unable to create temporary bitmap for subtraction.\n",
+      "Unable to create temporary bitmap for addition.\n",
+  };
+  auto other = RandomBitmap(16, 8, 2);
+  auto probe = RandomBitmap(16, 8, 1);
+  const long before = SplineAllocationCount();
+  ASSERT_EQ(Run(probe.get(), other.get()), 1);
+  const long allocations = SplineAllocationCount() - before;
+  ASSERT_GE(allocations, 3);
+  for (int failing = 1; failing <= allocations; ++failing) {
+    standalone::ResetHostState();
+    auto main = RandomBitmap(16, 8, 1);
+    const auto original = Pixels(*main);
+    FailSplineAllocation(failing);
+    EXPECT_EQ(Run(main.get(), other.get()), 0) << "allocation " << failing;
+    FailSplineAllocation(0);
+    EXPECT_EQ(Pixels(*main), original) << "allocation " << failing;
+    ASSERT_EQ(standalone::Host().messageBoxes.size(), 1u) << "allocation " << failing;
+    EXPECT_EQ(standalone::Host().messageBoxes[0].caption, "Memory Error!");
+    EXPECT_EQ(texts.count(standalone::Host().messageBoxes[0].text), 1u) << standalone::Host().messageBoxes[0].text;
+  }
+}
+
+// The first three allocations are the row buffer and the two working images, in this order.
+TEST_P(Blend, FirstAllocationsNameTheirBuffers) {
+  const char* expected[3] = {"Unable to create temporary bitmap line for Gaussian filter.\n",
+                             "Unable to create temporary bitmap for Gaussian filter.\n",
+                             "Unable to create temporary bitmap for temporary buffer.\n"};
+  auto other = RandomBitmap(8, 8, 2);
+  for (int failing = 1; failing <= 3; ++failing) {
+    standalone::ResetHostState();
+    auto main = RandomBitmap(8, 8, 1);
+    FailSplineAllocation(failing);
+    EXPECT_EQ(Run(main.get(), other.get()), 0);
+    FailSplineAllocation(0);
+    ASSERT_EQ(standalone::Host().messageBoxes.size(), 1u);
+    EXPECT_EQ(standalone::Host().messageBoxes[0].text, expected[failing - 1]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothImplementations, Blend,
+                         ::testing::Values(Implementation{"fast", SplineBlend}, Implementation{"plain", PlainSplineBlend}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The literal version fails first in the reduction of level 0 (its filter's extended copy).
+TEST(PlainSplineBlend, FourthAllocationIsTheFirstFilter) {
+  standalone::ResetHostState();
+  auto main = RandomBitmap(8, 8, 1), other = RandomBitmap(8, 8, 2);
+  FailSplineAllocation(4);
+  EXPECT_EQ(PlainSplineBlend(main.get(), other.get()), 0);
+  FailSplineAllocation(0);
+  ASSERT_EQ(standalone::Host().messageBoxes.size(), 1u);
+  EXPECT_EQ(standalone::Host().messageBoxes[0].text, "Unable to create temporary bitmap for filtering.\n");
+}
+
+TEST(SplineTopLevel, DepthRule) {
+  struct Case {
+    int w, h, top;
+  };
+  const Case cases[] = {
+      {640, 480, 5},  {1024, 1024, 7}, {641, 480, 0}, {640, 481, 0},   {1, 1, 0}, {2, 2, 1},
+      {4, 2, 1},      {64, 64, 6},     {128, 128, 7}, {4096, 4096, 7}, {6, 4, 1}, {12, 8, 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplineTopLevel(c.w, c.h), c.top) << c.w << "x" << c.h;
+}
+
+}  // namespace
