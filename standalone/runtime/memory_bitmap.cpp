@@ -43,6 +43,10 @@ int MemoryBitmap::LiveCount() { return liveBitmaps; }
 
 int MemoryBitmap::GetPixels(int x, int y, int count, BMM_Color_64* buffer) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_ || count <= 0) return 0;
+  if (count == 1) {  // the rasterisers' case: one texel at a time
+    *buffer = pixels_[static_cast<std::size_t>(y) * width_ + x];
+    return 1;
+  }
   int n = std::min(count, width_ - x);
   std::copy_n(pixels_ + static_cast<std::size_t>(y) * width_ + x, n, buffer);
   return n;
@@ -50,6 +54,11 @@ int MemoryBitmap::GetPixels(int x, int y, int count, BMM_Color_64* buffer) {
 
 int MemoryBitmap::PutPixels(int x, int y, int count, const BMM_Color_64* pixels) {
   if (y < 0 || y >= height_ || count <= 0 || x >= width_) return 0;
+  if (count == 1) {  // the rasterisers' case: one pixel at a time
+    if (x < 0) return 0;
+    pixels_[static_cast<std::size_t>(y) * width_ + x] = *pixels;
+    return 1;
+  }
   int skip = x < 0 ? -x : 0;  // pixels left of the image are ignored
   if (skip >= count) return 0;
   int n = std::min(count - skip, width_ - (x + skip));
