@@ -32,7 +32,9 @@ void LayoutUtility::SaveImage() {
   // Rendered first, so the file shows the panel's current state even with no window open.
   RenderLayout();
   if (!TheManager->SelectFileOutput(&outputInfo, panelWindow, "Select File", 0)) return;
-  if (!outputBitmap) return;
+  // Without a node there is nothing current to write: an image left from a node that has
+  // since been deleted would put a stale picture in the file.
+  if (!outputBitmap || !pickedNode) return;
   outputBitmap->OpenOutput(&outputInfo);
   outputBitmap->Write(&outputInfo, BMM_SINGLEFRAME);
   outputBitmap->Close(&outputInfo, 0);

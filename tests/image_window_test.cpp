@@ -155,5 +155,17 @@ TEST_F(ImageWindowTest, SaveWithNothingPickedWritesNoFile) {
   EXPECT_TRUE(standalone::Host().messageBoxes.empty());
 }
 
+TEST_F(ImageWindowTest, SaveAfterThePickedNodeWasDeletedWritesNothing) {
+  SceneNode* node = AddTriangleNode("Tri", 0);
+  Open();
+  ASSERT_TRUE(PickByClick(node));
+  core.root().Detach(node).reset();
+  ChooseFile("stale.png");
+  Click(kSaveImage);
+  EXPECT_EQ(titles.size(), 1u);
+  EXPECT_EQ(Image()->writeCount(), 0) << "the image shows a node that no longer exists";
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
 }  // namespace
 }  // namespace module_test

@@ -142,3 +142,56 @@ TEST_F(PickingTest, ADeletedNodeIsForgottenEverywhere) {
 
 }  // namespace
 }  // namespace module_test
+
+namespace module_test {
+namespace {
+
+// A core that passes everything to the standalone one and notes, when the panel page is
+// deleted, whether the Pick Object button was still shown pressed.
+class WatchingCore final : public Interface {
+ public:
+  explicit WatchingCore(standalone::Core& core) : core_(core) {}
+  TimeValue GetTime() override { return core_.GetTime(); }
+  HWND GetMAXHWnd() override { return core_.GetMAXHWnd(); }
+  INode* GetRootNode() override { return core_.GetRootNode(); }
+  void SetPickMode(PickModeCallback* mode) override { core_.SetPickMode(mode); }
+  void ClearPickMode() override {
+    calls += "clear ";
+    core_.ClearPickMode();
+  }
+  INode* PickNode(HWND hwnd, IPoint2 p, PickNodeCallback* filter) override { return core_.PickNode(hwnd, p, filter); }
+  HWND AddRollupPage(HINSTANCE module, int dialogId, DLGPROC proc, const char* title, LPARAM param, DWORD flags,
+                     int category) override {
+    return page_ = core_.AddRollupPage(module, dialogId, proc, title, param, flags, category);
+  }
+  void DeleteRollupPage(HWND page) override {
+    calls += "delete ";
+    buttonPressedAtDelete = standalone::FindControl(page, kPickObject)->pressed;
+    core_.DeleteRollupPage(page);
+  }
+  HWND page() const { return page_; }
+  std::string calls;
+  bool buttonPressedAtDelete = true;
+
+ private:
+  standalone::Core& core_;
+  HWND page_ = nullptr;
+};
+
+TEST_F(PickingTest, EndEditEndsThePickModeBeforeThePageGoes) {
+  WatchingCore watching(core);
+  auto* utility = static_cast<UtilityObj*>(module->classDesc()->Create(FALSE));
+  utility->BeginEdit(&watching, nullptr);
+  ASSERT_TRUE(watching.page());
+  ASSERT_TRUE(standalone::ClickControl(watching.page(), kPickObject));
+  ASSERT_TRUE(core.pickMode());
+  ASSERT_TRUE(standalone::FindControl(watching.page(), kPickObject)->pressed);
+  utility->EndEdit(&watching, nullptr);
+  EXPECT_EQ(watching.calls, "clear delete ");
+  EXPECT_FALSE(watching.buttonPressedAtDelete);
+  EXPECT_FALSE(core.pickMode());
+  EXPECT_TRUE(core.rollupPages().empty());
+}
+
+}  // namespace
+}  // namespace module_test
