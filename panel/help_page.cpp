@@ -23,8 +23,10 @@ std::string FileUrl(const std::string& path) {
   for (unsigned char c : path) {
     const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                        c == '-' || c == '.' || c == '_' || c == '~' || c == '/' || c == ':';
-    if (c == '\\') url += '/';
-    else if (plain) url += static_cast<char>(c);
+    if (c == '\\')
+      url += '/';
+    else if (plain)
+      url += static_cast<char>(c);
     else {
       url += '%';
       url += kHex[c >> 4];

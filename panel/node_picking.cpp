@@ -42,7 +42,8 @@ void LayoutUtility::SetPickedNode(INode* node) {
   outputInfo.SetFlags(MAP_HAS_ALPHA);
   // An image left from a node that has since gone keeps the size it was made with; the
   // pick draws at the spinners' size, so such an image is dropped first.
-  if (outputBitmap && (outputBitmap->Width() != outputInfo.Width() || outputBitmap->Height() != outputInfo.Height())) {
+  if (outputBitmap &&
+      (outputBitmap->Width() != outputInfo.Width() || outputBitmap->Height() != outputInfo.Height())) {
     outputBitmap->UnDisplay();
     outputBitmap->DeleteThis();
     outputBitmap = nullptr;

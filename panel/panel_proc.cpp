@@ -45,7 +45,8 @@ void TextureMapTrianglesRule(LayoutUtility& u, HWND window) {
 // shows the setting and the next tick asks again.
 void SplineBlendingRule(LayoutUtility& u, HWND window) {
   if (Ticked(window, kSplineBlendingBox)) {
-    if (!splineWarningShown && MessageBoxA(nullptr, kSplineWarningText, "Time Warning", MB_OKCANCEL) != IDOK) {
+    if (!splineWarningShown &&
+        MessageBoxA(nullptr, kSplineWarningText, "Time Warning", MB_OKCANCEL) != IDOK) {
       CheckDlgButton(window, kSplineBlendingBox, BST_UNCHECKED);
       return;
     }

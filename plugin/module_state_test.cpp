@@ -1,11 +1,12 @@
 // The string loader with its one shared buffer: nothing before the module handle is known,
 // nothing for a missing string, long texts cut to the buffer.
+#include "plugin/module_state.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "host/resources.h"
-#include "plugin/module_state.h"
 #include "standalone/runtime/core.h"
 
 namespace {

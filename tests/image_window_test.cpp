@@ -13,8 +13,8 @@ class ImageWindowTest : public ModuleTest {
   void SetUp() override {
     ModuleTest::SetUp();
     folder = std::filesystem::temp_directory_path() /
-             ("maploom_module_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+             ("maploom_module_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+              "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
   }
@@ -61,8 +61,10 @@ TEST_F(ImageWindowTest, SizeChangesRebuildTheImage) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     const int created = ImagesCreated();
-    if (s.spinner) Spin(s.control, s.value);
-    else Enter(s.control, s.value);
+    if (s.spinner)
+      Spin(s.control, s.value);
+    else
+      Enter(s.control, s.value);
     EXPECT_EQ(ImagesCreated(), created + (s.rebuilt ? 1 : 0));
     MemoryBitmap* image = Image();
     EXPECT_EQ(image->Width(), s.width);

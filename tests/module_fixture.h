@@ -106,7 +106,9 @@ class ModuleTest : public ::testing::Test {
   }
   bool Checked(int id) { return Control(id)->checked; }
   bool Enabled(int id) { return Control(id)->enabled; }
-  void Click(int id) { ASSERT_TRUE(standalone::ClickControl(panel(), id)) << "control " << id << " cannot be clicked"; }
+  void Click(int id) {
+    ASSERT_TRUE(standalone::ClickControl(panel(), id)) << "control " << id << " cannot be clicked";
+  }
   void SetBox(int id, bool on) {
     if (Checked(id) != on) Click(id);
   }

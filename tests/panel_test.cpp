@@ -14,8 +14,10 @@ TEST_F(PanelTest, FirstOpeningShowsTheDefaults) {
   struct Spin {
     int spinner, edit, value, minimum, maximum;
   };
-  for (const Spin& s : {Spin{kWidthSpinner, kWidthEdit, 640, 0, 99999999}, Spin{kHeightSpinner, kHeightEdit, 480, 0, 99999999},
-                        Spin{kMatIdSpinner, kMatIdEdit, 1, 0, 10000}, Spin{kChannelSpinner, kChannelEdit, 1, 0, 99}}) {
+  for (const Spin& s :
+       {Spin{kWidthSpinner, kWidthEdit, 640, 0, 99999999},
+        Spin{kHeightSpinner, kHeightEdit, 480, 0, 99999999}, Spin{kMatIdSpinner, kMatIdEdit, 1, 0, 10000},
+        Spin{kChannelSpinner, kChannelEdit, 1, 0, 99}}) {
     SCOPED_TRACE(s.spinner);
     EXPECT_EQ(Control(s.spinner)->value, s.value);
     EXPECT_EQ(Control(s.spinner)->minimum, s.minimum);
@@ -29,10 +31,10 @@ TEST_F(PanelTest, FirstOpeningShowsTheDefaults) {
     bool checked, enabled;
   };
   // Texture Map Triangles is on, so Use Mat ID is forced on and cannot be changed.
-  for (const Box& b : {Box{kUseMatId, true, false}, Box{kTextureMapTriangles, true, true},
-                       Box{kOverlayWireframe, false, true}, Box{kDrawAllEdges, false, true},
-                       Box{kMarkOpenEdges, true, true}, Box{kUseTickMarks, false, true},
-                       Box{kSplineBlending, false, true}}) {
+  for (const Box& b :
+       {Box{kUseMatId, true, false}, Box{kTextureMapTriangles, true, true},
+        Box{kOverlayWireframe, false, true}, Box{kDrawAllEdges, false, true}, Box{kMarkOpenEdges, true, true},
+        Box{kUseTickMarks, false, true}, Box{kSplineBlending, false, true}}) {
     SCOPED_TRACE(b.id);
     EXPECT_EQ(Checked(b.id), b.checked);
     EXPECT_EQ(Enabled(b.id), b.enabled);
@@ -43,8 +45,9 @@ TEST_F(PanelTest, FirstOpeningShowsTheDefaults) {
     COLORREF colour;
     const char* name;
   };
-  for (const Swatch& s : {Swatch{kBackgroundSwatch, 0x000000, "Background Color"}, Swatch{kLineSwatch, 0xFFFFFF, "Line Color"},
-                          Swatch{kTickSwatch, 0x0000FF, "Tick Color"}, Swatch{kOpenEdgeSwatch, 0x00FF00, "Open Edge Color"}}) {
+  for (const Swatch& s :
+       {Swatch{kBackgroundSwatch, 0x000000, "Background Color"}, Swatch{kLineSwatch, 0xFFFFFF, "Line Color"},
+        Swatch{kTickSwatch, 0x0000FF, "Tick Color"}, Swatch{kOpenEdgeSwatch, 0x00FF00, "Open Edge Color"}}) {
     SCOPED_TRACE(s.id);
     EXPECT_EQ(Control(s.id)->color, s.colour);
     EXPECT_EQ(Control(s.id)->colorName, s.name);
@@ -56,8 +59,8 @@ TEST_F(PanelTest, FirstOpeningShowsTheDefaults) {
   EXPECT_EQ(pick->highlight, GetColorManager()->GetColor(COLOR_HIGHLIGHT_ID));
   EXPECT_FALSE(pick->pressed);
   // One interface on each control the panel works with, none on the others.
-  for (int id : {kPickObject, kWidthSpinner, kHeightSpinner, kMatIdSpinner, kChannelSpinner, kBackgroundSwatch,
-                 kLineSwatch, kTickSwatch, kOpenEdgeSwatch})
+  for (int id : {kPickObject, kWidthSpinner, kHeightSpinner, kMatIdSpinner, kChannelSpinner,
+                 kBackgroundSwatch, kLineSwatch, kTickSwatch, kOpenEdgeSwatch})
     EXPECT_EQ(Control(id)->interfaces, 1) << id;
   EXPECT_EQ(Control(kSaveImage)->interfaces, 0);
 }
@@ -159,8 +162,18 @@ TEST_F(PanelTest, RedrawsOnlyWhileTheImageIsShown) {
       {"Texture Map Triangles on", textureOff, [&] { Click(kTextureMapTriangles); }, 0},
       {"Texture Map Triangles off", textureOn, [&] { Click(kTextureMapTriangles); }, 0},
       {"Overlay Wireframe", textureOn, [&] { Click(kOverlayWireframe); }, 0},
-      {"Spline Blending on", [&] { textureOn(); SetBox(kSplineBlending, false); }, [&] { Click(kSplineBlending); }, 0},
-      {"Spline Blending off", [&] { textureOn(); SetBox(kSplineBlending, true); }, [&] { Click(kSplineBlending); }, 0},
+      {"Spline Blending on",
+       [&] {
+         textureOn();
+         SetBox(kSplineBlending, false);
+       },
+       [&] { Click(kSplineBlending); }, 0},
+      {"Spline Blending off",
+       [&] {
+         textureOn();
+         SetBox(kSplineBlending, true);
+       },
+       [&] { Click(kSplineBlending); }, 0},
       {"Mat ID spinner", [] {}, [&] { Spin(kMatIdSpinner, Control(kMatIdSpinner)->value + 1); }, 0},
       {"Mat ID edit", [] {}, [&] { Enter(kMatIdEdit, Control(kMatIdSpinner)->value + 1); }, 0},
       {"Background", [] {}, [&] { PickColor(kBackgroundSwatch, 0x102030); }, 0},
@@ -174,8 +187,10 @@ TEST_F(PanelTest, RedrawsOnlyWhileTheImageIsShown) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(row.name) + (shown ? ", window open" : ", window closed"));
       row.prepare();
-      if (shown) image->Display(nullptr, 5, FALSE, TRUE, nullptr, nullptr);
-      else image->CloseWindowByUser();
+      if (shown)
+        image->Display(nullptr, 5, FALSE, TRUE, nullptr, nullptr);
+      else
+        image->CloseWindowByUser();
       const int requests = Geom(node)->renderMeshRequests();
       const int refreshes = image->refreshCount();
       row.act();
@@ -218,14 +233,17 @@ TEST_F(PanelTest, UnlistedControlsAnswerOneAndDoNothing) {
     int control;
   };
   // Notifications naming a control of another kind, or no control of the panel at all.
-  for (const Message& m : {Message{CC_SPINNER_CHANGE, kWidthEdit}, Message{CC_SPINNER_CHANGE, kBackgroundSwatch},
-                           Message{CC_SPINNER_CHANGE, 4242}, Message{WM_CUSTEDIT_ENTER, kWidthSpinner},
-                           Message{WM_CUSTEDIT_ENTER, kChannelSpinner}, Message{CC_COLOR_CHANGE, kMatIdSpinner},
-                           Message{CC_COLOR_CHANGE, 1043}, Message{CC_COLOR_CHANGE, 1038}, Message{WM_COMMAND, 4242},
-                           Message{WM_COMMAND, kWidthSpinner}}) {
+  for (const Message& m :
+       {Message{CC_SPINNER_CHANGE, kWidthEdit}, Message{CC_SPINNER_CHANGE, kBackgroundSwatch},
+        Message{CC_SPINNER_CHANGE, 4242}, Message{WM_CUSTEDIT_ENTER, kWidthSpinner},
+        Message{WM_CUSTEDIT_ENTER, kChannelSpinner}, Message{CC_COLOR_CHANGE, kMatIdSpinner},
+        Message{CC_COLOR_CHANGE, 1043}, Message{CC_COLOR_CHANGE, 1038}, Message{WM_COMMAND, 4242},
+        Message{WM_COMMAND, kWidthSpinner}}) {
     SCOPED_TRACE(std::to_string(m.message) + " / " + std::to_string(m.control));
     // The notification code in the high word is never looked at.
-    EXPECT_EQ(standalone::SendDialogMessage(panel(), m.message, MAKEWPARAM(static_cast<WORD>(m.control), 0x5555), 0), 1);
+    EXPECT_EQ(standalone::SendDialogMessage(panel(), m.message,
+                                            MAKEWPARAM(static_cast<WORD>(m.control), 0x5555), 0),
+              1);
   }
   EXPECT_EQ(Geom(node)->renderMeshRequests(), requests);
   EXPECT_EQ(Image()->refreshCount(), refreshes);

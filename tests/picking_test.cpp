@@ -159,9 +159,11 @@ class WatchingCore final : public Interface {
     calls += "clear ";
     core_.ClearPickMode();
   }
-  INode* PickNode(HWND hwnd, IPoint2 p, PickNodeCallback* filter) override { return core_.PickNode(hwnd, p, filter); }
-  HWND AddRollupPage(HINSTANCE module, int dialogId, DLGPROC proc, const char* title, LPARAM param, DWORD flags,
-                     int category) override {
+  INode* PickNode(HWND hwnd, IPoint2 p, PickNodeCallback* filter) override {
+    return core_.PickNode(hwnd, p, filter);
+  }
+  HWND AddRollupPage(HINSTANCE module, int dialogId, DLGPROC proc, const char* title, LPARAM param,
+                     DWORD flags, int category) override {
     return page_ = core_.AddRollupPage(module, dialogId, proc, title, param, flags, category);
   }
   void DeleteRollupPage(HWND page) override {

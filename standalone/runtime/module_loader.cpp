@@ -50,8 +50,9 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::s
     const char* name;
     void* address;
   };
-  Export exports[] = {{"LibDescription", nullptr}, {"LibNumberClasses", nullptr}, {"LibClassDesc", nullptr},
-                      {"LibVersion", nullptr},     {"DllMain", nullptr},          {"HostModuleResources", nullptr}};
+  Export exports[] = {{"LibDescription", nullptr}, {"LibNumberClasses", nullptr},
+                      {"LibClassDesc", nullptr},   {"LibVersion", nullptr},
+                      {"DllMain", nullptr},        {"HostModuleResources", nullptr}};
   std::string missing;
   for (Export& e : exports) {
     e.address = dlsym(handle, e.name);
