@@ -71,6 +71,16 @@ int SplineBlend(Bitmap* main, Bitmap* other) {
   }
   auto pixels = [&](int k) { return start[k + 1] - start[k]; };
 
+  const int workers = SplineThreadCount();
+  // Fresh pages are faulted in on first touch; touching them on all workers before the
+  // caller's thread copies the bitmaps in keeps that cost off the single-threaded part.
+  auto touch = [&](std::uint16_t* image) {
+    RunBands(h0, workers, 1 + 16384 / w0, [&](int first, int last, int) {
+      std::memset(image + 4 * static_cast<std::size_t>(w0) * first, 0,
+                  sizeof(std::uint16_t) * 4 * static_cast<std::size_t>(w0) * (last - first));
+    });
+  };
+
   Buffers b;
   b.row = static_cast<BMM_Color_64*>(SplineAllocate(sizeof(BMM_Color_64) * w0));
   if (b.row == nullptr) return MemoryError("Unable to create temporary bitmap line for Gaussian filter.\n");
@@ -79,9 +89,11 @@ int SplineBlend(Bitmap* main, Bitmap* other) {
   const std::size_t stride0 = 4 * static_cast<std::size_t>(w0);
   b.gm = static_cast<std::uint16_t*>(SplineAllocate(sizeof(std::uint16_t) * 4 * start[top + 1]));
   if (b.gm == nullptr) return MemoryError("Unable to create temporary bitmap for Gaussian filter.\n");
+  touch(b.gm);
   for (int y = 0; y < h0; ++y) main->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(b.gm + stride0 * y));
   b.go = static_cast<std::uint16_t*>(SplineAllocate(sizeof(std::uint16_t) * 4 * start[top + 1]));
   if (b.go == nullptr) return MemoryError("Unable to create temporary bitmap for temporary buffer.\n");
+  touch(b.go);
   if (other->Width() >= w0 && other->Height() >= h0) {
     for (int y = 0; y < h0; ++y)
       other->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(b.go + stride0 * y));
@@ -95,7 +107,6 @@ int SplineBlend(Bitmap* main, Bitmap* other) {
     }
   }
 
-  const int workers = SplineThreadCount();
   const std::size_t scratchBytes = FusedScratch::Bytes(w0);
   b.scratch = static_cast<unsigned char*>(SplineAllocate(scratchBytes * workers));
   if (b.scratch == nullptr) return MemoryError("Unable to create temporary bitmap for filtering.\n");
