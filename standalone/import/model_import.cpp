@@ -1,0 +1,207 @@
+// Reading a model file through Assimp and building nodes from its hierarchy, or one merged
+// mesh from all of it.
+#include "standalone/import/model_import.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/config.h>
+#include <assimp/postprocess.h>
+
+#include <new>
+#include <set>
+#include <system_error>
+
+#include "standalone/import/model_parts.h"
+
+namespace standalone {
+namespace {
+
+// Deeper hierarchies than this are refused rather than walked (stack depth).
+constexpr int kMaxNodeDepth = 512;
+
+const aiScene* ReadModel(Assimp::Importer& importer, const std::string& path, std::string* error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    if (error) *error = path + ": no such file";
+    return nullptr;
+  }
+  // Pivot helper nodes of FBX files would stand between the user's nodes.
+  importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
+  // No triangulation: polygons are split here so that their sides stay visible. Identical
+  // corners are joined by the library; positions are joined again across UV seams later.
+  const unsigned flags = aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure;
+  const aiScene* scene = nullptr;
+  try {
+    scene = importer.ReadFile(path, flags);
+  } catch (const std::bad_alloc&) {
+    if (error) *error = path + ": not enough memory to read the file";
+    return nullptr;
+  } catch (const std::exception& e) {
+    if (error) *error = path + ": " + e.what();
+    return nullptr;
+  }
+  if (!scene || !scene->mRootNode) {
+    std::string why = importer.GetErrorString();
+    if (error) *error = path + ": " + (why.empty() ? "cannot be read as a model file" : why);
+    return nullptr;
+  }
+  return scene;
+}
+
+std::string FileStem(const std::string& path) {
+  std::string stem = std::filesystem::path(path).stem().string();
+  return stem.empty() ? "Model" : stem;
+}
+
+class NodeBuilder {
+ public:
+  explicit NodeBuilder(ModelImport& import) : import_(import) {
+    for (unsigned i = 0; i < import.scene->mNumCameras; ++i)
+      if (import.scene->mCameras[i]) cameras_.insert(import.scene->mCameras[i]->mName.C_Str());
+    for (unsigned i = 0; i < import.scene->mNumLights; ++i)
+      if (import.scene->mLights[i]) lights_.insert(import.scene->mLights[i]->mName.C_Str());
+  }
+
+  // Gives `target` the object for Assimp node `source`'s own meshes, or a non-geometric one.
+  bool SetObject(const aiNode& source, SceneNode& target, std::string* error) {
+    std::vector<MeshPiece> pieces;
+    for (unsigned i = 0; i < source.mNumMeshes; ++i) {
+      const unsigned m = source.mMeshes[i];
+      if (m < import_.scene->mNumMeshes && import_.scene->mMeshes[m]) pieces.push_back({import_.scene->mMeshes[m], {}, true});
+    }
+    if (!pieces.empty()) {
+      MergedMesh merged = MergeMeshes(import_, pieces);
+      if (merged.tooLarge) {
+        if (error) *error = import_.path + ": node \"" + target.name() + "\": mesh too large";
+        return false;
+      }
+      if (merged.mesh.getNumFaces() > 0) {
+        import_.report->faces += merged.mesh.getNumFaces();
+        ++import_.report->geometricNodes;
+        target.SetMaterial(NodeMaterial(import_, merged));
+        target.SetObject(std::make_shared<GeomObject>(std::move(merged.mesh)));
+        return true;
+      }
+    }
+    const std::string name = source.mName.C_Str();
+    SClass_ID kind = HELPER_CLASS_ID;
+    if (cameras_.count(name)) kind = CAMERA_CLASS_ID;
+    else if (lights_.count(name)) kind = LIGHT_CLASS_ID;
+    target.SetObject(std::make_shared<PlainObject>(kind));
+    return true;
+  }
+
+  bool AddNode(const aiNode& source, SceneNode& parent, const Matrix3& local, int depth, std::string* error) {
+    if (depth > kMaxNodeDepth) {
+      if (error) *error = import_.path + ": node hierarchy deeper than " + std::to_string(kMaxNodeDepth) + " levels";
+      return false;
+    }
+    std::string name = source.mName.C_Str();
+    if (name.empty()) name = "Node";
+    SceneNode* node = parent.AddChild(name);
+    ++import_.report->nodes;
+    node->SetTransform(local);
+    if (!SetObject(source, *node, error)) return false;
+    for (unsigned i = 0; i < source.mNumChildren; ++i) {
+      const aiNode* child = source.mChildren[i];
+      if (child && !AddNode(*child, *node, ToMatrix3(child->mTransformation), depth + 1, error)) return false;
+    }
+    return true;
+  }
+
+  // Every mesh below `source`, placed by the transforms down to it (`toTop` for source).
+  bool CollectPieces(const aiNode& source, const Matrix3& toTop, int depth, std::vector<MeshPiece>& pieces,
+                     std::string* error) {
+    if (depth > kMaxNodeDepth) {
+      if (error) *error = import_.path + ": node hierarchy deeper than " + std::to_string(kMaxNodeDepth) + " levels";
+      return false;
+    }
+    for (unsigned i = 0; i < source.mNumMeshes; ++i) {
+      const unsigned m = source.mMeshes[i];
+      if (m < import_.scene->mNumMeshes && import_.scene->mMeshes[m]) pieces.push_back({import_.scene->mMeshes[m], toTop, false});
+    }
+    for (unsigned i = 0; i < source.mNumChildren; ++i) {
+      const aiNode* child = source.mChildren[i];
+      if (child && !CollectPieces(*child, ToMatrix3(child->mTransformation) * toTop, depth + 1, pieces, error))
+        return false;
+    }
+    return true;
+  }
+
+ private:
+  ModelImport& import_;
+  std::set<std::string> cameras_, lights_;
+};
+
+ModelImport StartImport(const std::string& path, const aiScene* scene, ImportReport* report) {
+  ModelImport import;
+  import.path = path;
+  import.folder = std::filesystem::path(path).parent_path();
+  import.scene = scene;
+  import.report = report;
+  return import;
+}
+
+}  // namespace
+
+bool ImportModelNodes(const std::string& path, SceneNode& parent, ImportReport* report, std::string* error) {
+  Assimp::Importer importer;
+  const aiScene* scene = ReadModel(importer, path, error);
+  if (!scene) return false;
+  ModelImport import = StartImport(path, scene, report);
+  NodeBuilder builder(import);
+
+  // On failure the nodes added so far are taken away again, leaving parent as it was.
+  const int before = parent.childCount();
+  auto undo = [&]() {
+    while (parent.childCount() > before) parent.Detach(parent.child(parent.childCount() - 1));
+    return false;
+  };
+  const aiNode& root = *scene->mRootNode;
+  const Matrix3 rootTM = ToMatrix3(root.mTransformation);
+  try {
+    if (root.mNumMeshes > 0) {
+      std::string name = root.mName.C_Str();
+      SceneNode* node = parent.AddChild(name.empty() ? FileStem(path) : name);
+      ++report->nodes;
+      node->SetTransform(rootTM);
+      if (!builder.SetObject(root, *node, error)) return undo();
+    }
+    for (unsigned i = 0; i < root.mNumChildren; ++i) {
+      const aiNode* child = root.mChildren[i];
+      if (child && !builder.AddNode(*child, parent, ToMatrix3(child->mTransformation) * rootTM, 1, error)) return undo();
+    }
+  } catch (const std::bad_alloc&) {
+    if (error) *error = path + ": not enough memory for the scene";
+    return undo();
+  }
+  return true;
+}
+
+bool ImportModelMerged(const std::string& path, SceneNode& node, ImportReport* report, std::string* error) {
+  Assimp::Importer importer;
+  const aiScene* scene = ReadModel(importer, path, error);
+  if (!scene) return false;
+  ModelImport import = StartImport(path, scene, report);
+  NodeBuilder builder(import);
+  try {
+    std::vector<MeshPiece> pieces;
+    if (!builder.CollectPieces(*scene->mRootNode, ToMatrix3(scene->mRootNode->mTransformation), 0, pieces, error))
+      return false;
+    MergedMesh merged = MergeMeshes(import, pieces);
+    if (merged.tooLarge) {
+      if (error) *error = path + ": mesh too large";
+      return false;
+    }
+    if (merged.mesh.getNumFaces() == 0) report->Warn(path + ": the file has no faces");
+    report->faces += merged.mesh.getNumFaces();
+    ++report->geometricNodes;
+    node.SetMaterial(NodeMaterial(import, merged));
+    node.SetObject(std::make_shared<GeomObject>(std::move(merged.mesh)));
+  } catch (const std::bad_alloc&) {
+    if (error) *error = path + ": not enough memory for the scene";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace standalone

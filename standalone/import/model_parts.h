@@ -1,0 +1,66 @@
+// Internal to the model-file import: the state of one import and the steps that turn an
+// Assimp scene into meshes and materials of the standalone scene graph.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <assimp/scene.h>
+
+#include "standalone/import/import_report.h"
+#include "standalone/runtime/scene.h"
+
+namespace standalone {
+
+// The map channel of each UV set of one Assimp mesh (0: the set is absent).
+using UVSetChannels = std::array<int, AI_MAX_NUMBER_OF_TEXTURECOORDS>;
+
+struct ModelImport {
+  std::string path;                   // as the caller named the model file, for messages
+  std::filesystem::path folder;       // where its texture paths start
+  const aiScene* scene = nullptr;
+  ImportReport* report = nullptr;     // never null while importing
+  // Standard materials made so far, by (material index, channel map of the mesh's UV sets),
+  // so that a material shared by many nodes loads its image once.
+  std::map<std::pair<unsigned, UVSetChannels>, std::shared_ptr<Material>> materials;
+};
+
+// One Assimp mesh placed in the space of the node being built.
+struct MeshPiece {
+  const aiMesh* mesh = nullptr;
+  Matrix3 transform;
+  bool identity = true;
+};
+
+// Several Assimp meshes merged into one host mesh: per face the material ID is the position
+// of the mesh's material among the distinct materials in the order they first appear.
+struct MergedMesh {
+  Mesh mesh;
+  std::vector<unsigned> materials;           // scene material index of each material ID
+  std::vector<UVSetChannels> uvChannels;     // UV set channels of the first mesh using it
+  bool tooLarge = false;
+};
+
+// Our row-vector transform from Assimp's column-vector matrix (the projective row dropped).
+Matrix3 ToMatrix3(const aiMatrix4x4& m);
+bool IsIdentity(const aiMatrix4x4& m);
+
+// The channel of each UV set of `mesh`: the number a set's name states when it states one
+// that is free, else k + 1 for set k when free, else the lowest free channel from 1.
+UVSetChannels ChannelsOfUVSets(const aiMesh& mesh);
+
+// Merges the pieces: polygons triangulated with their sides visible, points and lines
+// skipped (counted in the report), corners at the same position joined, UV sets into their
+// channels and vertex colour set 0 into channel 0.
+MergedMesh MergeMeshes(ModelImport& import, const std::vector<MeshPiece>& pieces);
+
+// The node material for a merged mesh: none without materials, the standard material for
+// one, a multi/sub-object material with one slot per material ID for several.
+std::shared_ptr<Material> NodeMaterial(ModelImport& import, const MergedMesh& merged);
+
+}  // namespace standalone

@@ -1,0 +1,109 @@
+// Ear clipping of one polygon in the plane that best fits it (Newell's normal picks the
+// axis to drop), with a fan for what cannot be clipped; sides of the polygon stay visible.
+#include "standalone/import/polygon_triangulation.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace standalone {
+namespace {
+
+struct P2 {
+  double x, y;
+};
+
+double Cross(const P2& a, const P2& b, const P2& c) {
+  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+// Whether p lies inside or on triangle a, b, c that is wound counter-clockwise (after the
+// orientation sign s has been applied).
+bool InTriangle(const P2& p, const P2& a, const P2& b, const P2& c, double s) {
+  return s * Cross(a, b, p) >= 0 && s * Cross(b, c, p) >= 0 && s * Cross(c, a, p) >= 0;
+}
+
+bool SamePoint(const P2& a, const P2& b) { return a.x == b.x && a.y == b.y; }
+
+}  // namespace
+
+std::vector<PolygonTriangle> TriangulatePolygon(const std::vector<Point3>& points) {
+  std::vector<PolygonTriangle> out;
+  const int n = static_cast<int>(points.size());
+  if (n < 3) return out;
+  out.reserve(static_cast<std::size_t>(n - 2));
+
+  auto neighbours = [n](int i, int j) { return (i + 1) % n == j || (j + 1) % n == i; };
+  auto emit = [&](int a, int b, int c) {
+    DWORD edges = 0;
+    if (neighbours(a, b)) edges |= EDGE_A;
+    if (neighbours(b, c)) edges |= EDGE_B;
+    if (neighbours(c, a)) edges |= EDGE_C;
+    out.push_back(PolygonTriangle{{a, b, c}, edges});
+  };
+
+  std::vector<int> rest(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) rest[static_cast<std::size_t>(i)] = i;
+  auto fanRest = [&]() {
+    for (std::size_t i = 1; i + 1 < rest.size(); ++i) emit(rest[0], rest[i], rest[i + 1]);
+  };
+  if (n == 3 || n > kMaxEarClippingCorners) {
+    fanRest();
+    return out;
+  }
+
+  // Plane: Newell's normal; drop its largest component and remember the orientation.
+  double nx = 0, ny = 0, nz = 0;
+  for (int i = 0; i < n; ++i) {
+    const Point3& a = points[static_cast<std::size_t>(i)];
+    const Point3& b = points[static_cast<std::size_t>((i + 1) % n)];
+    nx += (double(a.y) - b.y) * (double(a.z) + b.z);
+    ny += (double(a.z) - b.z) * (double(a.x) + b.x);
+    nz += (double(a.x) - b.x) * (double(a.y) + b.y);
+  }
+  const double ax = std::fabs(nx), ay = std::fabs(ny), az = std::fabs(nz);
+  if (!(ax + ay + az > 0) || !std::isfinite(ax + ay + az)) {
+    fanRest();
+    return out;
+  }
+  std::vector<P2> flat(static_cast<std::size_t>(n));
+  double s;
+  for (int i = 0; i < n; ++i) {
+    const Point3& p = points[static_cast<std::size_t>(i)];
+    if (az >= ax && az >= ay) flat[static_cast<std::size_t>(i)] = {p.x, p.y};
+    else if (ax >= ay) flat[static_cast<std::size_t>(i)] = {p.y, p.z};
+    else flat[static_cast<std::size_t>(i)] = {p.z, p.x};
+  }
+  if (az >= ax && az >= ay) s = nz > 0 ? 1 : -1;
+  else if (ax >= ay) s = nx > 0 ? 1 : -1;
+  else s = ny > 0 ? 1 : -1;
+
+  // Clip ears until a triangle is left; a sweep that finds none hands the rest to the fan.
+  while (rest.size() > 3) {
+    const std::size_t m = rest.size();
+    bool clipped = false;
+    for (std::size_t i = 0; i < m && !clipped; ++i) {
+      const int ia = rest[(i + m - 1) % m], ib = rest[i], ic = rest[(i + 1) % m];
+      const P2 &a = flat[static_cast<std::size_t>(ia)], &b = flat[static_cast<std::size_t>(ib)],
+               &c = flat[static_cast<std::size_t>(ic)];
+      if (!(s * Cross(a, b, c) > 0)) continue;  // reflex or flat corner
+      bool empty = true;
+      for (std::size_t j = 0; j < m && empty; ++j) {
+        const int ip = rest[j];
+        if (ip == ia || ip == ib || ip == ic) continue;
+        const P2& p = flat[static_cast<std::size_t>(ip)];
+        // A repeated corner at a, b or c does not block the ear.
+        if (SamePoint(p, a) || SamePoint(p, b) || SamePoint(p, c)) continue;
+        if (InTriangle(p, a, b, c, s)) empty = false;
+      }
+      if (!empty) continue;
+      emit(ia, ib, ic);
+      rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
+      clipped = true;
+    }
+    if (!clipped) break;
+  }
+  fanRest();
+  return out;
+}
+
+}  // namespace standalone

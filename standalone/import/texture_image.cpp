@@ -1,0 +1,100 @@
+// Texture images: files through the standalone host's image readers, embedded images
+// through a temporary file, raw texels converted to 16 bits.
+#include "standalone/import/texture_image.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "standalone/imageio/image_file.h"
+
+namespace standalone {
+
+namespace {
+
+MemoryBitmap* FromImageData(const ImageData& image, const std::string& name, std::string* error) {
+  const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  if (image.width <= 0 || image.height <= 0 || image.pixels.size() < count) {
+    if (error) *error = name + ": image has no pixels";
+    return nullptr;
+  }
+  MemoryBitmap* bitmap = MemoryBitmap::Create(image.width, image.height);
+  if (!bitmap) {
+    if (error) *error = name + ": not enough memory for a " + std::to_string(image.width) + " x " +
+                        std::to_string(image.height) + " image";
+    return nullptr;
+  }
+  std::copy(image.pixels.begin(), image.pixels.begin() + static_cast<std::ptrdiff_t>(count), bitmap->pixels());
+  return bitmap;
+}
+
+}  // namespace
+
+MemoryBitmap* LoadTextureImage(const std::string& path, std::string* error) {
+  ImageData image;
+  std::string message;
+  if (!ReadImageFile(path, &image, &message)) {
+    if (error) *error = message.empty() ? path + ": cannot be read" : message;
+    return nullptr;
+  }
+  return FromImageData(image, path, error);
+}
+
+MemoryBitmap* DecodeTextureImage(const std::uint8_t* data, std::size_t size, const std::string& name,
+                                 std::string* error) {
+  if (!data || size == 0) {
+    if (error) *error = name + ": embedded image is empty";
+    return nullptr;
+  }
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  if (ec) dir = "/tmp";
+  std::string pattern = (dir / "maploom-embedded-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const int fd = mkstemp(buffer.data());
+  if (fd < 0) {
+    if (error) *error = name + ": cannot make a temporary file for the embedded image";
+    return nullptr;
+  }
+  const std::string tempPath(buffer.data());
+  bool written = true;
+  for (std::size_t done = 0; done < size && written;) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n <= 0) written = false;
+    else done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  MemoryBitmap* bitmap = nullptr;
+  if (!written) {
+    if (error) *error = name + ": cannot write the embedded image to a temporary file";
+  } else {
+    ImageData image;
+    std::string message;
+    if (ReadImageFile(tempPath, &image, &message)) bitmap = FromImageData(image, name, error);
+    else if (error) *error = name + ": embedded image cannot be decoded";
+  }
+  std::remove(tempPath.c_str());
+  return bitmap;
+}
+
+MemoryBitmap* BitmapFromBytes(const std::uint8_t* texels, int width, int height, int r, int g, int b, int a) {
+  if (!texels || width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
+      static_cast<long long>(width) * height > kMaxImagePixels)
+    return nullptr;
+  MemoryBitmap* bitmap = MemoryBitmap::Create(width, height);
+  if (!bitmap) return nullptr;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  BMM_Color_64* out = bitmap->pixels();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* t = texels + 4 * i;
+    out[i] = BMM_Color_64{static_cast<WORD>(t[r] * 257), static_cast<WORD>(t[g] * 257),
+                          static_cast<WORD>(t[b] * 257), static_cast<WORD>(t[a] * 257)};
+  }
+  return bitmap;
+}
+
+}  // namespace standalone
