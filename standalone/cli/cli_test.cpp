@@ -1,0 +1,160 @@
+// End-to-end: the built maploom binary on small model files and on failures, checked by
+// what it writes (image size, 16-bit depth, alpha, pixels on known UV edges), its exit
+// status and its one-line reasons.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "standalone/imageio/image_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string err;
+};
+
+// Runs maploom with args (no shell), capturing standard error.
+Result Maploom(const std::vector<std::string>& args) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], STDERR_FILENO);
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, STDIN_FILENO);
+    dup2(devnull, STDOUT_FILENO);
+    close(pipeFds[0]);
+    std::vector<char*> argv;
+    std::string program = MAPLOOM_BINARY;
+    argv.push_back(program.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  Result run;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) run.err.append(buf, static_cast<std::size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("maploom_cli_" + std::to_string(getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    return (dir / name).string();
+  }
+  fs::path dir;
+};
+
+// One quad polygon, UVs inside the unit square:
+//
+//   4 ---- 3      (0.25, 0.75) ---- (0.75, 0.75)
+//   |      |  ->  at 64 x 64: columns 16..48, rows 16..48
+//   1 ---- 2      (0.25, 0.25) ---- (0.75, 0.25)
+//
+// Its four sides are open edges (one face each); the triangulation's diagonal is invisible.
+const char* kQuadObj =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+    "vt 0.25 0.25\nvt 0.75 0.25\nvt 0.75 0.75\nvt 0.25 0.75\n"
+    "f 1/1 2/2 3/3 4/4\n";
+
+TEST_F(CommandLine, RendersTheWireframeOfAModelFile) {
+  std::string obj = Write("quad.obj", kQuadObj);
+  std::string out = (dir / "quad.png").string();
+  Result run = Maploom({"render", obj, "-o", out, "--width", "64", "--height", "64", "--quiet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  // A 16-bit RGBA PNG: bit depth and colour type in the header.
+  std::ifstream file(out, std::ios::binary);
+  std::vector<unsigned char> head(26);
+  file.read(reinterpret_cast<char*>(head.data()), 26);
+  EXPECT_EQ(head[24], 16);
+  EXPECT_EQ(head[25], 6);
+
+  standalone::ImageData image;
+  std::string error;
+  ASSERT_TRUE(standalone::ReadImageFile(out, &image, &error)) << error;
+  ASSERT_EQ(image.width, 64);
+  ASSERT_EQ(image.height, 64);
+  auto at = [&](int x, int y) { return image.pixels[static_cast<std::size_t>(y) * 64 + x]; };
+  const BMM_Color_64 green{0, 0xFF00, 0, 0xFFFF};  // open edges
+  EXPECT_EQ(at(0, 0).a, 0);                        // background: transparent
+  EXPECT_EQ(at(30, 48), green);                    // bottom side, v = 0.25
+  EXPECT_EQ(at(16, 30), green);                    // left side, u = 0.25
+  EXPECT_EQ(at(32, 32).a, 0);                      // the diagonal is not drawn by default
+  EXPECT_FALSE(fs::exists(dir / ".quad.png.maploom"));
+
+  // Draw all edges: the diagonal appears, in the line colour (it has two faces).
+  Result all = Maploom({"render", obj, "-o", out, "--width", "64", "--height", "64", "--all-edges", "--quiet"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  ASSERT_TRUE(standalone::ReadImageFile(out, &image, &error)) << error;
+  int lineOnDiagonal = 0;
+  for (int i = 20; i < 44; ++i)
+    for (int j = 20; j < 44; ++j)
+      if (at(i, j) == BMM_Color_64{0xFF00, 0xFF00, 0xFF00, 0xFFFF}) ++lineOnDiagonal;
+  EXPECT_GE(lineOnDiagonal, 20);
+}
+
+TEST_F(CommandLine, FailuresSayWhyAndWriteNothing) {
+  std::string obj = Write("quad.obj", kQuadObj);
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;  // part of the one-line reason
+  };
+  const std::string out = (dir / "x.png").string();
+  const Case cases[] = {
+      {{"render", (dir / "missing.obj").string(), "-o", out}, "missing.obj"},
+      {{"render", obj, "-o", out, "--node", "Nope"}, "no node \"Nope\""},
+      {{"render", obj, "-o", (dir / "no/such/dir/x.png").string()}, "x.png"},
+      {{"render", obj, "-o", (dir / "x.xyz").string()}, "cannot tell the image format"},
+      {{"render", obj, "-o", out, "--spline", "--no-texture"}, "--spline"},
+  };
+  for (const Case& c : cases) {
+    Result run = Maploom(c.args);
+    EXPECT_NE(run.status, 0) << c.reason;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out)) << c.reason;
+  }
+  // Nothing but the model is left in the folder: no temporary or partial files.
+  int files = 0;
+  for (auto& entry : fs::directory_iterator(dir)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(CommandLine, CorruptFilesFailCleanly) {
+  std::string bad = Write("bad.obj", "v 1 2\nf 1/9/9 7 8\nvt x y\n\x01\x02garbage");
+  Result run = Maploom({"render", bad, "-o", (dir / "x.png").string()});
+  EXPECT_NE(run.status, 0);
+  EXPECT_LT(run.status, 128) << "crashed: " << run.err;
+  std::string json = Write("bad.json", "{\"nodes\": [ {\"name\": 3 ");
+  run = Maploom({"render", json, "-o", (dir / "x.png").string()});
+  EXPECT_NE(run.status, 0);
+  EXPECT_LT(run.status, 128) << "crashed: " << run.err;
+  EXPECT_NE(run.err.find("bad.json"), std::string::npos) << run.err;
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// maploom render: builds the scene, loads the plug-in module, opens its panel, sets the
+// controls and picks the node as a user would, and saves through Save Image with the file
+// dialog answered by -o. Succeeds only when the image was written and the plug-in showed no
+// error.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "standalone/cli/commands.h"
+#include "standalone/cli/message_policy.h"
+#include "standalone/cli/panel_driver.h"
+#include "standalone/cli/progress.h"
+#include "standalone/cli/scene_nodes.h"
+#include "standalone/imageio/image_file.h"
+#include "standalone/import/load_scene.h"
+#include "standalone/runtime/core.h"
+#include "standalone/runtime/host_state.h"
+#include "standalone/runtime/module_loader.h"
+#include "standalone/runtime/window.h"
+
+namespace fs = std::filesystem;
+
+namespace standalone {
+namespace {
+
+constexpr int kPickObject = 1002;
+constexpr int kSaveImage = 1003;
+
+int Fail(const std::string& reason) {
+  std::fprintf(stderr, "maploom: %s\n", reason.c_str());
+  return 1;
+}
+
+std::string DefaultModulePath() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("MAPLOOM.dlu") : (self.parent_path() / "MAPLOOM.dlu").string();
+}
+
+// A name for the image while it is being written, beside the target, so a failed or
+// refused render never leaves a file under the target's name.
+fs::path PendingPath(const fs::path& target) {
+  std::string name(1, '.');
+  name += target.filename().string();
+  name += ".maploom-";
+  name += std::to_string(getpid());
+  name += target.extension().string();
+  return target.parent_path() / name;
+}
+
+}  // namespace
+
+int RunRender(const RenderOptions& options) {
+  const std::string format = FormatFromExtension(options.outputPath);
+  if (format.empty())
+    return Fail("cannot tell the image format of \"" + options.outputPath +
+                "\": use .png, .tif, .tiff, .exr, .tga, .jpg or .bmp");
+
+  ResetHostState();
+  MessagePolicy messages(options.yes || options.splineBlending.value_or(false));
+  messages.Install();
+  Host().writeOptions.pngCompressionLevel = options.pngLevel;
+  Host().reportError = nullptr;  // host errors are read back below, once
+
+  Progress progress(!options.quiet && isatty(STDERR_FILENO));
+  Core core;
+  SetCore(&core);
+
+  // The scene.
+  progress.Begin("Loading " + options.scenePath);
+  ImportReport report;
+  std::string error;
+  bool loaded = LoadScene(options.scenePath, core.root(), &report, &error);
+  progress.Done();
+  for (const std::string& w : report.warnings) std::fprintf(stderr, "maploom: warning: %s\n", w.c_str());
+  if (!loaded) return Fail(error);
+
+  std::string nodeName = options.nodeName;
+  if (nodeName.empty() && !ChooseOnlyGeometricNode(core.root(), &nodeName, &error)) return Fail(error);
+  if (!core.root().FindByName(nodeName) || nodeName == core.root().name())
+    return Fail("no node \"" + nodeName + "\" in " + options.scenePath + "; nodes: " + ListNodeNames(core.root()));
+
+  // The plug-in, with its panel open.
+  std::string modulePath = options.modulePath.empty() ? DefaultModulePath() : options.modulePath;
+  std::unique_ptr<PluginModule> module = PluginModule::Load(modulePath, &error);
+  if (!module) return Fail(error);
+  HWND panel = module->OpenUtility(core, &error);
+  if (!panel) return Fail(error);
+  if (!ApplyPanelOptions(panel, options, &error)) return Fail(error);
+
+  // Pick Object, then the node: the plug-in's own filter decides whether it can be picked.
+  progress.WatchPlugin();
+  progress.Begin("Drawing " + nodeName);
+  ClickControl(panel, kPickObject);
+  bool picked = core.PickNodeByName(nodeName);
+  progress.Done();
+  if (!picked) {
+    core.ClearPickMode();
+    return Fail("node \"" + nodeName + "\" cannot be picked: it is not a geometric object with a render mesh");
+  }
+
+  // Save Image, with the file dialog answered by -o.
+  const fs::path target = options.outputPath;
+  const fs::path pending = PendingPath(target);
+  Host().selectOutputFile = [&](BitmapInfo& info, const std::string&) {
+    info.SetName(pending.string().c_str());
+    info.SetDevice(format.c_str());
+    return true;
+  };
+  progress.Begin("Saving " + options.outputPath);
+  ClickControl(panel, kSaveImage);
+  progress.Done();
+  module->CloseUtility();
+  module.reset();
+  SetCore(nullptr);
+
+  std::error_code ec;
+  auto discard = [&] { fs::remove(pending, ec); };
+  if (const MessageBoxRecord* shown = messages.FirstError()) {
+    discard();
+    return Fail("the plug-in reported an error (" + shown->caption + "); no image written");
+  }
+  if (!Host().errors.empty()) {
+    discard();
+    return Fail(Host().errors.front());
+  }
+  if (!fs::exists(pending, ec)) return Fail("no image was written to \"" + options.outputPath + "\"");
+  fs::rename(pending, target, ec);
+  if (ec) {
+    discard();
+    return Fail("\"" + options.outputPath + "\": cannot write: " + ec.message());
+  }
+  return 0;
+}
+
+}  // namespace standalone
