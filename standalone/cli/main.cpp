@@ -12,9 +12,10 @@
 namespace {
 
 // A flag pair --name / --no-name that sets an optional switch only when given.
-void AddSwitch(CLI::App* app, const std::string& name, std::optional<bool>& target, const std::string& help) {
-  app->add_flag_callback("--" + name, [&target] { target = true; }, help);
-  app->add_flag_callback("--no-" + name, [&target] { target = false; }, "Turn off: " + help);
+void AddSwitch(CLI::App* app, const std::string& name, std::optional<bool>& target, const std::string& onHelp,
+               const std::string& offHelp) {
+  app->add_flag_callback("--" + name, [&target] { target = true; }, onHelp);
+  app->add_flag_callback("--no-" + name, [&target] { target = false; }, offHelp);
 }
 
 void AddColor(CLI::App* app, const std::string& name, std::optional<COLORREF>& target, const std::string& help) {
@@ -45,16 +46,21 @@ int main(int argc, char** argv) {
   renderCommand->add_option("--height", render.height, "Image height in pixels (default 480)");
   renderCommand->add_option("--channel", render.channel, "Map channel of the layout, 0-99 (default 1)");
   renderCommand->add_option("--mat-id", render.matId, "Material ID that --use-mat-id keeps (default 1)");
-  AddSwitch(renderCommand, "use-mat-id", render.useMatId, "draw only edges and ticks of faces with --mat-id");
-  AddSwitch(renderCommand, "all-edges", render.drawAllEdges, "draw invisible edges too (default off)");
-  AddSwitch(renderCommand, "open-edges", render.markOpenEdges, "draw open edges in their own colour (default on)");
-  AddSwitch(renderCommand, "ticks", render.tickMarks, "draw tick marks at selected vertices (default off)");
+  AddSwitch(renderCommand, "use-mat-id", render.useMatId, "Draw only edges and ticks of faces with --mat-id",
+            "Draw every face's edges and ticks (default)");
+  AddSwitch(renderCommand, "all-edges", render.drawAllEdges, "Draw invisible edges too",
+            "Draw visible edges only (default)");
+  AddSwitch(renderCommand, "open-edges", render.markOpenEdges, "Draw open edges in their own colour (default)",
+            "Draw open edges in the line colour");
+  AddSwitch(renderCommand, "ticks", render.tickMarks, "Draw tick marks at selected vertices",
+            "No tick marks (default)");
   AddSwitch(renderCommand, "texture", render.textureMapTriangles,
-            "fill faces with the material's textures (default on)");
-  AddSwitch(renderCommand, "overlay-wireframe", render.overlayWireframe,
-            "draw the wireframe over the textures (default off)");
+            "Fill faces with the material's textures (default)", "Draw the wireframe only");
+  AddSwitch(renderCommand, "overlay-wireframe", render.overlayWireframe, "Draw the wireframe over the textures",
+            "No wireframe over the textures (default)");
   AddSwitch(renderCommand, "spline", render.splineBlending,
-            "blend the projection textures across seams with the multiresolution spline (default off)");
+            "Blend the projection textures across their seams (multiresolution spline; implies --yes)",
+            "Hard seams between projections (default)");
   AddColor(renderCommand, "background", render.background, "Background colour (default black)");
   AddColor(renderCommand, "line-color", render.lineColor, "Line colour (default white)");
   AddColor(renderCommand, "tick-color", render.tickColor, "Tick colour (default red)");
