@@ -26,6 +26,8 @@ const aiScene* ReadModel(Assimp::Importer& importer, const std::string& path, st
   }
   // Pivot helper nodes of FBX files would stand between the user's nodes.
   importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
+  // A file without meshes would otherwise get a made-up mesh drawing its skeleton.
+  importer.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);
   // No triangulation: polygons are split here so that their sides stay visible. Identical
   // corners are joined by the library; positions are joined again across UV seams later.
   const unsigned flags = aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure;

@@ -55,9 +55,18 @@ fs::path MatchComponents(const fs::path& base, const fs::path& rel) {
   return at;
 }
 
+fs::path Resolve(const std::string& named, const fs::path& folder);
+
 }  // namespace
 
 fs::path ResolveTexturePath(const std::string& named, const fs::path& folder) {
+  const fs::path found = Resolve(named, folder);
+  return found.empty() ? found : found.lexically_normal();
+}
+
+namespace {
+
+fs::path Resolve(const std::string& named, const fs::path& folder) {
   std::string s = named;
   std::replace(s.begin(), s.end(), '\\', '/');
   if (s.rfind("file://", 0) == 0) s.erase(0, 7);
@@ -85,4 +94,5 @@ fs::path ResolveTexturePath(const std::string& named, const fs::path& folder) {
   return {};
 }
 
+}  // namespace
 }  // namespace standalone
