@@ -45,10 +45,19 @@ void TextureMapTrianglesRule(LayoutUtility& u, HWND window) {
 // shows the setting and the next tick asks again.
 void SplineBlendingRule(LayoutUtility& u, HWND window) {
   if (Ticked(window, kSplineBlendingBox)) {
-    if (!splineWarningShown &&
-        MessageBoxA(nullptr, kSplineWarningText, "Time Warning", MB_OKCANCEL) != IDOK) {
-      CheckDlgButton(window, kSplineBlendingBox, BST_UNCHECKED);
-      return;
+    if (!splineWarningShown) {
+      const bool accepted = MessageBoxA(nullptr, kSplineWarningText, "Time Warning", MB_OKCANCEL) == IDOK;
+      // The question has no owner window, so the user may close the panel before
+      // answering. Its box and controls are gone then and nothing may draw from them: an
+      // OK is remembered, the setting stays as the next opening will show it, off.
+      if (u.panelWindow != window) {
+        if (accepted) splineWarningShown = 1;
+        return;
+      }
+      if (!accepted) {
+        CheckDlgButton(window, kSplineBlendingBox, BST_UNCHECKED);
+        return;
+      }
     }
     splineWarningShown = 1;
     u.settings.splineBlending = 1;

@@ -108,3 +108,43 @@ TEST_F(SplineWarningTest, BlendingCanOnlyBeSetWithTextureMapTriangles) {
 
 }  // namespace
 }  // namespace module_test
+
+namespace module_test {
+namespace {
+
+// The question has no owner window, so the host's panel stays usable while it is up: the
+// user may close the utility before answering. The answer then finds no panel to show it
+// or to draw from.
+TEST_F(SplineWarningTest, ThePanelClosedWhileTheQuestionIsUp) {
+  SceneNode* node = AddTriangleNode("Tri", 0);
+  for (int answer : {IDOK, IDCANCEL}) {
+    SCOPED_TRACE(answer);
+    Reload();
+    Open();
+    ASSERT_TRUE(PickByClick(node));
+    ASSERT_TRUE(Image()->WindowShown());
+    const int asked = Questions();
+    standalone::Host().answerMessageBox = [this, answer](const standalone::MessageBoxRecord&) {
+      Close();
+      return answer;
+    };
+    const int requests = Geom(node)->renderMeshRequests();
+    Click(kSplineBlending);
+    EXPECT_EQ(Questions(), asked + 1);
+    EXPECT_FALSE(module->utilityOpen());
+    EXPECT_EQ(Geom(node)->renderMeshRequests(), requests) << "nothing is drawn with the panel gone";
+
+    // The tick belonged to a panel that is gone: reopened, the panel shows the setting as
+    // it was, off. An accepted question is not asked again.
+    standalone::Host().answerMessageBox = [](const standalone::MessageBoxRecord&) { return IDOK; };
+    Open();
+    EXPECT_FALSE(Checked(kSplineBlending));
+    Click(kSplineBlending);
+    EXPECT_TRUE(Checked(kSplineBlending));
+    EXPECT_EQ(Questions(), asked + (answer == IDOK ? 1 : 2));
+    Close();
+  }
+}
+
+}  // namespace
+}  // namespace module_test
