@@ -182,10 +182,10 @@ f 1 2 4
     ASSERT_TRUE(t->bitmap()) << t->imagePath;  // found despite separators, case, drive letter
     EXPECT_EQ(t->bitmap()->Width(), 4);
   }
-  auto* std = dynamic_cast<StdMaterial*>(plain->material());
-  ASSERT_TRUE(std);
-  EXPECT_EQ(std->name, "plain");
-  EXPECT_FALSE(std->diffuse);
+  auto* plainMaterial = dynamic_cast<StdMaterial*>(plain->material());
+  ASSERT_TRUE(plainMaterial);
+  EXPECT_EQ(plainMaterial->name, "plain");
+  EXPECT_FALSE(plainMaterial->diffuse);
   EXPECT_TRUE(report_.warnings.empty());
 }
 
