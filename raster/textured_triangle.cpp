@@ -140,6 +140,14 @@ void DrawTexturedSpan(Bitmap* destination, const TriangleGradients& g, const Tri
 }
 
 void DrawTexturedTriangle(Bitmap* destination, const TexVertex* vertices, Bitmap* texture, int alpha) {
+  // Clockwise and zero-area triangles are never drawn. The walk below leaves them empty in
+  // exact arithmetic only: with its float edges, a sliver (a collapsed face of a layout) can
+  // still get a one-pixel span, and with a zero area its gradients are not finite, so that
+  // pixel would show texel (0, 0). Written so that a NaN area is not drawn either.
+  const double area = (double{vertices[1].x} - vertices[0].x) * (double{vertices[2].y} - vertices[0].y) -
+                      (double{vertices[2].x} - vertices[0].x) * (double{vertices[1].y} - vertices[0].y);
+  if (!(area > 0.0)) return;
+
   // Sort top (smallest y) to bottom. Every comparison is strict; the keys decide on which
   // side the middle vertex is taken to lie: on the right exactly when (top, middle, bottom)
   // is a rotation of (0, 1, 2). For a clockwise triangle that guess is wrong, the left edge

@@ -142,6 +142,37 @@ TEST(DrawTexturedTriangle, CoversTheExpectedPixels) {
   }
 }
 
+// Faces without area, and clockwise slivers, leave the destination untouched in every
+// vertex order. Their edges meet in exact arithmetic only: with float edge steps, e.g.
+//
+//   (10.25, 23.25) - (9, 26) - (8.375, 27.375)     three points on one line, A = 0
+//
+// the two edges part by one ulp on some row and would open a one-pixel span there.
+TEST(DrawTexturedTriangle, CollapsedAndClockwiseSliversDrawNothing) {
+  const std::vector<Triangle> slivers = {
+      {V(10.25f, 23.25f), V(8.375f, 27.375f), V(9, 26)},
+      {V(46.25f, 53.875f), V(53.75f, 60.125f), V(49.25f, 56.375f)},
+      {V(22.75f, 39.375f), V(24, 37.5f), V(25.25f, 35.625f)},
+      // A = -1.03e-6 and -2.13e-5: clockwise by a hair.
+      {V(19.1662617f, 32.6232986f), V(25.7560863f, 55.5389671f), V(20.5000496f, 37.2614555f)},
+      {V(33.6940079f, 43.4726715f), V(14.5863962f, 20.4559135f), V(22.0141315f, 29.4032593f)},
+  };
+  for (const Triangle& base : slivers) {
+    ASSERT_LE(Winding(base), 0);
+    for (int rotation = 0; rotation < 3; ++rotation) {
+      const Triangle t = {base[rotation], base[(rotation + 1) % 3], base[(rotation + 2) % 3]};
+      CountingBitmap dest(64, 64);
+      MemoryBitmap* tex = MakeTexture(1, 1);
+      DrawTexturedTriangle(&dest, t.data(), tex, 0xFFFF);
+      tex->DeleteThis();
+      int drawn = dest.outside;
+      for (int j = 0; j < 64; ++j)
+        for (int i = 0; i < 64; ++i) drawn += dest.At(i, j);
+      EXPECT_EQ(drawn, 0) << "(" << t[0].x << ", " << t[0].y << ") rotation " << rotation;
+    }
+  }
+}
+
 // Every order of the same vertices: the three rotations of a counter-clockwise order draw
 // the same pixels, the three reflections nothing. Ties in y go through every row of the
 // sorting table.
