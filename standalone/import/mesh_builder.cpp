@@ -1,6 +1,7 @@
 // Vertex joining by exact position and per-channel map vertices keyed by (vertex, value).
 #include "standalone/import/mesh_builder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -18,14 +19,43 @@ constexpr std::size_t kMaxCount = static_cast<std::size_t>(std::numeric_limits<i
 
 }  // namespace
 
-DWORD MeshBuilder::AddVertex(const Point3& p) {
-  Key key{(std::uint64_t{Bits(p.x)} << 32) | Bits(p.y), Bits(p.z)};
-  auto [it, added] = vertexIndex_.try_emplace(key, static_cast<DWORD>(verts_.size()));
-  if (added) {
-    if (verts_.size() >= kMaxCount) tooLarge_ = true;
-    verts_.push_back(p);
+DWORD MeshBuilder::KeyTable::Find(const Key& key, bool* added) {
+  if (slots.size() < 2 * (keys.size() + 1)) {
+    // Grow and re-insert every key.
+    std::vector<DWORD> grown(std::max<std::size_t>(64, slots.size() * 2), 0);
+    const std::size_t mask = grown.size() - 1;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      std::size_t at = KeyHash()(keys[i]) & mask;
+      while (grown[at] != 0) at = (at + 1) & mask;
+      grown[at] = static_cast<DWORD>(i + 1);
+    }
+    slots.swap(grown);
   }
-  return it->second;
+  const std::size_t mask = slots.size() - 1;
+  std::size_t at = KeyHash()(key) & mask;
+  while (slots[at] != 0) {
+    if (keys[slots[at] - 1] == key) {
+      *added = false;
+      return slots[at] - 1;
+    }
+    at = (at + 1) & mask;
+  }
+  keys.push_back(key);
+  slots[at] = static_cast<DWORD>(keys.size());
+  *added = true;
+  return static_cast<DWORD>(keys.size() - 1);
+}
+
+DWORD MeshBuilder::AddVertex(const Point3& p) {
+  const Key key{(std::uint64_t{Bits(p.x)} << 32) | Bits(p.y), Bits(p.z)};
+  if (verts_.size() >= kMaxCount) {
+    tooLarge_ = true;
+    return 0;
+  }
+  bool added = false;
+  const DWORD index = vertexIndex_.Find(key, &added);
+  if (added) verts_.push_back(p);
+  return index;
 }
 
 int MeshBuilder::AddFace(const DWORD v[3], DWORD edges, WORD matId) {
@@ -41,13 +71,15 @@ int MeshBuilder::AddFace(const DWORD v[3], DWORD edges, WORD matId) {
 }
 
 DWORD MeshBuilder::MapVertex(Channel& channel, DWORD vertex, const Point3& value) {
-  Key key{(std::uint64_t{vertex} << 32) | Bits(value.x), (std::uint64_t{Bits(value.y)} << 32) | Bits(value.z)};
-  auto [it, added] = channel.index.try_emplace(key, static_cast<DWORD>(channel.verts.size()));
-  if (added) {
-    if (channel.verts.size() >= kMaxCount) tooLarge_ = true;
-    channel.verts.push_back(value);
+  const Key key{(std::uint64_t{vertex} << 32) | Bits(value.x), (std::uint64_t{Bits(value.y)} << 32) | Bits(value.z)};
+  if (channel.verts.size() >= kMaxCount) {
+    tooLarge_ = true;
+    return 0;
   }
-  return it->second;
+  bool added = false;
+  const DWORD index = channel.index.Find(key, &added);
+  if (added) channel.verts.push_back(value);
+  return index;
 }
 
 void MeshBuilder::SetMapFace(int ch, int face, const Point3 value[3]) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "host/mesh.h"
@@ -41,19 +40,33 @@ class MeshBuilder {
     bool operator==(const Key&) const = default;
   };
   struct KeyHash {
+    // Mixed so that the low bits, which pick the slot, depend on every bit of the key
+    // (float keys often have all-zero low mantissa bits).
     std::size_t operator()(const Key& k) const {
-      return std::hash<std::uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b);
+      std::uint64_t h = (k.a ^ (k.b * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull;
+      h ^= h >> 32;
+      h *= 0xD6E8FEB86659FD93ull;
+      h ^= h >> 29;
+      return static_cast<std::size_t>(h);
     }
   };
+  // Open addressing, linear probing: slots hold entry + 1 (0 = empty) of `keys`; the
+  // table doubles at half load. Several times faster than node-based maps at a million keys.
+  struct KeyTable {
+    std::vector<Key> keys;
+    std::vector<DWORD> slots;
+    // The entry number of `key`, adding it as entry keys.size() when new (added = true).
+    DWORD Find(const Key& key, bool* added);
+  };
   struct Channel {
-    std::unordered_map<Key, DWORD, KeyHash> index;
+    KeyTable index;
     std::vector<Point3> verts;
     std::vector<TVFace> faces;
     std::vector<bool> set;
   };
   DWORD MapVertex(Channel& channel, DWORD vertex, const Point3& value);
 
-  std::unordered_map<Key, DWORD, KeyHash> vertexIndex_;
+  KeyTable vertexIndex_;
   std::vector<Point3> verts_;
   std::vector<Face> faces_;
   std::map<int, Channel> channels_;
