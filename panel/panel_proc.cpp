@@ -58,6 +58,12 @@ void SplineBlendingRule(LayoutUtility& u, HWND window) {
         CheckDlgButton(window, kSplineBlendingBox, BST_UNCHECKED);
         return;
       }
+      // A click on the box while the question was up has already cleared it (and the
+      // setting): the OK must not switch on what the box now shows as off.
+      if (!Ticked(window, kSplineBlendingBox)) {
+        splineWarningShown = 1;
+        return;
+      }
     }
     splineWarningShown = 1;
     u.settings.splineBlending = 1;

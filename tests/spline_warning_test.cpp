@@ -146,5 +146,25 @@ TEST_F(SplineWarningTest, ThePanelClosedWhileTheQuestionIsUp) {
   }
 }
 
+// Other panel messages are handled while the question is up. A second click clears the
+// box (and the setting) before the first one is answered: the late OK leaves both off.
+TEST_F(SplineWarningTest, TheBoxClearedWhileTheQuestionIsUp) {
+  SceneNode* node = AddTriangleNode("Tri", 0);
+  Open();
+  ASSERT_TRUE(PickByClick(node));
+  standalone::Host().answerMessageBox = [this](const standalone::MessageBoxRecord&) {
+    Click(kSplineBlending);
+    return IDOK;
+  };
+  Click(kSplineBlending);
+  EXPECT_EQ(Questions(), 1);
+  EXPECT_FALSE(Checked(kSplineBlending));
+  Close();
+  Open();
+  EXPECT_FALSE(Checked(kSplineBlending)) << "the setting follows the box";
+  Click(kSplineBlending);
+  EXPECT_EQ(Questions(), 1) << "the OK was given";
+}
+
 }  // namespace
 }  // namespace module_test
