@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "spline/fused_pyramid.h"
@@ -58,6 +60,50 @@ INSTANTIATE_TEST_SUITE_P(AwkwardSizes, FastEqualsPlain,
                                            Size{2, 12}, Size{6, 4}, Size{12, 20}, Size{64, 64},
                                            Size{128, 8}, Size{96, 200}, Size{641, 480}, Size{640, 480},
                                            Size{1024, 1024}));
+
+// Extreme shapes: a side of 2 from the start, very wide and very tall levels (one row band, or
+// bands a few rows high), and the 16-bit limit of a bitmap's side.
+INSTANTIATE_TEST_SUITE_P(ExtremeShapes, FastEqualsPlain,
+                         ::testing::Values(Size{2, 64}, Size{64, 2}, Size{8192, 4}, Size{4, 8192},
+                                           Size{65534, 4}, Size{4, 65534}, Size{65534, 2}, Size{2, 65534},
+                                           Size{65535, 2}, Size{130, 1026}));
+
+// The blend reads only w x h pixels of other; when other is smaller, what its reads leave in
+// the row buffer must still match the reference's use of one shared row buffer.
+TEST(FastEqualsPlainSmallerOther, SameResult) {
+  for (const Size& o : {Size{16, 8}, Size{10, 16}, Size{0, 0}}) {
+    standalone::ResetHostState();
+    auto main = RandomBitmap(16, 16, 5), copy = RandomBitmap(16, 16, 5);
+    auto other = o.w == 0 ? MakeBitmap(0, 0) : RandomBitmap(o.w, o.h, 6);
+    ASSERT_EQ(PlainSplineBlend(main.get(), other.get()), 1) << o;
+    ASSERT_EQ(SplineBlend(copy.get(), other.get()), 1) << o;
+    EXPECT_EQ(Pixels(*main), Pixels(*copy)) << o;
+  }
+}
+
+// The number of worker threads changes only how rows are shared out, never a result.
+TEST(FastSplineThreads, ResultDoesNotDependOnTheThreadCount) {
+  const char* saved = std::getenv("MAPLOOM_THREADS");
+  const std::string restore = saved ? saved : "";
+  for (const Size& s : {Size{1024, 1024}, Size{4, 8192}, Size{1030, 1000}, Size{256, 2050}}) {
+    auto other = RandomBitmap(s.w, s.h, 9);
+    RandomMask(*other, 10);
+    std::vector<BMM_Color_64> single;
+    for (const char* threads : {"1", "2", "3", "7", "64"}) {
+      setenv("MAPLOOM_THREADS", threads, 1);
+      auto main = RandomBitmap(s.w, s.h, 8);
+      ASSERT_EQ(SplineBlend(main.get(), other.get()), 1) << s << " threads " << threads;
+      if (single.empty())
+        single = Pixels(*main);
+      else
+        EXPECT_TRUE(Pixels(*main) == single) << s << " threads " << threads;
+    }
+  }
+  if (saved)
+    setenv("MAPLOOM_THREADS", restore.c_str(), 1);
+  else
+    unsetenv("MAPLOOM_THREADS");
+}
 
 // The fused reduction against ReduceImage, and one fused collapse step against the plain
 // operations, with a collapsed level above that lies outside 0 ... 0xffff.

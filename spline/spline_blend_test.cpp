@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "spline/pyramid_depth.h"
 #include "spline/reference_spline.h"
@@ -88,6 +89,56 @@ TEST_P(Blend, HardEdgeStaysInRange) {
     }
     EXPECT_EQ(main->At(0, y).r, 0);
     EXPECT_GT(main->At(w - 1, y).r, 0xf000);
+  }
+}
+
+// Two tiny pairs worked out independently of this code from the filter, pyramid and blend rules (every level is
+// at most 4 x 4, so every filter reads the reflected border and the 2-pixel rule applies at
+// each 2 x 2 level). Results are listed row by row as r, g, b; alpha is always 0xffff.
+//
+//   4 x 4 (levels 4x4, 2x2, 1x1):        2 x 2 (levels 2x2, 1x1):
+//     main  r = 0x1000 (x + y)             main  r = 0x3000 x + 0x1000 y
+//           g = 0x8000                           g = 0x2000
+//           b = 0xffff on the diagonal           b = 0xffff (1 - x)
+//           a = 0x1234 (ignored)
+//     other r = 0xffff, g = 0, b = 0x4000  other r = 0xffff, g = 0x4000 (1 + x + y), b = 0x100
+//           a = 0xffff for x < 2, else 0         a = 0xffff at (0, 0) only
+TEST_P(Blend, HandComputedTinyPairs) {
+  struct Case {
+    int w, h;
+    BMM_Color_64 (*main)(int x, int y);
+    BMM_Color_64 (*other)(int x, int y);
+    std::vector<BMM_Color_64> expected;
+  };
+  const Case cases[] = {
+      {4, 4,
+       [](int x, int y) {
+         return BMM_Color_64{static_cast<WORD>(0x1000 * (x + y)), 0x8000, static_cast<WORD>(x == y ? 0xffff : 0), 0x1234};
+       },
+       [](int x, int) { return BMM_Color_64{0xffff, 0, 0x4000, static_cast<WORD>(x < 2 ? 0xffff : 0)}; },
+       {{60030, 2840, 19415, 0xffff}, {61331, 2840, 9412, 0xffff}, {65500, 2840, 0, 0xffff}, {65535, 2840, 0, 0xffff},
+        {60030, 2840, 19415, 0xffff}, {61853, 2840, 10391, 0xffff}, {65535, 2840, 0, 0xffff}, {65535, 2840, 0, 0xffff},
+        {60030, 2840, 19415, 0xffff}, {62542, 2840, 11683, 0xffff}, {65535, 2840, 50086, 0xffff}, {65535, 2840, 0, 0xffff},
+        {60030, 2840, 19415, 0xffff}, {63065, 2840, 12663, 0xffff}, {65535, 2840, 0, 0xffff}, {65535, 2840, 46091, 0xffff}}},
+      {2, 2,
+       [](int x, int y) {
+         return BMM_Color_64{static_cast<WORD>(0x3000 * x + 0x1000 * y), 0x2000, static_cast<WORD>(0xffff * (1 - x)), 0};
+       },
+       [](int x, int y) {
+         return BMM_Color_64{0xffff, static_cast<WORD>(0x4000 * (1 + x + y)), 0x100,
+                             static_cast<WORD>(x == 0 && y == 0 ? 0xffff : 0)};
+       },
+       {{50649, 13506, 13646, 0xffff}, {60897, 17586, 0, 0xffff}, {52705, 17586, 21808, 0xffff}, {64993, 17586, 0, 0xffff}}},
+  };
+  for (const auto& c : cases) {
+    auto main = MakeBitmap(c.w, c.h), other = MakeBitmap(c.w, c.h);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        main->pixels()[y * c.w + x] = c.main(x, y);
+        other->pixels()[y * c.w + x] = c.other(x, y);
+      }
+    ASSERT_EQ(Run(main.get(), other.get()), 1);
+    EXPECT_EQ(Pixels(*main), c.expected) << c.w << "x" << c.h;
   }
 }
 
