@@ -2,6 +2,7 @@
 #include "spline/row_bands.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -27,6 +28,16 @@ void RunBands(int rows, int workers, int minRows, const std::function<void(int, 
   auto first = [&](int band) { return static_cast<int>(static_cast<long long>(rows) * band / bands); };
   std::vector<std::thread> threads;
   std::vector<int> leftOver;  // bands whose thread could not be started
+  // Room for every band before the first thread starts: once one runs, a growing vector that
+  // failed would unwind past a joinable thread (std::terminate). Without that room, the
+  // caller's thread does all the rows.
+  try {
+    threads.reserve(static_cast<std::size_t>(bands));
+    leftOver.reserve(static_cast<std::size_t>(bands));
+  } catch (...) {
+    work(0, rows, 0);
+    return;
+  }
   for (int band = 1; band < bands; ++band) {
     try {
       threads.emplace_back(work, first(band), first(band + 1), band);

@@ -13,5 +13,6 @@ int SplineThreadCount();
 // rows 0 ... rows - 1, on at most `workers` threads (the caller's thread is worker 0), each
 // band at least minRows long where possible; returns when all bands are done. Worker numbers
 // are below `workers`, so per-worker scratch can be indexed by them. A thread that cannot be
-// started leaves its band to the caller's thread.
+// started leaves its band to the caller's thread. Only building the std::function for `work`
+// can throw (before any thread starts); RunBands itself lets no exception out.
 void RunBands(int rows, int workers, int minRows, const std::function<void(int, int, int)>& work);

@@ -46,9 +46,7 @@ bool MemoryError(const char* text) {
   return false;
 }
 
-}  // namespace
-
-int SplineBlend(Bitmap* main, Bitmap* other) {
+int Blend(Bitmap* main, Bitmap* other) {
   const int w0 = main->Width(), h0 = main->Height();
   if (w0 < 1 || h0 < 1) {
     MessageBoxA(nullptr, "Invalid size specified for bitmap.\n", "Dimension Error!", MB_OK);
@@ -147,4 +145,17 @@ int SplineBlend(Bitmap* main, Bitmap* other) {
   // Write back (main's level 0 now holds the limited result with alpha 0xffff).
   for (int y = 0; y < h0; ++y) main->PutPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(b.gm + stride0 * y));
   return 1;
+}
+
+}  // namespace
+
+int SplineBlend(Bitmap* main, Bitmap* other) {
+  // The small bookkeeping allocations (per-worker scratch records, the work handed to the row
+  // bands) come from operator new; none of them may let an exception out to the host. All
+  // happen before the write-back, so main is still unchanged here.
+  try {
+    return Blend(main, other);
+  } catch (...) {
+    return MemoryError("Unable to create temporary bitmap for filtering.\n");
+  }
 }
