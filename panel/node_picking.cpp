@@ -8,6 +8,8 @@ BOOL GeomNodeFilter::Filter(INode* node) {
   // The filter runs only while the panel is open, when hostInterface is set.
   TimeValue t = theLayoutUtility.hostInterface->GetTime();
   ObjectState state = node->EvalWorldState(t, TRUE);
+  // The second test is whether the object renders: the edge-table rebuild and the render
+  // ask every accepted node for its render mesh.
   BOOL accept = state.obj && state.obj->SuperClassID() == GEOMOBJECT_CLASS_ID && state.obj->IsRenderable();
   return accept ? TRUE : FALSE;
 }
