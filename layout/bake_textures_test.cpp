@@ -112,6 +112,44 @@ TEST(BakeTextures, FlatAndDeepLayoutsShowTheWholeTextureButColumnWMinus1) {
   }
 }
 
+// One face baked into a 4 x 4 image, worked by hand. Layout and texture coordinates are
+// (0, 0), (1, 0), (0, 1), with w = 0 (a flat layout). The corners land at x = 4u limited to
+// W - 1 = 3 and y = 4v (H = 4 is allowed): (0, 0), (3, 0), (0, 4); the texture's v turns
+// over: v = 1, 1, 0. So at pixel (x, y): u = x/3 and v = 1 - y/4, and on the 4 x 4 texture
+// column trunc(4x/3 - 0.5) = 0, 0, 2 for x = 0, 1, 2 and row trunc(3.5 - y) = 3 - y.
+// The right edge x = 3 - 3y/4 ends the spans before columns 3, 3, 2, 1 of rows y = 0..3;
+// image row 3 - y, so the texture's top row shows at the top:
+//
+//   image   0 1 2 3                texel (column, row) per pixel
+//   row 0   a . . .                a = (0, 0)
+//   row 1   b b . .                b = (0, 1)
+//   row 2   c c C .                c = (0, 2), C = (2, 2)
+//   row 3   d d D .                d = (0, 3), D = (2, 3); column W - 1 never textured
+TEST(BakeTextures, OneFaceByHand) {
+  std::vector<BMM_Color_64> texels;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      texels.push_back({static_cast<WORD>(0x1000 * (c + 1)), static_cast<WORD>(0x100 * (r + 1)), 0, 0});
+  auto texel = [](int c, int r) {
+    return BMM_Color_64{static_cast<WORD>(0x1000 * (c + 1)), static_cast<WORD>(0x100 * (r + 1)), 0, 0xFFFF};
+  };
+  const std::vector<Point3> uv = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  Mesh mesh = MakeMesh(uv, {{0, 1, 2}});
+  SetChannel(mesh, 1, uv, {{0, 1, 2}});
+  LayoutScene scene(4, 4);
+  scene.u.settings.textureMapTriangles = 1;
+  SceneNode* node = scene.AddNode(mesh);
+  node->SetMaterial(MakeStd(MakeTexture(1, MakeImage(4, 4, texels))));
+  scene.Pick(node);
+  const BMM_Color_64 o = kBackground;
+  const BMM_Color_64 expected[4][4] = {{texel(0, 0), o, o, o},
+                                       {texel(0, 1), texel(0, 1), o, o},
+                                       {texel(0, 2), texel(0, 2), texel(2, 2), o},
+                                       {texel(0, 3), texel(0, 3), texel(2, 3), o}};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(scene.Image()->At(x, y), expected[y][x]) << x << ", " << y;
+}
+
 TEST(BakeTextures, TextureWithoutImageDrawsNothing) {
   LayoutScene scene(8, 8);
   scene.u.settings.textureMapTriangles = 1;

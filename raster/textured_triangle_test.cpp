@@ -340,6 +340,22 @@ TEST(DrawTexturedTriangle, SamplesPerspectiveCorrectly) {
   }
 }
 
+// A small perspective case worked by hand. Along y = 0 the depth runs from 1 to 3 while u
+// runs from 0 to 1; the third vertex repeats the first one's depth and u, so 1/z = 1 - x/6
+// and u/z = x/12 everywhere, and u = x / (12 - 2x): 0, 0.1, 0.25, 0.5 at x = 0..3. On an
+// 8 x 1 texture the texel column trunc(8u - 0.5) is then 0, 0, 1, 3 (an affine walk would
+// give 0, 1, 3, 5).
+//
+//   (0, 4) z 1, u 0
+//      |  \.
+//   (0, 0) ---- (4, 0)
+//   z 1, u 0    z 3, u 1
+TEST(DrawTexturedTriangle, PerspectiveByHand) {
+  Canvas canvas(4, 4, 8, 1);
+  canvas.Draw({V(0, 0, 0, 0, 1), V(4, 0, 1, 0, 3), V(0, 4, 0, 0, 1)});
+  EXPECT_EQ(canvas.Picture(), (std::vector<std::string>{"0...", "00..", "001.", "0013"}));
+}
+
 // What each pixel receives from the texel coordinates and the alpha argument. The texture
 // is 4 x 3; the fill and the texel's own alpha (0x7777) never reach the destination.
 TEST(DrawTexturedTriangle, TexelAndAlphaOfEveryPixel) {
