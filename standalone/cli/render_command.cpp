@@ -67,6 +67,9 @@ int RunRender(const RenderOptions& options) {
   Progress progress(!options.quiet && isatty(STDERR_FILENO));
   Core core;
   SetCore(&core);
+  struct CoreGuard {
+    ~CoreGuard() { SetCore(nullptr); }
+  } coreGuard;  // no dangling current core on any way out
 
   // The scene.
   progress.Begin("Loading " + options.scenePath);
@@ -114,7 +117,6 @@ int RunRender(const RenderOptions& options) {
   progress.Done();
   module->CloseUtility();
   module.reset();
-  SetCore(nullptr);
 
   std::error_code ec;
   auto discard = [&] { fs::remove(pending, ec); };
