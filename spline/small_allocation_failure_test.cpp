@@ -1,7 +1,9 @@
 // The fast spline when one of its small bookkeeping allocations (per-worker scratch records,
 // the work handed to each thread) fails: no exception may leave SplineBlend, and the outcome is
 // either the normal result or a reported failure with main unchanged. The global operator new
-// of this test program answers std::bad_alloc once, at a chosen call, when armed.
+// of this test program answers std::bad_alloc once, at a chosen call, when armed. Under
+// AddressSanitizer the program keeps the sanitizer's own operator new (a replacement would
+// pair with its allocations wrongly), and the test is skipped.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,11 +16,18 @@
 #include "spline/spline_test_support.h"
 #include "standalone/runtime/host_state.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MAPLOOM_OWN_NEW 0
+#else
+#define MAPLOOM_OWN_NEW 1
+#endif
+
 namespace {
 std::atomic<long> newCalls{0};
 std::atomic<long> failingNew{-1};  // the call number that throws; -1: none
 }  // namespace
 
+#if MAPLOOM_OWN_NEW
 void* operator new(std::size_t bytes) {
   const long number = newCalls.fetch_add(1) + 1;
   long expected = number;
@@ -28,6 +37,7 @@ void* operator new(std::size_t bytes) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -36,6 +46,7 @@ using spline_test::RandomBitmap;
 using spline_test::RandomMask;
 
 TEST(SplineBlendSmallAllocations, EveryFailureIsReportedOrHarmless) {
+  if (!MAPLOOM_OWN_NEW) GTEST_SKIP() << "needs this program's own operator new";
   const char* saved = std::getenv("MAPLOOM_THREADS");
   const std::string restore = saved ? saved : "";
   setenv("MAPLOOM_THREADS", "4", 1);  // several bands, so threads are started
