@@ -105,6 +105,9 @@ int Blend(Bitmap* main, Bitmap* other) {
     }
   }
 
+  // The scratch rows and the collapsed levels have no buffer of their own in the literal
+  // version: their failures are reported with the message of the operation whose temporaries
+  // they stand in for (the filter's, the addition's).
   const std::size_t scratchBytes = FusedScratch::Bytes(w0);
   b.scratch = static_cast<unsigned char*>(SplineAllocate(scratchBytes * workers));
   if (b.scratch == nullptr) return MemoryError("Unable to create temporary bitmap for filtering.\n");
