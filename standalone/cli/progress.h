@@ -1,5 +1,6 @@
 // Progress of long work on standard error, shown only when it is a terminal (and not
-// silenced): scene loading, the bake pass's images and each spline merge, with elapsed time.
+// silenced): scene loading, drawing and saving, and within them the bake pass's images and
+// each spline merge, with elapsed times.
 #pragma once
 
 #include <chrono>
@@ -16,16 +17,22 @@ class Progress {
   void Begin(const std::string& what);
   void Done();
 
-  // Watches the host while the plug-in works: temporary images of the bake pass and the
-  // wait cursor around each spline merge.
+  // Watches the host while the plug-in works, reporting sub-steps of the current step: the
+  // images the plug-in creates (the output image, the bake pass's temporary images) and the
+  // wait cursor it shows for exactly the span of one spline merge.
   void WatchPlugin();
 
  private:
   using Clock = std::chrono::steady_clock;
+  void SubLine(const std::string& text);
   bool enabled_;
-  bool open_ = false;
-  Clock::time_point start_;
+  bool open_ = false;           // a step is running
+  bool lineOpen_ = false;       // its first line still waits for its time
+  std::string what_;
+  Clock::time_point start_, mergeStart_;
+  bool merging_ = false;
   int merges_ = 0;
+  int images_ = 0;
 };
 
 }  // namespace standalone

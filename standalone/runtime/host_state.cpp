@@ -30,6 +30,7 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
 
 HostState MakeDefaultState() {
   HostState s;
+  s.currentCursor = SystemCursor(IDC_ARROW_ID);  // a desktop always shows some cursor
   s.answerMessageBox = [](const MessageBoxRecord&) { return IDOK; };
   s.selectOutputFile = [](BitmapInfo&, const std::string&) { return false; };
   s.openDocument = [](const ShellRecord& r) {

@@ -62,7 +62,7 @@ struct HostState {
 
   int customControlsInitialised = 0;
   int commonControlsInitialised = 0;
-  HCURSOR currentCursor = nullptr;
+  HCURSOR currentCursor = nullptr;  // set to the arrow when the state is made
 };
 
 HostState& Host();

@@ -118,7 +118,7 @@ TEST(WindowsCalls, CursorsAndFormatting) {
   HCURSOR wait = LoadCursorA(nullptr, MAKEINTRESOURCEA(IDC_WAIT_ID));
   ASSERT_NE(wait, nullptr);
   EXPECT_EQ(wait, LoadCursorA(nullptr, MAKEINTRESOURCEA(IDC_WAIT_ID)));
-  EXPECT_EQ(SetCursor(wait), nullptr);
+  EXPECT_EQ(SetCursor(wait), LoadCursorA(nullptr, MAKEINTRESOURCEA(IDC_ARROW_ID)));  // the arrow to start with
   EXPECT_EQ(Host().currentCursor, wait);
 
   char buf[256];
