@@ -168,6 +168,9 @@ void LayoutUtility::RenderLayout() {
   if (texturePass) {
     if (!FindTextureSources(pickedNode, mesh, sources)) return;
     if (textureSourceCount == 0) texturePass = false;
+    // The search's warnings have no owner window: the user may have closed the panel
+    // while one was up, and the rest of the render reads the panel's controls.
+    if (!panelWindow || !matIdSpinner) return;
   }
 
   // 12, 13. Material ID, bake pass.

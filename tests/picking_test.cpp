@@ -197,3 +197,30 @@ TEST_F(PickingTest, EndEditEndsThePickModeBeforeThePageGoes) {
 
 }  // namespace
 }  // namespace module_test
+
+namespace module_test {
+namespace {
+
+// The texture search's warning has no owner window, so the user can close the panel while it
+// is up; the render must then stop instead of reading the released controls.
+TEST_F(PickingTest, PanelClosedDuringAMapChannelWarning) {
+  SceneNode* node = AddTriangleNode("Triangle", 0);
+  auto texture = std::make_shared<standalone::BitmapTexture>();
+  texture->SetMapChannel(5);  // the mesh has no channel 5
+  auto material = std::make_shared<standalone::StdMaterial>();
+  material->diffuse = texture;
+  node->SetMaterial(material);
+  Open();
+  standalone::Host().answerMessageBox = [this](const standalone::MessageBoxRecord&) {
+    Close();
+    return IDOK;
+  };
+  Click(kPickObject);
+  core.ClickViewport(core.ScreenPointOf(node));
+  ASSERT_EQ(standalone::Host().messageBoxes.size(), 1u);
+  EXPECT_EQ(standalone::Host().messageBoxes[0].caption, "Map Channel Warning!");
+  EXPECT_FALSE(module->utilityOpen());
+}
+
+}  // namespace
+}  // namespace module_test
