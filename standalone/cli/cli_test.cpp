@@ -157,4 +157,77 @@ TEST_F(CommandLine, CorruptFilesFailCleanly) {
   EXPECT_NE(run.err.find("bad.json"), std::string::npos) << run.err;
 }
 
+// The PNG's header: 16 bits per channel, RGBA.
+void ExpectSixteenBitRgbaPng(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<unsigned char> head(26);
+  file.read(reinterpret_cast<char*>(head.data()), 26);
+  EXPECT_EQ(head[24], 16) << path;
+  EXPECT_EQ(head[25], 6) << path;
+}
+
+int CountAlpha(const standalone::ImageData& image, WORD alpha) {
+  int n = 0;
+  for (const BMM_Color_64& p : image.pixels) n += p.a == alpha;
+  return n;
+}
+
+TEST_F(CommandLine, RendersTheShippedExample) {
+  const std::string example = std::string(MAPLOOM_SOURCE_DIR) + "/examples/example.json";
+  const std::string out = (dir / "example.png").string();
+  struct Case {
+    std::vector<std::string> extra;
+    bool backgroundLeft;  // without the spline, pixels outside the faces keep alpha 0
+  };
+  const Case cases[] = {{{}, true}, {{"--overlay-wireframe", "--ticks"}, true}, {{"--spline"}, false}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"render", example, "-o", out, "--width", "128", "--height", "128", "--quiet"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    Result run = Maploom(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ExpectSixteenBitRgbaPng(out);
+    standalone::ImageData image;
+    std::string error;
+    ASSERT_TRUE(standalone::ReadImageFile(out, &image, &error)) << error;
+    EXPECT_EQ(image.width, 128);
+    EXPECT_GT(CountAlpha(image, 0xFFFF), 128 * 128 / 4) << "the baked faces are opaque";
+    EXPECT_EQ(CountAlpha(image, 0) > 0, c.backgroundLeft);
+  }
+}
+
+// Real model files of several formats (Debian's assimp-testmodels; skipped without it).
+TEST_F(CommandLine, RendersRealModelFiles) {
+  const std::string models = "/usr/share/assimp/models/";
+  if (!fs::exists(models + "Collada/duck.dae")) GTEST_SKIP() << "assimp-testmodels is not installed";
+  struct Case {
+    std::string file, node;
+  };
+  const Case cases[] = {
+      {"Collada/duck.dae", ""},
+      {"glTF2/BoxTextured-glTF/BoxTextured.gltf", ""},
+      {"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", ""},
+      {"3DS/test1.3ds", "Box01"},
+      {"FBX/phong_cube.fbx", ""},
+      {"OBJ/spider.obj", "HLeib01"},
+      {"PLY/cube_uv.ply", ""},
+      {"X/test.x", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string out = (dir / "model.png").string();
+    std::vector<std::string> args{"render", models + c.file, "-o", out, "--width", "256", "--height", "256",
+                                  "--overlay-wireframe", "--quiet"};
+    if (!c.node.empty()) args.insert(args.end(), {"--node", c.node});
+    Result run = Maploom(args);
+    ASSERT_EQ(run.status, 0) << c.file << ": " << run.err;
+    ExpectSixteenBitRgbaPng(out);
+    standalone::ImageData image;
+    std::string error;
+    ASSERT_TRUE(standalone::ReadImageFile(out, &image, &error)) << error;
+    EXPECT_EQ(image.width, 256) << c.file;
+    EXPECT_EQ(image.height, 256) << c.file;
+    EXPECT_GT(CountAlpha(image, 0xFFFF), 100) << c.file << ": nothing drawn";
+  }
+}
+
 }  // namespace
+

@@ -85,6 +85,18 @@ int RunRender(const RenderOptions& options) {
   if (!core.root().FindByName(nodeName) || nodeName == core.root().name())
     return Fail("no node \"" + nodeName + "\" in " + options.scenePath + "; nodes: " + ListNodeNames(core.root()));
 
+  // A layout channel the mesh lacks draws only the background: say so, as nothing else will.
+  if (auto* geom = dynamic_cast<GeomObject*>(core.root().FindByName(nodeName)->object())) {
+    const int channel = options.channel.value_or(1);
+    if (!geom->mesh().mapSupport(channel)) {
+      std::string present;
+      for (int ch = 0; ch < MAX_MESHMAPS; ++ch)
+        if (geom->mesh().mapSupport(ch)) present += (present.empty() ? "" : ", ") + std::to_string(ch);
+      std::fprintf(stderr, "maploom: warning: node \"%s\" has no map channel %d (%s); the image shows only the background\n",
+                   nodeName.c_str(), channel, present.empty() ? "it has none" : ("it has " + present).c_str());
+    }
+  }
+
   // The plug-in, with its panel open.
   std::string modulePath = options.modulePath.empty() ? DefaultModulePath() : options.modulePath;
   std::unique_ptr<PluginModule> module = PluginModule::Load(modulePath, &error);
