@@ -7,16 +7,10 @@
 #include "layout/layout_pixel_mapping.h"
 #include "layout/render_mesh_view.h"
 #include "panel/layout_utility.h"
+#include "panel/panel_controls.h"
 #include "raster/line.h"
 
 namespace {
-
-// Panel controls the render reads.
-constexpr int kUseMatIdBox = 1015;
-constexpr int kDrawAllEdgesBox = 1016;
-constexpr int kMarkOpenEdgesBox = 1017;
-constexpr int kUseTickMarksBox = 1018;
-constexpr int kOverlayWireframeBox = 1020;
 
 // A swatch colour 0x00BBGGRR as 16-bit channels: each byte times 256.
 struct Colour16 {

@@ -55,6 +55,28 @@ void CollectNodes(SceneNode* node, std::vector<SceneNode*>& out) {
   }
 }
 
+// The whole scene fitted into the 640 x 480 viewport, keeping the aspect.
+struct ViewportFit {
+  ViewportFit(SceneNode& root, TimeValue t) {
+    std::vector<SceneNode*> all;
+    CollectNodes(&root, all);
+    for (SceneNode* n : all) {
+      Box b = WorldBox(n, t);
+      scene.Add({b.minX, b.minY, 0});
+      scene.Add({b.maxX, b.maxY, 0});
+    }
+    valid = !scene.Empty();
+    float spanX = std::max(scene.maxX - scene.minX, 1e-6f), spanY = std::max(scene.maxY - scene.minY, 1e-6f);
+    scale = std::min(600.0f / spanX, 440.0f / spanY);
+  }
+  Point2 ToScreen(float x, float y) const {
+    return {320.0f + (x - (scene.minX + scene.maxX) / 2) * scale, 240.0f - (y - (scene.minY + scene.maxY) / 2) * scale};
+  }
+  Box scene;
+  float scale = 1.0f;
+  bool valid = false;
+};
+
 }  // namespace
 
 Core::Core() = default;
@@ -83,22 +105,9 @@ INode* Core::PickNode(HWND, IPoint2 p, PickNodeCallback* filter) {
   if (aimedAt_) nodes.push_back(aimedAt_);
   else CollectNodes(&root_, nodes);
 
-  // Fit the whole scene into the 640 x 480 viewport, keeping the aspect.
-  std::vector<SceneNode*> all;
-  CollectNodes(&root_, all);
-  Box scene;
-  for (SceneNode* n : all) {
-    Box b = WorldBox(n, time_);
-    scene.Add({b.minX, b.minY, 0});
-    scene.Add({b.maxX, b.maxY, 0});
-  }
-  if (scene.Empty()) return nullptr;
-  float spanX = std::max(scene.maxX - scene.minX, 1e-6f), spanY = std::max(scene.maxY - scene.minY, 1e-6f);
-  float scale = std::min(600.0f / spanX, 440.0f / spanY);
-  auto toScreen = [&](float x, float y) {
-    return Point2{320.0f + (x - (scene.minX + scene.maxX) / 2) * scale,
-                  240.0f - (y - (scene.minY + scene.maxY) / 2) * scale};
-  };
+  ViewportFit fit(root_, time_);
+  if (!fit.valid) return nullptr;
+  auto toScreen = [&](float x, float y) { return fit.ToScreen(x, y); };
 
   // The smallest accepted hit area that contains the point, with a few pixels of slack.
   INode* best = nullptr;
@@ -119,22 +128,11 @@ INode* Core::PickNode(HWND, IPoint2 p, PickNodeCallback* filter) {
 }
 
 IPoint2 Core::ScreenPointOf(SceneNode* node) {
-  // Recompute the same fit as PickNode for one node's centre.
-  std::vector<SceneNode*> all;
-  CollectNodes(&root_, all);
-  Box scene;
-  for (SceneNode* n : all) {
-    Box b = WorldBox(n, time_);
-    scene.Add({b.minX, b.minY, 0});
-    scene.Add({b.maxX, b.maxY, 0});
-  }
-  if (scene.Empty() || !node) return {};
-  float spanX = std::max(scene.maxX - scene.minX, 1e-6f), spanY = std::max(scene.maxY - scene.minY, 1e-6f);
-  float scale = std::min(600.0f / spanX, 440.0f / spanY);
+  ViewportFit fit(root_, time_);
+  if (!fit.valid || !node) return {};
   Box b = WorldBox(node, time_);
-  float cx = (b.minX + b.maxX) / 2, cy = (b.minY + b.maxY) / 2;
-  return {static_cast<int>(320.0f + (cx - (scene.minX + scene.maxX) / 2) * scale),
-          static_cast<int>(240.0f - (cy - (scene.minY + scene.maxY) / 2) * scale)};
+  Point2 p = fit.ToScreen((b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2);
+  return {static_cast<int>(p.x), static_cast<int>(p.y)};
 }
 
 bool Core::ClickViewport(IPoint2 point) {
