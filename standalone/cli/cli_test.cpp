@@ -145,6 +145,48 @@ TEST_F(CommandLine, FailuresSayWhyAndWriteNothing) {
   EXPECT_EQ(files, 1);
 }
 
+// Failures name what the user typed: the -o file (not the temporary name it is written
+// under), the scene file, the real reason; an existing target survives each of them.
+std::string InQuotes(const std::string& s) {
+  std::string quoted(1, '"');
+  quoted += s;
+  quoted += '"';
+  return quoted;
+}
+
+TEST_F(CommandLine, FailuresNameTheUsersFilesAndKeepAnExistingImage) {
+  std::string obj = Write("quad.obj", kQuadObj);
+  std::string empty = Write("lines.obj", "v 0 0 0\nv 1 0 0\nl 1 2\n");
+  const std::string kept = Write("kept.png", "an image from before");
+  fs::create_directories(dir / "folder.png");
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;   // part of the one-line reason
+    std::string absent;   // must not appear
+  };
+  const Case cases[] = {
+      {{"render", obj, "-o", kept, "--width", "0"}, InQuotes(kept) + ": no pixels", ".maploom-"},
+      {{"render", obj, "-o", (dir / "no/such/x.png").string()}, InQuotes((dir / "no/such/x.png").string()), ".maploom-"},
+      {{"render", obj, "-o", (dir / "folder.png").string()}, "cannot write: Is a directory", "Success"},
+      // 70000 would wrap to 4464 in the host's 16-bit sizes and still report success.
+      {{"render", obj, "-o", kept, "--width", "70000"}, "--width 70000 is too large", ".maploom-"},
+      {{"render", obj, "-o", kept, "--height", "65536"}, "--height 65536 is too large", ".maploom-"},
+      {{"render", obj, "-o", kept, "--channel", "100"}, "--channel must lie between 0 and 99", "no map channel"},
+      {{"render", empty, "-o", kept}, empty + ": the scene has no geometric node", ".maploom-"},
+  };
+  for (const Case& c : cases) {
+    Result run = Maploom(c.args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(c.absent), std::string::npos) << run.err;
+    std::ifstream file(kept);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "an image from before") << c.reason;
+  }
+  for (auto& entry : fs::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().find(".maploom-"), std::string::npos) << entry.path();
+}
+
 TEST_F(CommandLine, CorruptFilesFailCleanly) {
   std::string bad = Write("bad.obj", "v 1 2\nf 1/9/9 7 8\nvt x y\n\x01\x02garbage");
   Result run = Maploom({"render", bad, "-o", (dir / "x.png").string()});

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include "standalone/cli/commands.h"
 #include "standalone/cli/message_policy.h"
@@ -50,6 +51,15 @@ fs::path PendingPath(const fs::path& target) {
   return target.parent_path() / name;
 }
 
+// Host errors about the file being written name it by its temporary name; the user
+// knows it by the name given with -o.
+std::string NamingTarget(std::string message, const fs::path& pending, const std::string& target) {
+  const std::string hidden = pending.string();
+  for (std::size_t at = message.find(hidden); at != std::string::npos; at = message.find(hidden, at + target.size()))
+    message.replace(at, hidden.size(), target);
+  return message;
+}
+
 }  // namespace
 
 int RunRender(const RenderOptions& options) {
@@ -57,6 +67,12 @@ int RunRender(const RenderOptions& options) {
   if (format.empty())
     return Fail("cannot tell the image format of \"" + options.outputPath +
                 "\": use .png, .tif, .tiff, .exr, .tga, .jpg or .bmp");
+
+  // The host's bitmaps keep their sizes in 16 bits: a larger size would wrap around.
+  for (const auto& [flag, side] : {std::pair{"--width", options.width}, std::pair{"--height", options.height}})
+    if (side && *side > kMaxImageSide)
+      return Fail(std::string(flag) + " " + std::to_string(*side) + " is too large: images are at most " +
+                  std::to_string(kMaxImageSide) + " pixels on a side");
 
   ResetHostState();
   MessagePolicy messages(options.yes || options.splineBlending.value_or(false));
@@ -81,14 +97,16 @@ int RunRender(const RenderOptions& options) {
   if (!loaded) return Fail(error);
 
   std::string nodeName = options.nodeName;
-  if (nodeName.empty() && !ChooseOnlyGeometricNode(core.root(), &nodeName, &error)) return Fail(error);
+  if (nodeName.empty() && !ChooseOnlyGeometricNode(core.root(), &nodeName, &error))
+    return Fail(options.scenePath + ": " + error);
   if (!core.root().FindByName(nodeName) || nodeName == core.root().name())
     return Fail("no node \"" + nodeName + "\" in " + options.scenePath + "; nodes: " + ListNodeNames(core.root()));
 
   // A layout channel the mesh lacks draws only the background: say so, as nothing else will.
   if (auto* geom = dynamic_cast<GeomObject*>(core.root().FindByName(nodeName)->object())) {
     const int channel = options.channel.value_or(1);
-    if (!geom->mesh().mapSupport(channel)) {
+    // An out-of-range channel is refused by the panel below, with its own message.
+    if (channel >= 0 && channel < MAX_MESHMAPS && !geom->mesh().mapSupport(channel)) {
       std::string present;
       for (int ch = 0; ch < MAX_MESHMAPS; ++ch)
         if (geom->mesh().mapSupport(ch)) present += (present.empty() ? "" : ", ") + std::to_string(ch);
@@ -138,13 +156,14 @@ int RunRender(const RenderOptions& options) {
   }
   if (!Host().errors.empty()) {
     discard();
-    return Fail(Host().errors.front());
+    return Fail(NamingTarget(Host().errors.front(), pending, options.outputPath));
   }
   if (!fs::exists(pending, ec)) return Fail("no image was written to \"" + options.outputPath + "\"");
   fs::rename(pending, target, ec);
   if (ec) {
+    const std::string why = ec.message();  // before discard() reuses ec
     discard();
-    return Fail("\"" + options.outputPath + "\": cannot write: " + ec.message());
+    return Fail("\"" + options.outputPath + "\": cannot write: " + why);
   }
   return 0;
 }
