@@ -99,6 +99,19 @@ TEST_F(RealModels, ThreeDSTextureFoundDespiteLetterCase) {
   EXPECT_TRUE(report_.warnings.empty()) << report_.warnings[0];
 }
 
+// earthCylindrical.DAE names its image "\..\LWO\LWO2\MappingModes\EarthCylindric.jpg": rooted
+// on the exporting machine, the file sits at ../LWO/LWO2/MappingModes/earthCylindric.jpg.
+TEST_F(RealModels, ColladaRootedTexturePathFoundNearTheFile) {
+  const SceneDescription d = Load("Collada/earthCylindrical.DAE");
+  bool found = false;
+  for (const NodeDescription& n : d.nodes)
+    if (n.geometric && n.material.hasDiffuse && n.material.diffuse.imageFound &&
+        n.material.diffuse.imagePath.find("earthCylindric.jpg") != std::string::npos)
+      found = true;
+  EXPECT_TRUE(found) << text_;
+  EXPECT_EQ(report_.missingImages, 0) << text_;
+}
+
 TEST_F(RealModels, GltfEmbeddedAndBinaryTexturesLoad) {
   for (const char* file : {"glTF2/BoxTextured-glTF/BoxTextured.gltf", "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb",
                            "glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf"}) {

@@ -86,7 +86,13 @@ fs::path Resolve(const std::string& named, const fs::path& folder) {
                                        : MatchComponents(folder, p);
     if (IsFile(matched)) return matched;
   }
-  // 3. The file name alone beside the model file.
+  // 3. A rooted path ("\..\maps\x.jpg", "C:\maps\x.jpg") read below the model file's folder:
+  //    exporters write such paths for files that sit near the model on the artist's machine.
+  if (p.has_root_directory() || windowsAbsolute) {
+    fs::path below = MatchComponents(folder, p.relative_path());
+    if (IsFile(below)) return below;
+  }
+  // 4. The file name alone beside the model file.
   const std::string base = p.filename().string();
   if (base.empty() || base == "." || base == "..") return {};
   fs::path beside = MatchInFolder(folder, base);

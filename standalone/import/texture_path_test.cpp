@@ -36,6 +36,10 @@ TEST_F(TexturePath, ResolvesTheFormsFilesWrite) {
       {"C:\\Users\\artist\\textures\\image1.jpg", image1},  // another machine: the base name here
       {"D:image1.jpg", image1},
       {"/nowhere/at/all/Image1.jpg", image1},
+      {"\\..\\shared\\x.tga", shared},  // rooted on the exporting machine, written near the model
+      {"\\maps\\Wood.png", wood},
+      {"C:\\maps\\wood.png", wood},
+      {"\\..\\shared\\missing.tga", ""},
       {"file://" + image1, image1},
       {"image1.jpg ", image1},
       {"missing.jpg", ""},
