@@ -131,6 +131,7 @@ TEST_F(CommandLine, FailuresSayWhyAndWriteNothing) {
       {{"render", obj, "-o", out, "--node", "Nope"}, "no node \"Nope\""},
       {{"render", obj, "-o", (dir / "no/such/dir/x.png").string()}, "x.png"},
       {{"render", obj, "-o", (dir / "x.xyz").string()}, "cannot tell the image format"},
+      {{"render", dir.string(), "-o", out}, "is a folder"},
       {{"render", obj, "-o", out, "--spline", "--no-texture"}, "--spline"},
   };
   for (const Case& c : cases) {

@@ -21,7 +21,7 @@ constexpr int kMaxNodeDepth = 512;
 const aiScene* ReadModel(Assimp::Importer& importer, const std::string& path, std::string* error) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
-    if (error) *error = path + ": no such file";
+    if (error) *error = path + (std::filesystem::is_directory(path, ec) ? ": is a folder, not a model file" : ": no such file");
     return nullptr;
   }
   // Pivot helper nodes of FBX files would stand between the user's nodes.
