@@ -91,7 +91,8 @@ std::shared_ptr<Texture> DiffuseTexture(ModelImport& import, const aiMaterial& m
     if (found.empty()) {
       key = name;
       texture->imagePath = name;
-      error = import.path + ": texture image \"" + name + "\" not found";
+      error = name.empty() ? import.path + ": a texture names no image file"
+                           : import.path + ": texture image \"" + name + "\" not found";
     } else {
       key = found.string();
       texture->imagePath = found.string();
