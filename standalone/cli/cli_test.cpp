@@ -272,5 +272,34 @@ TEST_F(CommandLine, RendersRealModelFiles) {
   }
 }
 
+// A scene file whose texture is not on an explicit map channel makes the plug-in show
+// "Map Error!": the run fails and writes nothing. A camera cannot be picked.
+TEST_F(CommandLine, PluginErrorsAndUnpickableNodesFail) {
+  std::string scene = Write("scene.json", R"({
+    "nodes": [
+      {"name": "Tri",
+       "mesh": {"vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]],
+                "channels": {"1": {"verts": [[0.25,0.25],[0.75,0.25],[0.25,0.75]], "faces": [[0,1,2]]}}},
+       "material": {"type": "standard", "diffuse": {"type": "bitmap", "uvwSource": 2, "channel": 1}}},
+      {"name": "Cam", "object": "camera"}
+    ]})");
+  const std::string out = (dir / "x.png").string();
+  Result run = Maploom({"render", scene, "-o", out, "--node", "Tri"});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("Map Error!: UVW mapping must be set to explicit, aborting.."), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("no image written"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(out));
+
+  run = Maploom({"render", scene, "-o", out, "--node", "Cam"});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("\"Cam\" cannot be picked"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(out));
+
+  // The same scene drawn without textures succeeds.
+  run = Maploom({"render", scene, "-o", out, "--node", "Tri", "--no-texture", "--quiet"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(out));
+}
+
 }  // namespace
 
