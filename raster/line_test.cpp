@@ -1,6 +1,7 @@
 // The line walk: exact pixel sequences of both walks in both modes, wrap from outside the
 // image, the diagonal and zero-length offsets, and that no write ever leaves the image.
 #include "raster/line.h"
+#include "raster/pixel_test_bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ struct Pt {
 std::ostream& operator<<(std::ostream& os, const Pt& p) { return os << "(" << p.x << ", " << p.y << ")"; }
 
 // A bitmap that records every write it is asked for, in order, inside the image or not.
-class RecordingBitmap final : public Bitmap {
+class RecordingBitmap final : public PixelTestBitmap {
  public:
   RecordingBitmap(int w, int h) : w_(w), h_(h) {}
   int Width() override { return w_; }
@@ -33,15 +34,6 @@ class RecordingBitmap final : public Bitmap {
     colours.push_back(pixels[0]);
     return 1;
   }
-  int Fill(int, int, int, int) override { return 1; }
-  int Display(const char*, int, BOOL, BOOL, CropCallback*, Bitmap*) override { return 0; }
-  HWND GetWindow() override { return nullptr; }
-  void RefreshWindow(RECT*) override {}
-  int UnDisplay() override { return 0; }
-  int OpenOutput(BitmapInfo*) override { return 0; }
-  int Write(BitmapInfo*, int) override { return 0; }
-  int Close(BitmapInfo*, int) override { return 0; }
-  void DeleteThis() override {}
 
   std::vector<Pt> writes;
   std::vector<int> counts;

@@ -3,6 +3,7 @@
 // clamping, non-finite coordinates), what it writes (texel colour, caller's alpha) and what
 // a refused texel read leaves behind.
 #include "raster/textured_triangle.h"
+#include "raster/pixel_test_bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ struct Canvas {
 };
 
 // A destination that counts the writes to each of its pixels.
-class CountingBitmap final : public Bitmap {
+class CountingBitmap final : public PixelTestBitmap {
  public:
   CountingBitmap(int w, int h) : w_(w), h_(h), counts(static_cast<std::size_t>(w * h), 0) {}
   int Width() override { return w_; }
@@ -81,15 +82,6 @@ class CountingBitmap final : public Bitmap {
     ++counts[static_cast<std::size_t>(y * w_ + x)];
     return 1;
   }
-  int Fill(int, int, int, int) override { return 1; }
-  int Display(const char*, int, BOOL, BOOL, CropCallback*, Bitmap*) override { return 0; }
-  HWND GetWindow() override { return nullptr; }
-  void RefreshWindow(RECT*) override {}
-  int UnDisplay() override { return 0; }
-  int OpenOutput(BitmapInfo*) override { return 0; }
-  int Write(BitmapInfo*, int) override { return 0; }
-  int Close(BitmapInfo*, int) override { return 0; }
-  void DeleteThis() override {}
 
   // Writes to the pixel of integer coordinates (i, j), y up.
   int At(int i, int j) const { return counts[static_cast<std::size_t>((h_ - 1 - j) * w_ + i)]; }
