@@ -34,10 +34,15 @@ int Fail(const std::string& reason) {
   return 1;
 }
 
+// The module beside the program (a build tree), else where an installation puts it
+// (<prefix>/bin/maploom, <prefix>/lib/maploom/MAPLOOM.dlu).
 std::string DefaultModulePath() {
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string("MAPLOOM.dlu") : (self.parent_path() / "MAPLOOM.dlu").string();
+  if (ec) return "MAPLOOM.dlu";
+  fs::path beside = self.parent_path() / "MAPLOOM.dlu";
+  fs::path installed = self.parent_path().parent_path() / "lib" / "maploom" / "MAPLOOM.dlu";
+  return (fs::exists(beside, ec) || !fs::exists(installed, ec) ? beside : installed).string();
 }
 
 // A name for the image while it is being written, beside the target, so a failed or
