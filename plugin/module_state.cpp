@@ -1,3 +1,5 @@
+// The shell's module-wide state and the string loader that reads the module's string table
+// into one shared buffer.
 #include "plugin/module_state.h"
 
 HINSTANCE hInstance = nullptr;
