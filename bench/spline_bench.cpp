@@ -14,7 +14,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <vector>
 
 #include "spline/reference_spline.h"
 #include "spline/spline_blend.h"

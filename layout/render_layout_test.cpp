@@ -1,6 +1,5 @@
 // The render driver: the layout pixel mapping, the wireframe (visibility, open edges,
 // material filter, wrap), colours, the early ends and what they release.
-#include <cmath>
 #include <limits>
 
 #include "layout/layout_pixel_mapping.h"

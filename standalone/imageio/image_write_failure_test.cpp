@@ -2,8 +2,6 @@
 // file at the target untouched.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "standalone/imageio/image_file.h"
 #include "standalone/imageio/test_image_files.h"
 

@@ -2,7 +2,6 @@
 // rollup pages, pick modes and one viewport that answers "the node under this point".
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 

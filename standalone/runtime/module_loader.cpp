@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <vector>
 
 namespace standalone {
 namespace {
