@@ -2,6 +2,7 @@
 #include "standalone/runtime/memory_bitmap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "standalone/imageio/image_file.h"
@@ -59,10 +60,13 @@ int MemoryBitmap::PutPixels(int x, int y, int count, const BMM_Color_64* pixels)
     pixels_[static_cast<std::size_t>(y) * width_ + x] = *pixels;
     return 1;
   }
-  int skip = x < 0 ? -x : 0;  // pixels left of the image are ignored
+  // Pixels left of the image are ignored. Counted in 64 bits: -x of the most negative int
+  // does not fit in an int.
+  const std::int64_t skip = x < 0 ? -std::int64_t{x} : 0;
   if (skip >= count) return 0;
-  int n = std::min(count - skip, width_ - (x + skip));
-  std::copy_n(pixels + skip, n, pixels_ + static_cast<std::size_t>(y) * width_ + (x + skip));
+  const int first = static_cast<int>(x + skip);
+  const int n = std::min(static_cast<int>(count - skip), width_ - first);
+  std::copy_n(pixels + skip, n, pixels_ + static_cast<std::size_t>(y) * width_ + first);
   return n;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 namespace standalone {
@@ -53,6 +54,8 @@ TEST(MemoryBitmap, WritesStoreOnlyThePixelsInside) {
   EXPECT_EQ(b->PutPixels(0, 2, 1, run), 0);
   EXPECT_EQ(b->PutPixels(3, 0, 1, run), 0);
   EXPECT_EQ(b->PutPixels(0, -1, 1, run), 0);
+  // A run starting at the most negative column: the pixels to skip cannot be counted in int.
+  EXPECT_EQ(b->PutPixels(INT_MIN, 1, 4, run), 0);
   EXPECT_EQ(b->At(0, 0), kInk);
   EXPECT_EQ(b->At(2, 1), kInk);
   EXPECT_EQ(b->At(1, 0), BMM_Color_64{});
