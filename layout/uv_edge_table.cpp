@@ -105,7 +105,7 @@ void UVEdgeTable::BuildFromMesh(const Mesh& mesh, int channel) {
       // vertex: it has no slot to hold the edge, and the wireframe would read its position
       // out of range. Such a side is skipped.
       if (a >= vertexCount || b >= vertexCount) continue;
-      const int visBit = static_cast<int>(faces[f].flags & (DWORD{1} << k));
+      const int visBit = static_cast<int>(faces[f].getEdgeVis(k));
       if (!Add(static_cast<int>(std::min(a, b)), static_cast<int>(std::max(a, b)), f, visBit)) {
         Clear();  // out of memory: an empty table rather than a partial one
         return;
