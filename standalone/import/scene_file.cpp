@@ -90,11 +90,11 @@ class SceneFileReader {
     if (top.Has("materials")) top["materials"].ExpectObject();
     if (!top.Has("nodes")) top.Fail("\"nodes\" is missing: a scene file lists its nodes in \"nodes\": [...]");
     const JsonValue nodes = top["nodes"];
-    for (std::size_t i = 0, n = nodes.ArraySize(); i < n; ++i) ReadNode(nodes[i], root, 1);
+    for (std::size_t i = 0, n = nodes.ArraySize(); i < n; ++i) ReadNode(nodes[i], root);
   }
 
  private:
-  void ReadNode(const JsonValue& v, SceneNode& parent, int depth) {
+  void ReadNode(const JsonValue& v, SceneNode& parent) {
     v.ExpectObject();
     const std::string name = v.Has("name") ? v["name"].String() : "Node";
     SceneNode* node = parent.AddChild(name);
@@ -151,7 +151,7 @@ class SceneFileReader {
 
     if (v.Has("children")) {
       const JsonValue children = v["children"];
-      for (std::size_t i = 0, n = children.ArraySize(); i < n; ++i) ReadNode(children[i], *node, depth + 1);
+      for (std::size_t i = 0, n = children.ArraySize(); i < n; ++i) ReadNode(children[i], *node);
     }
   }
 
