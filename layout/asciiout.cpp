@@ -22,8 +22,6 @@ Colour16 FromSwatch(IColorSwatch* swatch) {
           static_cast<int>((c >> 16) & 0xFF) << 8};
 }
 
-bool Ticked(HWND panel, int box) { return IsDlgButtonChecked(panel, box) == BST_CHECKED; }
-
 // The render mesh for one render; released when the host asked for it, on every way out.
 struct RenderMesh {
   Mesh* mesh = nullptr;

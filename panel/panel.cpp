@@ -86,10 +86,10 @@ void LayoutUtility::DestroyPanel() {
   if (channelSpinner) settings.mapChannel = channelSpinner->GetIVal();
   // The other three switches are stored by every click on them.
   if (panelWindow) {
-    settings.useMatId = IsDlgButtonChecked(panelWindow, kUseMatIdBox) == BST_CHECKED ? 1 : 0;
-    settings.drawAllEdges = IsDlgButtonChecked(panelWindow, kDrawAllEdgesBox) == BST_CHECKED ? 1 : 0;
-    settings.markOpenEdges = IsDlgButtonChecked(panelWindow, kMarkOpenEdgesBox) == BST_CHECKED ? 1 : 0;
-    settings.useTickMarks = IsDlgButtonChecked(panelWindow, kUseTickMarksBox) == BST_CHECKED ? 1 : 0;
+    settings.useMatId = Ticked(panelWindow, kUseMatIdBox) ? 1 : 0;
+    settings.drawAllEdges = Ticked(panelWindow, kDrawAllEdgesBox) ? 1 : 0;
+    settings.markOpenEdges = Ticked(panelWindow, kMarkOpenEdgesBox) ? 1 : 0;
+    settings.useTickMarks = Ticked(panelWindow, kUseTickMarksBox) ? 1 : 0;
   }
 
   // Every control interface goes back to the host; none may be used while the panel is

@@ -1,4 +1,5 @@
-// Control numbers of the panel's dialog template and the colour packing its swatches use.
+// Control numbers of the panel's dialog template, the colour packing its swatches use, and
+// the check-box state in both directions.
 #pragma once
 
 #include <cmath>
@@ -45,3 +46,6 @@ inline COLORREF PackColor(const Color& c) {
 }
 
 inline UINT CheckState(int on) { return on ? BST_CHECKED : BST_UNCHECKED; }
+
+// Whether the check box is ticked: the panel's boxes are two-state, so only BST_CHECKED is.
+inline bool Ticked(HWND window, int box) { return IsDlgButtonChecked(window, box) == BST_CHECKED; }

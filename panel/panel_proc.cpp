@@ -15,8 +15,6 @@ constexpr const char* kSplineWarningText =
     "Are you sure you want to enable it?\n"
     "This is asked only one time before enabling\n";
 
-bool Ticked(HWND window, int box) { return IsDlgButtonChecked(window, box) == BST_CHECKED; }
-
 void Enable(HWND window, int control, BOOL on) { EnableWindow(GetDlgItem(window, control), on); }
 
 // Box 1019 was clicked. With texture map triangles Use Mat ID is forced on and the two
