@@ -21,7 +21,8 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
-  // Reap it in the background of the kernel: a quick opener exits at once.
+  // An opener that has already exited is reaped here; one still running is not waited for
+  // and stays a zombie until the host process exits.
   int status = 0;
   waitpid(pid, &status, WNOHANG);
   return true;
@@ -65,7 +66,7 @@ HCURSOR SystemCursor(std::uintptr_t id) {
 }
 
 std::uintptr_t CursorId(HCURSOR cursor) {
-  for (std::uintptr_t id : {std::uintptr_t{32512}, std::uintptr_t{32514}})
+  for (std::uintptr_t id : {IDC_ARROW_ID, IDC_WAIT_ID})
     if (SystemCursor(id) == cursor) return id;
   return 0;
 }
