@@ -1,3 +1,5 @@
+// Message boxes on the command line: printed once each, the one question answered by consent,
+// by the user on a terminal, or declined.
 #include "standalone/cli/message_policy.h"
 
 #include <unistd.h>

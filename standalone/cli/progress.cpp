@@ -1,3 +1,4 @@
+// Progress lines on standard error, with sub-lines for what the plug-in does inside a step.
 #include "standalone/cli/progress.h"
 
 #include <cstdio>

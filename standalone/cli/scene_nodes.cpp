@@ -1,3 +1,4 @@
+// Choosing the node to draw: the only geometric one, or a list of candidates for the user.
 #include "standalone/cli/scene_nodes.h"
 
 #include <functional>

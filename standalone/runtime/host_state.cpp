@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <thread>
 
 extern char** environ;
 
@@ -21,10 +22,11 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
-  // An opener that has already exited is reaped here; one still running is not waited for
-  // and stays a zombie until the host process exits.
-  int status = 0;
-  waitpid(pid, &status, WNOHANG);
+  // Nobody waits for the opener, but it is reaped when it ends, so no zombie is left.
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
   return true;
 }
 
