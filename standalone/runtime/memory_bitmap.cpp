@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "standalone/imageio/image_file.h"
 #include "standalone/runtime/host_state.h"
 #include "standalone/runtime/window.h"
@@ -21,6 +23,12 @@ MemoryBitmap* MemoryBitmap::Create(int width, int height) {
   std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   BMM_Color_64* pixels = nullptr;
   if (count > 0) {
+    // An image larger than the machine's memory cannot be had, even where the kernel would
+    // promise the pages (overcommit, swap): it would only fail later, on first touch.
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && pageSize > 0 &&
+        count * sizeof(BMM_Color_64) > static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize))
+      return nullptr;
     // calloc: large requests come as fresh zero pages, and failure answers null.
     pixels = static_cast<BMM_Color_64*>(std::calloc(count, sizeof(BMM_Color_64)));
     if (!pixels) return nullptr;
