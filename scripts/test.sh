@@ -3,11 +3,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+MAPLOOM_SKIP_EXAMPLE=1 bash scripts/build.sh  # dependencies and the normal build
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release ${MAPLOOM_CMAKE_FLAGS:-}
-cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMAPLOOM_SANITIZE=ON ${MAPLOOM_CMAKE_FLAGS:-} \
