@@ -51,7 +51,7 @@ bool WriteExrFile(const std::string& file, const std::string& target, const Pixe
   return true;
 }
 
-bool ReadExrFile(const std::string& path, ImageData* image, std::string* error) {
+bool ReadExrFile(const std::string& path, std::uint64_t, ImageData* image, std::string* error) {
   try {
     Imf::RgbaInputFile in(path.c_str());
     // The data window holds the stored pixels; that is the image.
@@ -59,17 +59,27 @@ bool ReadExrFile(const std::string& path, ImageData* image, std::string* error) 
     const long long width = static_cast<long long>(window.max.x) - window.min.x + 1;
     const long long height = static_cast<long long>(window.max.y) - window.min.y + 1;
     if (!CheckReadSize(path, width, height, error)) return false;
-    std::vector<Imf::Rgba> pixels(static_cast<std::size_t>(width * height));
-    in.setFrameBuffer(BufferOrigin(pixels.data(), window.min.x, window.min.y, width), 1,
-                      static_cast<std::size_t>(width));
-    in.readPixels(window.min.y, window.max.y);
-
+    // A band of rows at a time, the image growing as they come: a header that claims more
+    // than the file holds fails at its first missing block, having cost one band.
+    constexpr long long kBand = 64;
+    const std::size_t total = static_cast<std::size_t>(width * height);
+    std::vector<Imf::Rgba> band(static_cast<std::size_t>(width * std::min(kBand, height)));
+    std::vector<BMM_Color_64> pixels;
+    for (long long y0 = 0; y0 < height; y0 += kBand) {
+      const long long rows = std::min(kBand, height - y0);
+      const int first = static_cast<int>(window.min.y + y0);
+      in.setFrameBuffer(BufferOrigin(band.data(), window.min.x, first, width), 1,
+                        static_cast<std::size_t>(width));
+      in.readPixels(first, static_cast<int>(first + rows - 1));
+      GrowPixels(&pixels, static_cast<std::size_t>((y0 + rows) * width), total);
+      BMM_Color_64* out = pixels.data() + y0 * width;
+      for (std::size_t i = 0; i < static_cast<std::size_t>(rows * width); ++i)
+        out[i] = BMM_Color_64{UnitTo16Bit(band[i].r), UnitTo16Bit(band[i].g), UnitTo16Bit(band[i].b),
+                              UnitTo16Bit(band[i].a)};
+    }
     image->width = static_cast<int>(width);
     image->height = static_cast<int>(height);
-    image->pixels.resize(pixels.size());
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-      image->pixels[i] = BMM_Color_64{UnitTo16Bit(pixels[i].r), UnitTo16Bit(pixels[i].g),
-                                      UnitTo16Bit(pixels[i].b), UnitTo16Bit(pixels[i].a)};
+    image->pixels = std::move(pixels);
   } catch (const std::exception& e) {
     return Fail(error, path, std::string("cannot read EXR: ") + e.what());
   }

@@ -2,6 +2,10 @@
 // when reading) and handing the work to that format's reader or writer.
 #include "standalone/imageio/image_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -83,6 +87,27 @@ bool CheckReadSize(const std::string& path, long long width, long long height, s
   return true;
 }
 
+bool CheckClaimedSize(const std::string& path, long long width, long long height,
+                      std::uint64_t claimedBytes, std::uint64_t fileBytes, std::uint64_t maxRatio,
+                      std::string* error) {
+  if (!CheckReadSize(path, width, height, error)) return false;
+  // A megabyte of slack: small images are mostly header, whatever their compression.
+  constexpr std::uint64_t kSlack = 1 << 20;
+  if (claimedBytes > kSlack && (claimedBytes - kSlack) / maxRatio > fileBytes)
+    return Fail(error, path,
+                "damaged or truncated image: " + std::to_string(width) + " x " +
+                    std::to_string(height) + " pixels cannot be held in " +
+                    std::to_string(fileBytes) + " bytes");
+  return true;
+}
+
+void GrowPixels(std::vector<BMM_Color_64>* pixels, std::size_t needed, std::size_t total) {
+  if (needed <= pixels->size()) return;
+  if (needed > pixels->capacity())
+    pixels->reserve(std::min(total, std::max(needed, 2 * pixels->capacity())));
+  pixels->resize(needed, BMM_Color_64{0, 0, 0, 0xFFFF});
+}
+
 std::string FormatFromExtension(const std::string& path) {
   const std::string extension = std::filesystem::path(path).extension().string();
   if (extension.size() < 2) return "";
@@ -117,17 +142,27 @@ bool WriteImageFile(const std::string& path, const std::string& format, const BM
 
 bool ReadImageFile(const std::string& path, ImageData* image, std::string* error) {
   if (!image) return Fail(error, path, "no image to read into");
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return Fail(error, path, std::string("cannot open file: ") + std::strerror(errno));
+  // Opened without blocking and checked to be a regular file before anything is read: a
+  // FIFO or a device would otherwise hang the read or never end.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Fail(error, path, std::string("cannot open file: ") + std::strerror(errno));
+  struct stat info {};
+  const bool stated = fstat(fd, &info) == 0;
+  const int statError = errno;
   unsigned char head[8] = {};
-  const std::size_t got = std::fread(head, 1, sizeof head, file);
-  std::fclose(file);
-  if (got == 0) return Fail(error, path, "not an image file (empty or unreadable)");
+  ssize_t got = 0;
+  if (stated && S_ISREG(info.st_mode)) got = pread(fd, head, sizeof head, 0);
+  close(fd);
+  if (!stated) return Fail(error, path, std::string("cannot read file: ") + std::strerror(statError));
+  if (S_ISDIR(info.st_mode)) return Fail(error, path, "is a folder, not an image file");
+  if (!S_ISREG(info.st_mode)) return Fail(error, path, "not a regular file");
+  if (got <= 0) return Fail(error, path, "not an image file (empty or unreadable)");
 
   ImageData result;
   bool ok = false;
   try {
-    ok = ReaderFor(head, got)(path, &result, error);
+    ok = ReaderFor(head, static_cast<std::size_t>(got))(
+        path, static_cast<std::uint64_t>(info.st_size), &result, error);
   } catch (const std::bad_alloc&) {
     ok = Fail(error, path, "not enough memory to read the image");
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "standalone/imageio/image_file.h"
 
@@ -21,7 +22,10 @@ struct PixelView {
 using ImageWriter = bool (*)(const std::string& file, const std::string& target,
                              const PixelView& image, const WriteOptions& options,
                              std::string* error);
-using ImageReader = bool (*)(const std::string& path, ImageData* image, std::string* error);
+// Readers are given the file's size (a regular file, already checked) so that a header
+// claiming more pixels than the file can hold is refused before anything is allocated.
+using ImageReader = bool (*)(const std::string& path, std::uint64_t fileBytes, ImageData* image,
+                             std::string* error);
 
 bool WritePngFile(const std::string& file, const std::string& target, const PixelView& image,
                   const WriteOptions& options, std::string* error);
@@ -36,11 +40,11 @@ bool WriteBmpFile(const std::string& file, const std::string& target, const Pixe
 bool WriteJpegFile(const std::string& file, const std::string& target, const PixelView& image,
                    const WriteOptions& options, std::string* error);
 
-bool ReadPngFile(const std::string& path, ImageData* image, std::string* error);
-bool ReadTiffFile(const std::string& path, ImageData* image, std::string* error);
-bool ReadExrFile(const std::string& path, ImageData* image, std::string* error);
+bool ReadPngFile(const std::string& path, std::uint64_t fileBytes, ImageData* image, std::string* error);
+bool ReadTiffFile(const std::string& path, std::uint64_t fileBytes, ImageData* image, std::string* error);
+bool ReadExrFile(const std::string& path, std::uint64_t fileBytes, ImageData* image, std::string* error);
 // JPEG, TGA, BMP, PSD, GIF and HDR.
-bool ReadStbFile(const std::string& path, ImageData* image, std::string* error);
+bool ReadStbFile(const std::string& path, std::uint64_t fileBytes, ImageData* image, std::string* error);
 
 // "\"path\": problem", the one shape of every message.
 inline std::string FileError(const std::string& path, const std::string& problem) {
@@ -63,5 +67,18 @@ std::uint16_t UnitTo16Bit(float v);
 // False with a message naming `path` unless width x height is an image ReadImageFile may
 // allocate (1..kMaxImageSide per side, at most kMaxImagePixels).
 bool CheckReadSize(const std::string& path, long long width, long long height, std::string* error);
+
+// CheckReadSize, and false with a message naming `path` when `claimedBytes` (the image's
+// data as the format stores it before compression) is more than `fileBytes` could hold at
+// the format's best compression, `maxRatio` decoded bytes per file byte. A lying header
+// (a few bytes claiming 16384 x 16384) is refused here, before its pixels are allocated.
+bool CheckClaimedSize(const std::string& path, long long width, long long height,
+                      std::uint64_t claimedBytes, std::uint64_t fileBytes, std::uint64_t maxRatio,
+                      std::string* error);
+
+// Grows `pixels` to hold at least `needed` values (of `total` in the whole image) as rows are
+// decoded, doubling its storage but never past `total`: an image whose data runs out early
+// has cost only what it delivered. New values are opaque black.
+void GrowPixels(std::vector<BMM_Color_64>* pixels, std::size_t needed, std::size_t total);
 
 }  // namespace standalone

@@ -87,7 +87,9 @@ struct PngLayout {
   png_uint_32 width = 0;
   png_uint_32 height = 0;
   int bitDepth = 0;  // 8 or 16 after the transformations
+  bool interlaced = false;
   std::size_t rowBytes = 0;
+  std::uint64_t storedBytes = 0;  // the image data as the file stores it, before deflate
 };
 
 // Reads the header and asks libpng for RGBA rows at 8 or 16 bits whatever the colour type:
@@ -99,6 +101,12 @@ bool DecodePngHeader(PngSession* s, PngLayout* layout) {
   png_read_info(s->png, s->info);
   const int colorType = png_get_color_type(s->png, s->info);
   const int bitDepth = png_get_bit_depth(s->png, s->info);
+  // Each row is a filter byte and its samples at the file's own depth.
+  layout->storedBytes = std::uint64_t{png_get_image_height(s->png, s->info)} *
+                        (1 + (std::uint64_t{png_get_image_width(s->png, s->info)} *
+                                  png_get_channels(s->png, s->info) * bitDepth +
+                              7) / 8);
+  layout->interlaced = png_get_interlace_type(s->png, s->info) != PNG_INTERLACE_NONE;
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(s->png);
   if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(s->png);
   const bool hasTransparency = png_get_valid(s->png, s->info, PNG_INFO_tRNS) != 0;
@@ -118,10 +126,25 @@ bool DecodePngHeader(PngSession* s, PngLayout* layout) {
   return true;
 }
 
+bool DecodePngRow(PngSession* s, png_bytep row) {
+  if (setjmp(png_jmpbuf(s->png))) return false;
+  png_read_row(s->png, row, nullptr);
+  return true;
+}
+
 bool DecodePngRows(PngSession* s, png_bytepp rows) {
   if (setjmp(png_jmpbuf(s->png))) return false;
   png_read_image(s->png, rows);
   return true;
+}
+
+void ConvertRow(const png_byte* data, int bitDepth, std::size_t width, BMM_Color_64* out) {
+  auto sample = [&](std::size_t i) -> WORD {
+    if (bitDepth == 16) return static_cast<WORD>(data[2 * i] << 8 | data[2 * i + 1]);
+    return To16Bit(data[i]);
+  };
+  for (std::size_t x = 0; x < width; ++x)
+    out[x] = BMM_Color_64{sample(4 * x), sample(4 * x + 1), sample(4 * x + 2), sample(4 * x + 3)};
 }
 
 }  // namespace
@@ -153,7 +176,8 @@ bool WritePngFile(const std::string& file, const std::string& target, const Pixe
   return true;
 }
 
-bool ReadPngFile(const std::string& path, ImageData* image, std::string* error) {
+bool ReadPngFile(const std::string& path, std::uint64_t fileBytes, ImageData* image,
+                 std::string* error) {
   PngSession s;
   s.file = std::fopen(path.c_str(), "rb");
   if (!s.file) return Fail(error, path, std::string("cannot open file: ") + std::strerror(errno));
@@ -164,24 +188,38 @@ bool ReadPngFile(const std::string& path, ImageData* image, std::string* error) 
   PngLayout layout;
   if (!DecodePngHeader(&s, &layout))
     return Fail(error, path, std::string("damaged PNG: ") + s.message);
-  if (!CheckReadSize(path, layout.width, layout.height, error)) return false;
+  // Deflate packs at most 1032 bytes into one.
+  if (!CheckClaimedSize(path, layout.width, layout.height, layout.storedBytes, fileBytes, 1032,
+                        error))
+    return false;
 
-  std::vector<png_byte> data(layout.rowBytes * layout.height);
-  std::vector<png_bytep> rows(layout.height);
-  for (png_uint_32 y = 0; y < layout.height; ++y) rows[y] = data.data() + y * layout.rowBytes;
-  if (!DecodePngRows(&s, rows.data()))
-    return Fail(error, path, std::string("damaged PNG: ") + s.message);
-
+  const std::size_t width = layout.width;
+  const std::size_t total = width * layout.height;
+  std::vector<BMM_Color_64> pixels;
+  if (layout.interlaced) {
+    // Every pass touches the whole image: it is decoded at once.
+    std::vector<png_byte> data(layout.rowBytes * layout.height);
+    std::vector<png_bytep> rows(layout.height);
+    for (png_uint_32 y = 0; y < layout.height; ++y) rows[y] = data.data() + y * layout.rowBytes;
+    if (!DecodePngRows(&s, rows.data()))
+      return Fail(error, path, std::string("damaged PNG: ") + s.message);
+    pixels.resize(total);
+    for (png_uint_32 y = 0; y < layout.height; ++y)
+      ConvertRow(rows[y], layout.bitDepth, width, pixels.data() + y * width);
+  } else {
+    // Row by row, the pixels growing as they come: a file whose data ends early has cost
+    // only the rows it held.
+    std::vector<png_byte> row(layout.rowBytes);
+    for (png_uint_32 y = 0; y < layout.height; ++y) {
+      if (!DecodePngRow(&s, row.data()))
+        return Fail(error, path, std::string("damaged PNG: ") + s.message);
+      GrowPixels(&pixels, (y + 1) * width, total);
+      ConvertRow(row.data(), layout.bitDepth, width, pixels.data() + y * width);
+    }
+  }
   image->width = static_cast<int>(layout.width);
   image->height = static_cast<int>(layout.height);
-  image->pixels.resize(static_cast<std::size_t>(layout.width) * layout.height);
-  const std::size_t samples = image->pixels.size() * 4;
-  auto sample = [&](std::size_t i) -> WORD {
-    if (layout.bitDepth == 16) return static_cast<WORD>(data[2 * i] << 8 | data[2 * i + 1]);
-    return To16Bit(data[i]);
-  };
-  for (std::size_t i = 0; i < samples; i += 4)
-    image->pixels[i / 4] = BMM_Color_64{sample(i), sample(i + 1), sample(i + 2), sample(i + 3)};
+  image->pixels = std::move(pixels);
   return true;
 }
 

@@ -7,7 +7,6 @@
 #include <stb/stb_image_write.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -98,36 +97,31 @@ struct StbFree {
   void operator()(void* p) const { stbi_image_free(p); }
 };
 
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* data, std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return Fail(error, path, std::string("cannot open file: ") + std::strerror(errno));
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
-  unsigned char chunk[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    // stb_image takes the length as an int.
-    if (data->size() + got > static_cast<std::size_t>(INT_MAX))
-      return Fail(error, path, "file too large to read");
-    data->insert(data->end(), chunk, chunk + got);
-  }
-  if (std::ferror(file))
-    return Fail(error, path, std::string("cannot read file: ") + std::strerror(errno));
-  return true;
-}
+// The format, told by its signature, for messages (TGA has none), and the most pixels one
+// byte of it can decode to: GIF's 12-bit codes stand for up to 4096 pixels, a JPEG block
+// of 64 pixels takes at least one bit, BMP (no run-length in stb) at least a bit a pixel,
+// and the run-length schemes of TGA, PSD and HDR at most 128 values in two bytes.
+struct StbFormatInfo {
+  const char* name;
+  std::uint64_t pixelsPerByte;
+};
 
-// The format, told by its signature, for messages (TGA has none).
-const char* FormatName(const std::vector<unsigned char>& data) {
+StbFormatInfo FormatOf(const unsigned char* head, std::size_t size) {
   auto starts = [&](const char* magic) {
     const std::size_t n = std::strlen(magic);
-    return data.size() >= n && std::memcmp(data.data(), magic, n) == 0;
+    return size >= n && std::memcmp(head, magic, n) == 0;
   };
-  if (starts("\xff\xd8")) return "JPEG";
-  if (starts("BM")) return "BMP";
-  if (starts("GIF8")) return "GIF";
-  if (starts("8BPS")) return "PSD";
-  if (starts("#?")) return "HDR";
-  return "TGA";
+  if (starts("\xff\xd8")) return {"JPEG", 512};
+  if (starts("BM")) return {"BMP", 8};
+  if (starts("GIF8")) return {"GIF", 2731};
+  if (starts("8BPS")) return {"PSD", 64};
+  if (starts("#?")) return {"HDR", 64};
+  return {"TGA", 64};
 }
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
 
 std::string Reason() {
   const char* reason = stbi_failure_reason();
@@ -151,49 +145,59 @@ bool WriteJpegFile(const std::string& file, const std::string& target, const Pix
   return WriteWithStb(StbFormat::kJpeg, file, target, image, options, error);
 }
 
-bool ReadStbFile(const std::string& path, ImageData* image, std::string* error) {
-  std::vector<unsigned char> data;
-  if (!ReadWholeFile(path, &data, error)) return false;
-  const int length = static_cast<int>(data.size());
+bool ReadStbFile(const std::string& path, std::uint64_t fileBytes, ImageData* image,
+                 std::string* error) {
+  // Decoded from the open file through stb's buffered reader: the file is never held whole.
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return Fail(error, path, std::string("cannot open file: ") + std::strerror(errno));
+  std::FILE* f = file.get();
+  unsigned char head[4] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, f);
+  std::rewind(f);
+  const StbFormatInfo format = FormatOf(head, got);
   int width = 0, height = 0, channels = 0;
   // The header alone first, so the size is checked before anything is decoded.
-  if (!stbi_info_from_memory(data.data(), length, &width, &height, &channels))
+  if (!stbi_info_from_file(f, &width, &height, &channels))
     return Fail(error, path, "not a readable image (" + Reason() + ")");
-  if (!CheckReadSize(path, width, height, error)) return false;
+  if (!CheckClaimedSize(path, width, height, std::uint64_t(width) * std::uint64_t(height), fileBytes,
+                        format.pixelsPerByte, error))
+    return false;
   const std::size_t count = static_cast<std::size_t>(width) * height;
 
   // A failed decode names the format only: stb's reason may be left over from the probes.
-  const std::string damaged = std::string("damaged ") + FormatName(data) + " image";
+  const std::string damaged = std::string("damaged ") + format.name + " image";
 
   // HDR: linear floats, clamped like EXR (stb's 8/16-bit path would apply a display
   // gamma). 16-bit PSD keeps its precision; everything else is 8 bits scaled by 257.
   // Four channels are asked for: stb adds opaque alpha where the file has none.
-  std::vector<BMM_Color_64> pixels(count);
   int w = 0, h = 0;
-  if (stbi_is_hdr_from_memory(data.data(), length)) {
-    std::unique_ptr<float, StbFree> f(
-        stbi_loadf_from_memory(data.data(), length, &w, &h, &channels, 4));
-    if (!f) return Fail(error, path, damaged);
-    if (w != width || h != height)
-      return Fail(error, path, damaged + " (size changed while decoding)");
-    for (std::size_t i = 0; i < count; ++i)
-      pixels[i] = BMM_Color_64{UnitTo16Bit(f.get()[4 * i]), UnitTo16Bit(f.get()[4 * i + 1]),
-                               UnitTo16Bit(f.get()[4 * i + 2]), UnitTo16Bit(f.get()[4 * i + 3])};
-  } else if (stbi_is_16_bit_from_memory(data.data(), length)) {
-    std::unique_ptr<stbi_us, StbFree> v(
-        stbi_load_16_from_memory(data.data(), length, &w, &h, &channels, 4));
+  const bool hdr = stbi_is_hdr_from_file(f);
+  const bool sixteen = !hdr && stbi_is_16_bit_from_file(f);
+  std::vector<BMM_Color_64> pixels;
+  if (hdr) {
+    std::unique_ptr<float, StbFree> v(stbi_loadf_from_file(f, &w, &h, &channels, 4));
     if (!v) return Fail(error, path, damaged);
     if (w != width || h != height)
       return Fail(error, path, damaged + " (size changed while decoding)");
+    pixels.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+      pixels[i] = BMM_Color_64{UnitTo16Bit(v.get()[4 * i]), UnitTo16Bit(v.get()[4 * i + 1]),
+                               UnitTo16Bit(v.get()[4 * i + 2]), UnitTo16Bit(v.get()[4 * i + 3])};
+  } else if (sixteen) {
+    std::unique_ptr<stbi_us, StbFree> v(stbi_load_from_file_16(f, &w, &h, &channels, 4));
+    if (!v) return Fail(error, path, damaged);
+    if (w != width || h != height)
+      return Fail(error, path, damaged + " (size changed while decoding)");
+    pixels.resize(count);
     for (std::size_t i = 0; i < count; ++i)
       pixels[i] =
           BMM_Color_64{v.get()[4 * i], v.get()[4 * i + 1], v.get()[4 * i + 2], v.get()[4 * i + 3]};
   } else {
-    std::unique_ptr<stbi_uc, StbFree> v(
-        stbi_load_from_memory(data.data(), length, &w, &h, &channels, 4));
+    std::unique_ptr<stbi_uc, StbFree> v(stbi_load_from_file(f, &w, &h, &channels, 4));
     if (!v) return Fail(error, path, damaged);
     if (w != width || h != height)
       return Fail(error, path, damaged + " (size changed while decoding)");
+    pixels.resize(count);
     for (std::size_t i = 0; i < count; ++i)
       pixels[i] = BMM_Color_64{To16Bit(v.get()[4 * i]), To16Bit(v.get()[4 * i + 1]),
                                To16Bit(v.get()[4 * i + 2]), To16Bit(v.get()[4 * i + 3])};
