@@ -10,11 +10,13 @@
 #include <utility>
 
 #include "standalone/cli/commands.h"
+#include "standalone/cli/interrupts.h"
 #include "standalone/cli/message_policy.h"
 #include "standalone/cli/panel_driver.h"
 #include "standalone/cli/progress.h"
 #include "standalone/cli/scene_nodes.h"
 #include "standalone/imageio/image_file.h"
+#include "standalone/imageio/replace_file.h"
 #include "standalone/import/load_scene.h"
 #include "standalone/runtime/core.h"
 #include "standalone/runtime/host_state.h"
@@ -45,17 +47,6 @@ std::string DefaultModulePath() {
   return (fs::exists(beside, ec) || !fs::exists(installed, ec) ? beside : installed).string();
 }
 
-// A name for the image while it is being written, beside the target, so a failed or
-// refused render never leaves a file under the target's name.
-fs::path PendingPath(const fs::path& target) {
-  std::string name(1, '.');
-  name += target.filename().string();
-  name += ".maploom-";
-  name += std::to_string(getpid());
-  name += target.extension().string();
-  return target.parent_path() / name;
-}
-
 // Host errors about the file being written name it by its temporary name; the user
 // knows it by the name given with -o.
 std::string NamingTarget(std::string message, const fs::path& pending, const std::string& target) {
@@ -79,6 +70,7 @@ int RunRender(const RenderOptions& options) {
       return Fail(std::string(flag) + " " + std::to_string(*side) + " is too large: images are at most " +
                   std::to_string(kMaxImageSide) + " pixels on a side");
 
+  InstallInterruptHandlers();  // an interrupt removes the files being written
   ResetHostState();
   MessagePolicy messages(options.yes || options.splineBlending.value_or(false));
   messages.Install();
@@ -141,7 +133,14 @@ int RunRender(const RenderOptions& options) {
 
   // Save Image, with the file dialog answered by -o.
   const fs::path target = options.outputPath;
-  const fs::path pending = PendingPath(target);
+  // The image is written under a short hidden name beside the target, so a failed or
+  // refused render never leaves a file under the target's name.
+  const fs::path pending = PendingPath(options.outputPath);
+  RegisterTemporary(pending.string());
+  struct PendingGuard {
+    const fs::path& path;
+    ~PendingGuard() { UnregisterTemporary(path.string()); }
+  } pendingGuard{pending};
   Host().selectOutputFile = [&](BitmapInfo& info, const std::string&) {
     info.SetName(pending.string().c_str());
     info.SetDevice(format.c_str());
@@ -164,9 +163,8 @@ int RunRender(const RenderOptions& options) {
     return Fail(NamingTarget(Host().errors.front(), pending, options.outputPath));
   }
   if (!fs::exists(pending, ec)) return Fail("no image was written to \"" + options.outputPath + "\"");
-  fs::rename(pending, target, ec);
-  if (ec) {
-    const std::string why = ec.message();  // before discard() reuses ec
+  std::string why;
+  if (!RenameDurably(pending.string(), target.string(), &why)) {
     discard();
     return Fail("\"" + options.outputPath + "\": cannot write: " + why);
   }

@@ -1,10 +1,14 @@
 // Replacing a file through a temporary beside it: rename() within one folder is atomic,
-// so readers see either the old file or the complete new one, never a partial write.
+// so readers see either the old file or the complete new one, never a partial write. The
+// file is synced before the rename and its folder after, so a crash or power loss cannot
+// leave a target that names an empty or partial file.
 #include "standalone/imageio/replace_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -21,28 +25,110 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash + 1);
 }
 
+// The registry of temporaries: fixed slots, so the signal handler reads them without
+// locks or allocation. A slot is free (0), being filled (1) or holds a path (2).
+struct TemporarySlot {
+  std::atomic<int> state{0};
+  char path[PATH_MAX];
+};
+std::array<TemporarySlot, 64> temporaries;
+
+std::atomic<unsigned> counter{0};
+
+// fsync of a file or folder by name; errno is kept on failure.
+bool SyncPath(const std::string& path, bool folder) {
+  const char* name = path.empty() ? "." : path.c_str();
+  int fd = open(name, (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0 && !folder && errno == EACCES) fd = open(name, O_WRONLY | O_CLOEXEC);  // umask 0477
+  if (fd < 0) return false;
+  // Some file systems cannot sync a folder (EINVAL): nothing more can be done there.
+  const bool synced = fsync(fd) == 0 || (folder && errno == EINVAL);
+  const int syncError = errno;
+  close(fd);
+  errno = syncError;
+  return synced;
+}
+
 // Opens a new temporary in the target's folder. The name carries the process id and a
 // counter, and O_EXCL makes the claim, so concurrent writers (threads or processes) never
 // share a temporary. Mode 0666 lets the umask decide, as for any file the user creates.
 bool CreateTemporary(const std::string& target, std::string* temporary, int* errorNumber) {
-  static std::atomic<unsigned> counter{0};
   const std::string folder = FolderOf(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = folder + ".maploom-" + std::to_string(getpid()) + "-" +
                              std::to_string(counter.fetch_add(1)) + ".tmp";
+    RegisterTemporary(name);
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       close(fd);
       *temporary = name;
       return true;
     }
+    const int openError = errno;
+    UnregisterTemporary(name);
+    errno = openError;
     if (errno != EEXIST) break;
   }
   *errorNumber = errno;
   return false;
 }
 
+void RemoveTemporary(const std::string& path) {
+  std::remove(path.c_str());
+  UnregisterTemporary(path);
+}
+
 }  // namespace
+
+void RegisterTemporary(const std::string& path) {
+  if (path.size() >= PATH_MAX) return;
+  for (TemporarySlot& slot : temporaries) {
+    int expected = 0;
+    if (!slot.state.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.state.store(2);
+    return;
+  }
+}
+
+void UnregisterTemporary(const std::string& path) {
+  for (TemporarySlot& slot : temporaries)
+    if (slot.state.load() == 2 && path == slot.path) {
+      int expected = 2;
+      slot.state.compare_exchange_strong(expected, 0);
+      return;
+    }
+}
+
+void RemoveRegisteredTemporaries() {
+  for (TemporarySlot& slot : temporaries)
+    if (slot.state.load() == 2) unlink(slot.path);
+}
+
+std::string PendingPath(const std::string& target) {
+  std::string extension;
+  const std::size_t dot = target.find_last_of('.');
+  const std::size_t slash = target.find_last_of('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash) && target.size() - dot <= 8)
+    extension = target.substr(dot);
+  return FolderOf(target) + ".maploom-" + std::to_string(getpid()) + "-" +
+         std::to_string(counter.fetch_add(1)) + ".pending" + extension;
+}
+
+bool RenameDurably(const std::string& from, const std::string& to, std::string* why) {
+  auto failed = [&] {
+    if (why) *why = std::strerror(errno);
+    return false;
+  };
+  if (!SyncPath(from, false) || std::rename(from.c_str(), to.c_str()) != 0) return failed();
+  // The rename has happened; a folder that cannot be synced is reported, as the new name may
+  // not survive a crash, but `from` is gone.
+  if (!SyncPath(FolderOf(to), true)) {
+    if (why) *why = std::string("renamed, but the folder cannot be synced: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
 
 bool ReplaceFileAtomically(
     const std::string& target,
@@ -62,16 +148,17 @@ bool ReplaceFileAtomically(
     message = FileError(target, std::string("cannot write file: ") + e.what());
   }
   if (!written) {
-    std::remove(temporary.c_str());
+    RemoveTemporary(temporary);
     if (message.empty()) message = FileError(target, "cannot write file");
     if (error) *error = message;
     return false;
   }
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-    errorNumber = errno;
-    std::remove(temporary.c_str());
-    return Fail(error, target, std::string("cannot replace file: ") + std::strerror(errorNumber));
+  std::string why;
+  if (!RenameDurably(temporary, target, &why)) {
+    RemoveTemporary(temporary);
+    return Fail(error, target, "cannot replace file: " + why);
   }
+  UnregisterTemporary(temporary);
   return true;
 }
 
