@@ -65,7 +65,7 @@ void BM_RenderModelFile(benchmark::State& state) {
   options.height = size;
   options.quiet = true;
   for (auto _ : state) {
-    if (standalone::RunRender(options) != 0) state.SkipWithError("render failed");
+    if (standalone::RenderScene(options) != 0) state.SkipWithError("render failed");
   }
   state.counters["MB written"] = static_cast<double>(fs::file_size(options.outputPath)) / 1e6;
 }

@@ -164,20 +164,21 @@ TEST_F(CommandLine, FailuresNameTheUsersFilesAndKeepAnExistingImage) {
     std::vector<std::string> args;
     std::string reason;   // part of the one-line reason
     std::string absent;   // must not appear
+    int status = 1;       // 1 a run-time failure, 2 bad usage
   };
   const Case cases[] = {
       {{"render", obj, "-o", kept, "--width", "0"}, InQuotes(kept) + ": no pixels", ".maploom-"},
       {{"render", obj, "-o", (dir / "no/such/x.png").string()}, InQuotes((dir / "no/such/x.png").string()), ".maploom-"},
       {{"render", obj, "-o", (dir / "folder.png").string()}, "cannot write: Is a directory", "Success"},
       // 70000 would wrap to 4464 in the host's 16-bit sizes and still report success.
-      {{"render", obj, "-o", kept, "--width", "70000"}, "--width 70000 is too large", ".maploom-"},
-      {{"render", obj, "-o", kept, "--height", "65536"}, "--height 65536 is too large", ".maploom-"},
-      {{"render", obj, "-o", kept, "--channel", "100"}, "--channel must lie between 0 and 99", "no map channel"},
+      {{"render", obj, "-o", kept, "--width", "70000"}, "--width: \"70000\" is not a whole number from 0 to 65535", ".maploom-", 2},
+      {{"render", obj, "-o", kept, "--height", "65536"}, "from 0 to 65535", ".maploom-", 2},
+      {{"render", obj, "-o", kept, "--channel", "100"}, "--channel: \"100\" is not a whole number from 0 to 99", "no map channel", 2},
       {{"render", empty, "-o", kept}, empty + ": the scene has no geometric node", ".maploom-"},
   };
   for (const Case& c : cases) {
     Result run = Maploom(c.args);
-    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(c.absent), std::string::npos) << run.err;
     std::ifstream file(kept);

@@ -1,13 +1,37 @@
-// The subcommands of maploom; each answers the process exit status.
+// The subcommands of maploom; each answers the process exit status (render_options.h).
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "standalone/cli/render_options.h"
 
 namespace standalone {
 
-int RunRender(const RenderOptions& options);
-int RunInfo(const std::string& scenePath);
+// maploom render. args are the command line after the program name, as given: a batch of
+// several scene files runs maploom again on them, one process per file.
+int RunRender(const RenderOptions& options, const std::vector<std::string>& args);
+
+// One scene of a render (options.scenePath): load, pick, draw, warn, write.
+int RenderScene(const RenderOptions& options);
+
+// Several scene files: one maploom process per file (args plus --batch-index), at most
+// options.jobs at once; one failure does not stop the others; a summary line; the exit
+// status is the worst of them.
+int RunBatch(const RenderOptions& options, const std::vector<std::string>& args);
+
+struct InfoOptions {
+  std::string scenePath;
+  bool json = false;  // the same facts as JSON
+};
+int RunInfo(const InfoOptions& options);
+
+// The plug-in module beside the program (a build tree), else where an installation puts it
+// (<prefix>/bin/maploom, <prefix>/lib/maploom/MAPLOOM.dlu).
+std::string DefaultModulePath();
+
+// Loads the module at path and answers its own description (LibDescription); false with
+// *error when it cannot be loaded.
+bool DescribeModule(const std::string& path, std::string* description, std::string* error);
 
 }  // namespace standalone

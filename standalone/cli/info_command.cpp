@@ -1,5 +1,10 @@
-// maploom info: what a scene holds, as the standalone host builds it from the file.
+// maploom info: what a scene holds, as the standalone host builds it from the file; as
+// indented text or, with --json, the same facts as JSON.
 #include <cstdio>
+#include <iomanip>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "standalone/cli/commands.h"
 #include "standalone/import/load_scene.h"
@@ -7,19 +12,107 @@
 #include "standalone/runtime/core.h"
 
 namespace standalone {
+namespace {
 
-int RunInfo(const std::string& scenePath) {
+using nlohmann::json;
+
+std::string ObjectKind(const NodeDescription& n) {
+  if (n.geometric) return "geometry";
+  switch (n.superClass) {
+    case 0: return "none";
+    case CAMERA_CLASS_ID: return "camera";
+    case LIGHT_CLASS_ID: return "light";
+    case HELPER_CLASS_ID: return "helper";
+    default: return "other";
+  }
+}
+
+json ClassIdJson(const Class_ID& id) { return json::array({id.PartA(), id.PartB()}); }
+
+json TextureJson(const TextureDescription& t) {
+  json out;
+  out["type"] = t.bitmap ? "bitmap" : "other";
+  out["classId"] = ClassIdJson(t.classId);
+  if (!t.bitmap) return out;
+  out["uvwSource"] = t.uvwSource;
+  out["channel"] = t.channel;
+  out["image"] = t.imagePath.empty() ? json(nullptr) : json(t.imagePath);
+  out["imageFound"] = t.imageFound;
+  if (t.imageFound) out["imageSize"] = json::array({t.imageWidth, t.imageHeight});
+  out["paramBlock"] = t.hasCrop;
+  out["crop"] = json::array({t.crop[0], t.crop[1], t.crop[2], t.crop[3]});
+  return out;
+}
+
+json MaterialJson(const MaterialDescription& m) {
+  if (m.kind == MaterialDescription::Kind::Empty) return nullptr;
+  json out;
+  switch (m.kind) {
+    case MaterialDescription::Kind::Standard: out["type"] = "standard"; break;
+    case MaterialDescription::Kind::Multi: out["type"] = "multi"; break;
+    default: out["type"] = "other"; break;
+  }
+  out["name"] = m.name;
+  out["classId"] = ClassIdJson(m.classId);
+  if (m.kind == MaterialDescription::Kind::Multi) {
+    json slots = json::array();
+    for (const MaterialDescription& slot : m.slots) slots.push_back(MaterialJson(slot));
+    out["slots"] = slots;
+  } else {
+    out["diffuse"] = m.hasDiffuse ? TextureJson(m.diffuse) : json(nullptr);
+  }
+  return out;
+}
+
+// The nodes as a flat list in hierarchy order, each with its depth (1 below the root), so
+// the list reads like the text form.
+json SceneJson(const SceneDescription& description) {
+  json nodes = json::array();
+  for (const NodeDescription& n : description.nodes) {
+    json node;
+    node["name"] = n.name;
+    node["depth"] = n.depth;
+    node["object"] = ObjectKind(n);
+    if (n.geometric) {
+      node["renderable"] = n.renderable;
+      node["vertices"] = n.verts;
+      node["faces"] = n.faces;
+      node["selectedVertices"] = n.selectedVerts;
+      json channels = json::array();
+      for (const ChannelDescription& c : n.channels)
+        channels.push_back({{"channel", c.channel}, {"mapVertices", c.mapVerts}, {"mapFaces", c.mapFaces}});
+      node["channels"] = channels;
+    }
+    node["material"] = n.hasMaterial ? MaterialJson(n.material) : json(nullptr);
+    nodes.push_back(node);
+  }
+  return json{{"nodes", nodes}};
+}
+
+}  // namespace
+
+int RunInfo(const InfoOptions& options) {
   Core core;
   ImportReport report;
   std::string error;
-  bool loaded = LoadScene(scenePath, core.root(), &report, &error);
+  bool loaded = LoadScene(options.scenePath, core.root(), &report, &error);
   for (const std::string& w : report.warnings) std::fprintf(stderr, "maploom: warning: %s\n", w.c_str());
   if (!loaded) {
     std::fprintf(stderr, "maploom: %s\n", error.c_str());
-    return 1;
+    return kExitFailed;
   }
-  std::fputs(FormatSceneDescription(DescribeScene(core.root())).c_str(), stdout);
-  return 0;
+  const SceneDescription description = DescribeScene(core.root());
+  if (options.json) {
+    json out = SceneJson(description);
+    out["scene"] = options.scenePath;
+    json warnings = json::array();
+    for (const std::string& w : report.warnings) warnings.push_back(w);
+    out["warnings"] = warnings;
+    std::fputs((out.dump(2) + "\n").c_str(), stdout);
+  } else {
+    std::fputs(FormatSceneDescription(description).c_str(), stdout);
+  }
+  return kExitWritten;
 }
 
 }  // namespace standalone

@@ -1,15 +1,27 @@
 // maploom: the command line of the standalone host.
 //
-//   maploom render SCENE -o OUT [options]   draw a node's texture layout into an image file
-//   maploom info SCENE                      what a scene holds: nodes, channels, materials
+//   maploom render SCENE... -o OUT [options]   draw a node's texture layout into an image file
+//   maploom info SCENE [--json]                what a scene holds: nodes, channels, materials
+//   maploom --version                          the version and the plug-in module's description
+//
+// Exit status: 0 written, 1 the render or the write failed, 2 bad usage, 3 a warning under
+// --strict. Parse errors of every kind exit 2, with the nearest known name suggested for a
+// mistyped subcommand or option.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "standalone/cli/commands.h"
 #include "standalone/cli/render_options.h"
+#include "standalone/cli/suggest.h"
+#include "standalone/imageio/image_file.h"
 
 namespace {
+
+using standalone::ParseDecimal;
 
 // A flag pair --name / --no-name that sets an optional switch only when given.
 void AddSwitch(CLI::App* app, const std::string& name, std::optional<bool>& target, const std::string& onHelp,
@@ -23,29 +35,113 @@ void AddColor(CLI::App* app, const std::string& name, std::optional<COLORREF>& t
          "--" + name,
          [&target, name](const std::string& text) {
            target = standalone::ParseColor(text);
-           if (!target) throw CLI::ValidationError("--" + name, "expected #RRGGBB or r,g,b with 0-255 each");
+           if (!target)
+             throw CLI::ValidationError("--" + name + ": \"" + text +
+                                        "\" is not a colour: expected #RRGGBB or r,g,b with 0-255 each");
          },
          help + " (#RRGGBB or r,g,b)")
       ->type_name("COLOR");
 }
 
+// A whole number in decimal digits within minimum..maximum; anything else (empty, octal or
+// hex prefixes, fractions, out of range) is refused with the real limits.
+template <typename T>
+CLI::Option* AddNumber(CLI::App* app, const std::string& names, T& target, long long minimum, long long maximum,
+               const std::string& help) {
+  const std::string flag = names.substr(names.rfind(',') + 1);
+  return app->add_option_function<std::string>(
+         names,
+         [&target, flag, minimum, maximum](const std::string& text) {
+           std::optional<long long> value = ParseDecimal(text, minimum, maximum);
+           if (!value)
+             throw CLI::ValidationError(flag + ": \"" + text + "\" is not a whole number from " +
+                                        std::to_string(minimum) + " to " + std::to_string(maximum));
+           target = static_cast<int>(*value);
+         },
+         help)
+      ->type_name("N");
+}
+
+// Every long and short option name of a subcommand, with its dashes.
+std::vector<std::string> OptionNames(const CLI::App* app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app->get_options()) {
+    for (const std::string& l : option->get_lnames()) names.push_back("--" + l);
+    for (const std::string& s : option->get_snames()) names.push_back("-" + s);
+  }
+  return names;
+}
+
+std::vector<std::string> SubcommandNames(CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) names.push_back(sub->get_name());
+  return names;
+}
+
+int UsageError(const std::string& message, const std::string& command) {
+  std::fprintf(stderr, "maploom: %s\nRun 'maploom %s--help' for the options.\n", message.c_str(),
+               command.empty() ? "" : (command + " ").c_str());
+  return standalone::kExitUsage;
+}
+
+// An unknown option, with the nearest known one of its subcommand.
+std::string UnknownOption(const std::string& arg, const CLI::App* command) {
+  const std::string name = arg.substr(0, arg.find('='));
+  std::string message = "unknown option \"" + name + "\"";
+  const std::string nearest = standalone::Nearest(name, OptionNames(command));
+  if (!nearest.empty()) message += "; did you mean \"" + nearest + "\"?";
+  return message;
+}
+
+void PrintVersion() {
+  std::printf("maploom %s\n", MAPLOOM_VERSION);
+  std::string description, error;
+  const std::string module = standalone::DefaultModulePath();
+  if (standalone::DescribeModule(module, &description, &error))
+    std::printf("module %s: %s\n", module.c_str(), description.c_str());
+  else
+    std::printf("module: %s\n", error.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Maploom: draws a mesh's texture layout (UV wireframe, tick marks, baked textures) into an image."};
+  CLI::App app{"Maploom: draws a mesh's texture layout (UV wireframe, tick marks, baked textures) into an image.\n"
+               "Exit status: 0 written, 1 the render or the write failed, 2 bad usage, 3 a warning under --strict."};
   app.require_subcommand(1);
+  app.add_flag_callback(
+      "--version",
+      [] {
+        PrintVersion();
+        throw CLI::Success();
+      },
+      "Print the version and the plug-in module's description");
 
   standalone::RenderOptions render;
   CLI::App* renderCommand = app.add_subcommand("render", "Draw a node's texture layout into an image file");
-  renderCommand->add_option("scene", render.scenePath, "Model file or Maploom scene file (.json)")->required();
-  renderCommand->add_option("-o,--output", render.outputPath,
-                            "Image file to write: .png, .tif/.tiff, .exr, .tga, .jpg or .bmp")
+  renderCommand->add_option("scene", render.scenePaths,
+                            "Model files or Maploom scene files (.json); several render as a batch")
       ->required();
-  renderCommand->add_option("--node", render.nodeName, "Node to draw (default: the only geometric node)");
-  renderCommand->add_option("--width", render.width, "Image width in pixels (default 640)");
-  renderCommand->add_option("--height", render.height, "Image height in pixels (default 480)");
-  renderCommand->add_option("--channel", render.channel, "Map channel of the layout, 0-99 (default 1)");
-  renderCommand->add_option("--mat-id", render.matId, "Material ID that --use-mat-id keeps (default 1)");
+  renderCommand->add_option("-o,--output", render.outputPath,
+                            "Image file to write: .png, .tif/.tiff, .exr, .tga, .jpg or .bmp; '-' for standard "
+                            "output. Fields: {stem} (the scene file's name), {node}, {udim}")
+      ->required();
+  renderCommand->add_option("--format", render.format,
+                            "Image format, whatever the extension: png, tif, exr, tga, jpg or bmp "
+                            "(with -o -: default png)");
+  renderCommand->add_option_function<std::string>(
+      "--node", [&render](const std::string& name) { render.nodeNames.push_back(name); },
+      "Node to draw; repeat to merge several into one layout (default: the only geometric node)")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->type_name("NAME");
+  renderCommand->add_flag("--all-nodes", render.allNodes, "Merge every geometric node into one layout");
+  AddNumber(renderCommand, "--width", render.width, 0, standalone::kMaxImageSide,
+            "Image width in pixels (default 640)");
+  AddNumber(renderCommand, "--height", render.height, 0, standalone::kMaxImageSide,
+            "Image height in pixels (default 480)");
+  AddNumber(renderCommand, "--channel", render.channel, 0, 99, "Map channel of the layout, 0-99 (default 1)");
+  AddNumber(renderCommand, "--mat-id", render.matId, 0, 10000,
+            "Material ID that --use-mat-id keeps, 0-10000 (default 1)");
   AddSwitch(renderCommand, "use-mat-id", render.useMatId, "Draw only edges and ticks of faces with --mat-id",
             "Draw every face's edges and ticks (default)");
   AddSwitch(renderCommand, "all-edges", render.drawAllEdges, "Draw invisible edges too",
@@ -56,7 +152,8 @@ int main(int argc, char** argv) {
             "No tick marks (default)");
   AddSwitch(renderCommand, "texture", render.textureMapTriangles,
             "Fill faces with the material's textures (default)", "Draw the wireframe only");
-  AddSwitch(renderCommand, "overlay-wireframe", render.overlayWireframe, "Draw the wireframe over the textures",
+  AddSwitch(renderCommand, "overlay-wireframe", render.overlayWireframe,
+            "Draw the wireframe over the textures (ticked by itself when a texture image is missing)",
             "No wireframe over the textures (default)");
   AddSwitch(renderCommand, "spline", render.splineBlending,
             "Blend the projection textures across their seams (multiresolution spline; implies --yes)",
@@ -65,18 +162,65 @@ int main(int argc, char** argv) {
   AddColor(renderCommand, "line-color", render.lineColor, "Line colour (default white)");
   AddColor(renderCommand, "tick-color", render.tickColor, "Tick colour (default red)");
   AddColor(renderCommand, "open-edge-color", render.openEdgeColor, "Open edge colour (default green)");
+  renderCommand->add_option_function<std::string>(
+      "--tiles",
+      [&render](const std::string& mode) {
+        if (mode != "udim") throw CLI::ValidationError("--tiles: \"" + mode + "\" is not a tile mode: expected udim");
+        render.tiles = standalone::TileMode::Udim;
+      },
+      "udim: one image per occupied UDIM tile (1001 + u + 10 v), -o must hold {udim}")
+      ->type_name("MODE");
+  renderCommand->add_flag("--strict", render.strict,
+                          "Treat every warning as a failure: exit 3 and write nothing");
   renderCommand->add_flag("-y,--yes", render.yes, "Answer the spline time warning with OK");
-  renderCommand->add_flag("-q,--quiet", render.quiet, "No progress output");
-  renderCommand->add_option("--png-level", render.pngLevel, "PNG compression level 0-9 (default 1, fast)")
-      ->check(CLI::Range(0, 9));
-  renderCommand->add_option("--module", render.modulePath, "Plug-in module (default: MAPLOOM.dlu beside maploom)");
+  renderCommand->add_flag("-q,--quiet", render.quiet, "Print nothing but errors");
+  AddNumber(renderCommand, "--png-level", render.pngLevel, 0, 9, "PNG compression level 0-9 (default 1, fast)");
+  AddNumber(renderCommand, "-j,--jobs", render.jobs, 1, 256,
+            "Scene files rendered at once, in parallel processes (default 1)");
+  renderCommand->add_option("--module", render.modulePath,
+                            "Plug-in module (default: MAPLOOM.dlu beside maploom, else <prefix>/lib/maploom/)");
+  // Inside a batch: the one scene this process renders (the batch runs maploom per file).
+  AddNumber(renderCommand, "--batch-index", render.batchIndex, 0, 1 << 30, "")->group("");
 
-  std::string infoScene;
+  standalone::InfoOptions info;
   CLI::App* infoCommand = app.add_subcommand("info", "Show what a scene holds: nodes, map channels, materials");
-  infoCommand->add_option("scene", infoScene, "Model file or Maploom scene file (.json)")->required();
+  infoCommand->add_option("scene", info.scenePath, "Model file or Maploom scene file (.json)")->required();
+  infoCommand->add_flag("--json", info.json, "Print the same facts as JSON");
 
-  CLI11_PARSE(app, argc, argv);
+  // A mistyped subcommand: the nearest known one.
+  if (argc > 1 && argv[1][0] != '-') {
+    const std::vector<std::string> commands = SubcommandNames(app);
+    if (std::find(commands.begin(), commands.end(), argv[1]) == commands.end()) {
+      std::string message = std::string("unknown command \"") + argv[1] + "\"";
+      const std::string nearest = standalone::Nearest(argv[1], commands);
+      if (!nearest.empty()) message += "; did you mean \"" + nearest + "\"?";
+      return UsageError(message, "");
+    }
+  }
 
-  if (*renderCommand) return standalone::RunRender(render);
-  return standalone::RunInfo(infoScene);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::Success&) {
+    return standalone::kExitWritten;
+  } catch (const CLI::ParseError& e) {
+    // The subcommand that was being parsed, for its option names and its help hint.
+    const CLI::App* command = nullptr;
+    for (const CLI::App* sub : {renderCommand, infoCommand})
+      if (sub->parsed()) command = sub;
+    if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+      for (const std::string& arg : app.remaining(true))
+        if (arg.size() > 1 && arg[0] == '-' && arg != "-")
+          return UsageError(UnknownOption(arg, command ? command : &app), command ? command->get_name() : "");
+    }
+    std::string message = e.what();
+    if (message.empty()) message = "the command line could not be read";
+    return UsageError(message, command ? command->get_name() : "");
+  }
+
+  if (*infoCommand) return standalone::RunInfo(info);
+  return standalone::RunRender(render, std::vector<std::string>(argv + 1, argv + argc));
 }

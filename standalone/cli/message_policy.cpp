@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -34,16 +35,29 @@ int MessagePolicy::Answer(const MessageBoxRecord& box) {
   bool seen = false;
   for (const MessageBoxRecord& earlier : Host().messageBoxes)
     seen = seen || (earlier.caption == box.caption && earlier.text == box.text);
-  if (!seen) std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), OneLine(box.text).c_str());
+  const bool question = (box.type & 0xF) == MB_OKCANCEL;
+  const bool asked = question && !consent_ && isatty(STDIN_FILENO);
+  if (!seen && (!quiet_ || IsErrorCaption(box.caption) || asked))
+    std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), OneLine(box.text).c_str());
 
-  if ((box.type & 0xF) != MB_OKCANCEL) return IDOK;
+  if (!question) return IDOK;
   if (consent_) return IDOK;
-  if (!isatty(STDIN_FILENO)) return IDCANCEL;
+  if (!asked) return IDCANCEL;
   std::fprintf(stderr, "OK? [y/N] ");
   std::fflush(stderr);
   std::string reply;
   std::getline(std::cin, reply);
   return !reply.empty() && (reply[0] == 'y' || reply[0] == 'Y') ? IDOK : IDCANCEL;
+}
+
+std::vector<std::string> MessagePolicy::Warnings() const {
+  std::vector<std::string> lines;
+  for (const MessageBoxRecord& box : Host().messageBoxes) {
+    if (box.caption != "Map Channel Warning!") continue;
+    const std::string line = box.caption + " " + OneLine(box.text);
+    if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+  }
+  return lines;
 }
 
 const MessageBoxRecord* MessagePolicy::FirstError() const {

@@ -1,7 +1,11 @@
 // How the command line answers the plug-in's message boxes: every box is printed to
 // standard error as "Caption: text"; the one question (the spline time warning) is answered
-// OK when the user consented, asked on a terminal otherwise, declined without one.
+// OK when the user consented, asked on a terminal otherwise, declined without one. Quiet:
+// only error boxes are printed (and the question, when it is asked).
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "standalone/runtime/host_state.h"
 
@@ -9,14 +13,17 @@ namespace standalone {
 
 class MessagePolicy {
  public:
-  explicit MessagePolicy(bool consent) : consent_(consent) {}
+  MessagePolicy(bool consent, bool quiet) : consent_(consent), quiet_(quiet) {}
   void Install();
   // The first box with an error caption ("Map Error!", "Memory Error!", "Dimension Error!").
   const MessageBoxRecord* FirstError() const;
+  // The warnings the plug-in showed ("Map Channel Warning!"), each once, as one line each.
+  std::vector<std::string> Warnings() const;
 
  private:
   int Answer(const MessageBoxRecord& box);
   bool consent_;
+  bool quiet_;
 };
 
 }  // namespace standalone

@@ -1,25 +1,30 @@
 // maploom render: builds the scene, loads the plug-in module, opens its panel, sets the
 // controls and picks the node as a user would, and saves through Save Image with the file
 // dialog answered by -o. Succeeds only when the image was written and the plug-in showed no
-// error.
+// error; what the image alone would hide (a missing texture, a layout without area, an
+// empty image) is said in one warning line each, and --strict makes each a failure.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <set>
+#include <map>
 #include <utility>
 
 #include "standalone/cli/commands.h"
 #include "standalone/cli/interrupts.h"
 #include "standalone/cli/message_policy.h"
+#include "standalone/cli/output_file.h"
 #include "standalone/cli/panel_driver.h"
 #include "standalone/cli/progress.h"
+#include "standalone/cli/render_checks.h"
 #include "standalone/cli/scene_nodes.h"
+#include "standalone/cli/udim_tiles.h"
 #include "standalone/imageio/image_file.h"
-#include "standalone/imageio/replace_file.h"
 #include "standalone/import/load_scene.h"
 #include "standalone/runtime/core.h"
 #include "standalone/runtime/host_state.h"
+#include "standalone/runtime/memory_bitmap.h"
 #include "standalone/runtime/module_loader.h"
 #include "standalone/runtime/window.h"
 
@@ -33,11 +38,75 @@ constexpr int kSaveImage = 1003;
 
 int Fail(const std::string& reason) {
   std::fprintf(stderr, "maploom: %s\n", reason.c_str());
-  return 1;
+  return kExitFailed;
 }
 
-// The module beside the program (a build tree), else where an installation puts it
-// (<prefix>/bin/maploom, <prefix>/lib/maploom/MAPLOOM.dlu).
+int Usage(const std::string& reason) {
+  std::fprintf(stderr, "maploom: %s\n", reason.c_str());
+  return kExitUsage;
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// Host errors about the file being written name it by its pending name; the user knows it
+// by the name given with -o.
+std::string NamingTarget(std::string message, const std::string& pending, const std::string& target) {
+  for (std::size_t at = message.find(pending); at != std::string::npos; at = message.find(pending, at + target.size()))
+    message.replace(at, pending.size(), target);
+  return message;
+}
+
+std::string Bytes(double bytes) {
+  char text[64];
+  if (bytes >= 1 << 30) std::snprintf(text, sizeof text, "%.1f GiB", bytes / (1 << 30));
+  else std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1 << 20));
+  return text;
+}
+
+// The format of an output: --format, else the extension; "-" defaults to PNG.
+std::string OutputFormat(const RenderOptions& options) {
+  if (!options.format.empty()) return FormatFromExtension("x." + options.format);
+  if (options.outputPath == "-") return "png";
+  return FormatFromExtension(options.outputPath);
+}
+
+// The nodes the options name: the only geometric one, every named one, or all.
+bool ChooseNodes(Core& core, const RenderOptions& options, std::vector<SceneNode*>* nodes, std::string* error) {
+  SceneNode& root = core.root();
+  if (options.allNodes) {
+    *nodes = GeometricNodes(root);
+    if (nodes->empty()) *error = options.scenePath + ": the scene has no geometric node to draw";
+    return !nodes->empty();
+  }
+  if (options.nodeNames.empty()) {
+    std::string name;
+    if (!ChooseOnlyGeometricNode(root, &name, error)) {
+      *error = options.scenePath + ": " + *error;
+      return false;
+    }
+    nodes->push_back(root.FindByName(name));
+    return true;
+  }
+  for (const std::string& name : options.nodeNames) {
+    SceneNode* node = root.FindByName(name);
+    if (!node || node == &root) {
+      *error = "no node " + Quoted(name) + " in " + options.scenePath + "; nodes: " + ListNodeNames(root);
+      return false;
+    }
+    if (std::find(nodes->begin(), nodes->end(), node) == nodes->end()) nodes->push_back(node);
+  }
+  return true;
+}
+
+// One image to draw: the node's mesh as it is, or one UDIM tile of it.
+struct Job {
+  std::string udim;  // empty without tiles
+  OutputFile output;
+  bool empty = false;  // not one pixel was drawn
+};
+
+}  // namespace
+
 std::string DefaultModulePath() {
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
@@ -47,35 +116,52 @@ std::string DefaultModulePath() {
   return (fs::exists(beside, ec) || !fs::exists(installed, ec) ? beside : installed).string();
 }
 
-// Host errors about the file being written name it by its temporary name; the user
-// knows it by the name given with -o.
-std::string NamingTarget(std::string message, const fs::path& pending, const std::string& target) {
-  const std::string hidden = pending.string();
-  for (std::size_t at = message.find(hidden); at != std::string::npos; at = message.find(hidden, at + target.size()))
-    message.replace(at, hidden.size(), target);
-  return message;
+bool DescribeModule(const std::string& path, std::string* description, std::string* error) {
+  std::unique_ptr<PluginModule> module = PluginModule::Load(path, error);
+  if (!module) return false;
+  *description = module->description();
+  return true;
 }
 
-}  // namespace
+int RunRender(const RenderOptions& options, const std::vector<std::string>& args) {
+  // Usage that cannot work, refused before anything is loaded.
+  if (!options.format.empty() && FormatFromExtension("x." + options.format).empty())
+    return Usage("--format: " + Quoted(options.format) + " is not an image format: use png, tif, exr, tga, jpg or bmp");
+  if (OutputFormat(options).empty())
+    return Usage("cannot tell the image format of " + Quoted(options.outputPath) +
+                 ": use .png, .tif, .tiff, .exr, .tga, .jpg or .bmp, or --format");
+  const bool several = options.scenePaths.size() > 1;
+  if (options.outputPath == "-" && (several || options.tiles != TileMode::None))
+    return Usage("-o - writes one image to standard output: not several scene files or tiles");
+  if (several && !HasField(options.outputPath, "stem"))
+    return Usage("several scene files need {stem} in -o, e.g. -o 'out/{stem}.png', so each has its own image");
+  if (options.tiles == TileMode::Udim && !HasField(options.outputPath, "udim"))
+    return Usage("--tiles udim writes one image per tile: put {udim} in -o, e.g. -o 'out/{stem}.{udim}.png'");
+  if (options.allNodes && !options.nodeNames.empty()) return Usage("--all-nodes and --node exclude each other");
+  if (options.batchIndex >= static_cast<int>(options.scenePaths.size()))
+    return Usage("--batch-index " + std::to_string(options.batchIndex) + " names no scene file");
 
-int RunRender(const RenderOptions& options) {
-  const std::string format = FormatFromExtension(options.outputPath);
-  if (format.empty())
-    return Fail("cannot tell the image format of \"" + options.outputPath +
-                "\": use .png, .tif, .tiff, .exr, .tga, .jpg or .bmp");
+  if (several && options.batchIndex < 0) return RunBatch(options, args);
+  RenderOptions one = options;
+  one.scenePath = options.scenePaths[options.batchIndex < 0 ? 0 : static_cast<std::size_t>(options.batchIndex)];
+  return RenderScene(one);
+}
 
-  // The host's bitmaps keep their sizes in 16 bits: a larger size would wrap around.
-  for (const auto& [flag, side] : {std::pair{"--width", options.width}, std::pair{"--height", options.height}})
-    if (side && *side > kMaxImageSide)
-      return Fail(std::string(flag) + " " + std::to_string(*side) + " is too large: images are at most " +
-                  std::to_string(kMaxImageSide) + " pixels on a side");
+int RenderScene(const RenderOptions& requested) {
+  RenderOptions options = requested;
+  const std::string format = OutputFormat(options);
 
   InstallInterruptHandlers();  // an interrupt removes the files being written
   ResetHostState();
-  MessagePolicy messages(options.yes || options.splineBlending.value_or(false));
+  MessagePolicy messages(options.yes || options.splineBlending.value_or(false), options.quiet);
   messages.Install();
   Host().writeOptions.pngCompressionLevel = options.pngLevel;
   Host().reportError = nullptr;  // host errors are read back below, once
+  std::vector<std::string> warnings;
+  auto warn = [&](const std::string& line) {
+    warnings.push_back(line);
+    if (!options.quiet) std::fprintf(stderr, "maploom: warning: %s\n", line.c_str());
+  };
 
   Progress progress(!options.quiet && isatty(STDERR_FILENO));
   Core core;
@@ -90,26 +176,58 @@ int RunRender(const RenderOptions& options) {
   std::string error;
   bool loaded = LoadScene(options.scenePath, core.root(), &report, &error);
   progress.Done();
-  for (const std::string& w : report.warnings) std::fprintf(stderr, "maploom: warning: %s\n", w.c_str());
+  for (const std::string& w : report.warnings) warn(w);
   if (!loaded) return Fail(error);
 
-  std::string nodeName = options.nodeName;
-  if (nodeName.empty() && !ChooseOnlyGeometricNode(core.root(), &nodeName, &error))
-    return Fail(options.scenePath + ": " + error);
-  if (!core.root().FindByName(nodeName) || nodeName == core.root().name())
-    return Fail("no node \"" + nodeName + "\" in " + options.scenePath + "; nodes: " + ListNodeNames(core.root()));
+  // The node to pick: one of the scene's, or all the chosen ones merged into a new one.
+  std::vector<SceneNode*> nodes;
+  if (!ChooseNodes(core, options, &nodes, &error)) return Fail(error);
+  std::string nodeName = nodes[0]->name();
+  for (std::size_t i = 1; i < nodes.size(); ++i) nodeName += "+" + nodes[i]->name();
+  SceneNode* node = nodes[0];
+  if (nodes.size() > 1) {
+    for (SceneNode* n : nodes)
+      if (!IsGeometric(*n)) return Fail("node " + Quoted(n->name()) + " cannot be merged: it is not a geometric object");
+    std::string name = nodeName;
+    while (core.root().FindByName(name)) name += " (merged)";
+    node = MergeNodes(core.root(), nodes, name);
+  }
+  const std::string pickName = node->name();
+  const std::string label = "node " + Quoted(nodeName);
 
-  // A layout channel the mesh lacks draws only the background: say so, as nothing else will.
-  if (auto* geom = dynamic_cast<GeomObject*>(core.root().FindByName(nodeName)->object())) {
+  // What the image would hide.
+  LayoutChecks checks;
+  if (IsGeometric(*node)) {
+    checks = CheckLayout(*node, label, options);
+    // A missing texture leaves its faces empty and, with the texture pass on, no wireframe
+    // would show the layout: the wireframe goes over the image unless the user said no.
+    if (checks.missingTexture && !options.overlayWireframe) options.overlayWireframe = true;
+  }
+  for (const std::string& w : checks.warnings) warn(w);
+
+  // The images: one, or one per UDIM tile of the layout.
+  GeomObject* geom = IsGeometric(*node) ? static_cast<GeomObject*>(node->object()) : nullptr;
+  std::vector<Job> jobs;
+  std::vector<UdimTile> tiles;
+  Mesh whole;
+  if (options.tiles == TileMode::Udim && geom) {
     const int channel = options.channel.value_or(1);
-    // An out-of-range channel is refused by the panel below, with its own message.
-    if (channel >= 0 && channel < MAX_MESHMAPS && !geom->mesh().mapSupport(channel)) {
-      std::string present;
-      for (int ch = 0; ch < MAX_MESHMAPS; ++ch)
-        if (geom->mesh().mapSupport(ch)) present += (present.empty() ? "" : ", ") + std::to_string(ch);
-      std::fprintf(stderr, "maploom: warning: node \"%s\" has no map channel %d (%s); the image shows only the background\n",
-                   nodeName.c_str(), channel, present.empty() ? "it has none" : ("it has " + present).c_str());
-    }
+    long long outside = 0;
+    tiles = SplitIntoUdimTiles(geom->mesh(), channel, &outside);
+    if (outside > 0)
+      warn(std::to_string(outside) + (outside == 1 ? " face" : " faces") + " of " + label +
+           " lie outside the UDIM tiles (u from 0 to 10, v from 0) and are left out");
+    if (tiles.empty()) return Fail(label + ": no face lies in a UDIM tile, so there is no image to write");
+    whole = geom->mesh();
+  }
+  const std::string stem = fs::path(options.scenePath).stem().string();
+  const std::size_t jobCount = tiles.empty() ? 1 : tiles.size();
+  for (std::size_t i = 0; i < jobCount; ++i) {
+    Job job;
+    if (!tiles.empty()) job.udim = std::to_string(tiles[i].udim);
+    const std::string path = ExpandOutputPattern(options.outputPath, stem, nodeName, job.udim);
+    if (!job.output.Prepare(path, &error)) return Fail(error);
+    jobs.push_back(std::move(job));
   }
 
   // The plug-in, with its panel open.
@@ -120,55 +238,79 @@ int RunRender(const RenderOptions& options) {
   if (!panel) return Fail(error);
   if (!ApplyPanelOptions(panel, options, &error)) return Fail(error);
 
-  // Pick Object, then the node: the plug-in's own filter decides whether it can be picked.
   progress.WatchPlugin();
-  progress.Begin("Drawing " + nodeName);
-  ClickControl(panel, kPickObject);
-  bool picked = core.PickNodeByName(nodeName);
-  progress.Done();
-  if (!picked) {
-    core.ClearPickMode();
-    return Fail("node \"" + nodeName + "\" cannot be picked: it is not a geometric object with a render mesh");
-  }
-
-  // Save Image, with the file dialog answered by -o.
-  const fs::path target = options.outputPath;
-  // The image is written under a short hidden name beside the target, so a failed or
-  // refused render never leaves a file under the target's name.
-  const fs::path pending = PendingPath(options.outputPath);
-  RegisterTemporary(pending.string());
-  struct PendingGuard {
-    const fs::path& path;
-    ~PendingGuard() { UnregisterTemporary(path.string()); }
-  } pendingGuard{pending};
-  Host().selectOutputFile = [&](BitmapInfo& info, const std::string&) {
-    info.SetName(pending.string().c_str());
-    info.SetDevice(format.c_str());
-    return true;
+  int bitmapsMade = 0;
+  const auto showProgress = Host().onBitmapCreated;
+  Host().onBitmapCreated = [&](int width, int height) {
+    ++bitmapsMade;
+    if (showProgress) showProgress(width, height);
   };
-  progress.Begin("Saving " + options.outputPath);
-  ClickControl(panel, kSaveImage);
-  progress.Done();
+  Job* current = nullptr;
+  Host().onImageWrite = [&](const BMM_Color_64* pixels, int width, int height) {
+    if (current) current->empty = NothingDrawn(pixels, width, height);
+  };
+
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    Job& job = jobs[i];
+    current = &job;
+    if (!tiles.empty()) geom->mesh() = std::move(tiles[i].mesh);
+
+    // Pick Object, then the node: the plug-in's own filter decides whether it can be picked.
+    progress.Begin("Drawing " + nodeName + (job.udim.empty() ? "" : ", tile " + job.udim));
+    ClickControl(panel, kPickObject);
+    bool picked = core.PickNodeByName(pickName);
+    progress.Done();
+    if (!picked) {
+      core.ClearPickMode();
+      return Fail("node " + Quoted(nodeName) + " cannot be picked: it is not a geometric object with a render mesh");
+    }
+
+    // Save Image, with the file dialog answered by -o.
+    Host().selectOutputFile = [&](BitmapInfo& info, const std::string&) {
+      info.SetName(job.output.pending().c_str());
+      info.SetDevice(format.c_str());
+      return true;
+    };
+    const int madeBefore = Bitmaps().creationCount(), succeededBefore = bitmapsMade;
+    progress.Begin("Saving " + (job.output.toStandardOutput() ? std::string("to standard output") : job.output.path()));
+    ClickControl(panel, kSaveImage);
+    progress.Done();
+
+    if (const MessageBoxRecord* shown = messages.FirstError())
+      return Fail("the plug-in reported an error (" + shown->caption + "); no image written");
+    if (!Host().errors.empty())
+      return Fail(NamingTarget(Host().errors.front(), job.output.pending(), job.output.path()));
+    if (!job.output.written()) {
+      // The output image could not be had: say how much memory was asked for.
+      if (Bitmaps().creationCount() - madeBefore > bitmapsMade - succeededBefore) {
+        const double w = options.width.value_or(640), h = options.height.value_or(480);
+        return Fail("no image was written to " + Quoted(job.output.path()) + ": could not get " +
+                    Bytes(w * h * sizeof(BMM_Color_64)) + " of memory for a " + std::to_string(int(w)) + " x " +
+                    std::to_string(int(h)) + " image");
+      }
+      return Fail("no image was written to " + Quoted(job.output.path()));
+    }
+    if (job.empty)
+      warn("the image is empty" + (job.udim.empty() ? std::string() : " (tile " + job.udim + ")") +
+           ": not one pixel was drawn: " + checks.emptyCause);
+  }
+  current = nullptr;
+  Host().onImageWrite = nullptr;
   module->CloseUtility();
   module.reset();
+  if (!tiles.empty()) geom->mesh() = std::move(whole);
 
-  std::error_code ec;
-  auto discard = [&] { fs::remove(pending, ec); };
-  if (const MessageBoxRecord* shown = messages.FirstError()) {
-    discard();
-    return Fail("the plug-in reported an error (" + shown->caption + "); no image written");
+  for (const std::string& w : messages.Warnings()) warnings.push_back(w);  // printed as the plug-in showed them
+  if (options.strict && !warnings.empty()) {
+    if (options.quiet)
+      for (const std::string& w : warnings) std::fprintf(stderr, "maploom: warning: %s\n", w.c_str());
+    std::fprintf(stderr, "maploom: --strict: %zu %s; no image written\n", warnings.size(),
+                 warnings.size() == 1 ? "warning" : "warnings");
+    return kExitStrict;
   }
-  if (!Host().errors.empty()) {
-    discard();
-    return Fail(NamingTarget(Host().errors.front(), pending, options.outputPath));
-  }
-  if (!fs::exists(pending, ec)) return Fail("no image was written to \"" + options.outputPath + "\"");
-  std::string why;
-  if (!RenameDurably(pending.string(), target.string(), &why)) {
-    discard();
-    return Fail("\"" + options.outputPath + "\": cannot write: " + why);
-  }
-  return 0;
+  for (Job& job : jobs)
+    if (!job.output.Commit(&error)) return Fail(error);
+  return kExitWritten;
 }
 
 }  // namespace standalone

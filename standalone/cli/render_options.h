@@ -1,31 +1,66 @@
-// What `maploom render` was asked for. Every setting is optional: unset ones keep the
+// What `maploom render` was asked for. Every panel setting is optional: unset ones keep the
 // panel's own state (the defaults of a freshly loaded module).
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/win.h"
 
 namespace standalone {
 
+// Exit statuses of maploom, documented in the README.
+constexpr int kExitWritten = 0;  // every image written
+constexpr int kExitFailed = 1;   // the render or the write failed
+constexpr int kExitUsage = 2;    // bad usage: unknown option, bad value
+constexpr int kExitStrict = 3;   // a warning under --strict: nothing written
+
+// The worse of two exit statuses: a failure outweighs a warning under --strict, bad usage
+// outweighs both.
+int WorseExit(int a, int b);
+
+enum class TileMode { None, Udim };
+
 struct RenderOptions {
-  std::string scenePath;
+  std::vector<std::string> scenePaths;  // every scene named; one process renders one of them
+  std::string scenePath;                // the scene this process renders
+  // The image to write; "-" is standard output. May hold the fields {stem} (the scene
+  // file's name without extension), {node} (the drawn node) and {udim} (the tile number).
   std::string outputPath;
-  std::string nodeName;    // empty: the only geometric node
-  std::string modulePath;  // empty: MAPLOOM.dlu beside the executable
+  std::string format;                   // --format; empty: from the output's extension
+  std::vector<std::string> nodeNames;   // empty: the only geometric node
+  bool allNodes = false;                // every geometric node, merged into one layout
+  std::string modulePath;               // empty: the module beside maploom or installed
 
   std::optional<int> width, height, channel, matId;
   std::optional<bool> useMatId, drawAllEdges, markOpenEdges, tickMarks, textureMapTriangles,
       overlayWireframe, splineBlending;
   std::optional<COLORREF> background, lineColor, tickColor, openEdgeColor;
 
-  bool yes = false;    // answer the spline time warning with OK
-  bool quiet = false;  // no progress, even on a terminal
+  TileMode tiles = TileMode::None;
+  bool strict = false;  // every warning fails the render (exit 3, nothing written)
+  bool yes = false;     // answer the spline time warning with OK
+  bool quiet = false;   // nothing but errors on standard error
   int pngLevel = 1;
+  int jobs = 1;         // parallel processes for several scene files
+  int batchIndex = -1;  // inside a batch: the one scene of scenePaths this process renders
 };
 
 // Parses "#RRGGBB", "RRGGBB" or "r,g,b" (0-255 each) into a packed 0x00BBGGRR colour.
 std::optional<COLORREF> ParseColor(const std::string& text);
+
+// Parses a whole number written in decimal digits only (an optional leading '-'), within
+// minimum..maximum. Empty text, other signs, spaces, octal or hex prefixes, fractions and
+// out-of-range values answer nullopt.
+std::optional<long long> ParseDecimal(const std::string& text, long long minimum, long long maximum);
+
+// Fills the fields of an output pattern: "{stem}", "{node}" and "{udim}" are replaced by the
+// given values (a field whose value is empty stays as written).
+std::string ExpandOutputPattern(const std::string& pattern, const std::string& stem, const std::string& node,
+                                const std::string& udim);
+
+// Whether the pattern holds the field, e.g. HasField(pattern, "udim").
+bool HasField(const std::string& pattern, const std::string& field);
 
 }  // namespace standalone

@@ -1,8 +1,8 @@
-// Choosing the node to draw: the only geometric one, or a list of candidates for the user.
+// Choosing the nodes to draw: the only geometric one, named ones or all, and merging several
+// into one node of the standalone host.
 #include "standalone/cli/scene_nodes.h"
 
 #include <functional>
-#include <vector>
 
 namespace standalone {
 namespace {
@@ -16,19 +16,29 @@ void Walk(SceneNode& node, const std::function<void(SceneNode&, int)>& visit, in
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
+// A non-owning handle: the merged node's material slots point at the nodes' own materials.
+std::shared_ptr<Material> Borrowed(Material* material) {
+  return std::shared_ptr<Material>(std::shared_ptr<Material>(), material);
+}
+
 }  // namespace
 
 bool IsGeometric(const SceneNode& node) {
   return node.object() && node.object()->SuperClassID() == GEOMOBJECT_CLASS_ID;
 }
 
-bool ChooseOnlyGeometricNode(SceneNode& root, std::string* name, std::string* error) {
-  std::vector<std::string> candidates;
+std::vector<SceneNode*> GeometricNodes(SceneNode& root) {
+  std::vector<SceneNode*> nodes;
   Walk(root, [&](SceneNode& n, int) {
-    if (IsGeometric(n)) candidates.push_back(n.name());
+    if (IsGeometric(n)) nodes.push_back(&n);
   });
+  return nodes;
+}
+
+bool ChooseOnlyGeometricNode(SceneNode& root, std::string* name, std::string* error) {
+  const std::vector<SceneNode*> candidates = GeometricNodes(root);
   if (candidates.size() == 1) {
-    *name = candidates[0];
+    *name = candidates[0]->name();
     return true;
   }
   if (candidates.empty()) {
@@ -36,8 +46,10 @@ bool ChooseOnlyGeometricNode(SceneNode& root, std::string* name, std::string* er
     return false;
   }
   std::string list;
-  for (const std::string& c : candidates) list += (list.empty() ? "" : ", ") + Quoted(c);
-  *error = "the scene has " + std::to_string(candidates.size()) + " geometric nodes; choose one with --node: " + list;
+  for (SceneNode* c : candidates) list += (list.empty() ? "" : ", ") + Quoted(c->name());
+  *error = "the scene has " + std::to_string(candidates.size()) +
+           " geometric nodes; choose one with --node (repeat it to merge several) or take all with --all-nodes: " +
+           list;
   return false;
 }
 
@@ -45,6 +57,107 @@ std::string ListNodeNames(SceneNode& root) {
   std::string list;
   Walk(root, [&](SceneNode& n, int) { list += (list.empty() ? "" : ", ") + Quoted(n.name()); });
   return list.empty() ? "(none)" : list;
+}
+
+SceneNode* MergeNodes(SceneNode& root, const std::vector<SceneNode*>& nodes, const std::string& name) {
+  // Materials: one shared, or a multi/sub-object material of all of them.
+  bool sameMaterial = true;
+  for (SceneNode* node : nodes) sameMaterial = sameMaterial && node->material() == nodes[0]->material();
+  std::shared_ptr<MultiMaterial> multi;
+  std::vector<int> firstSlot(nodes.size(), 0), slotCount(nodes.size(), 1);
+  if (!sameMaterial) {
+    multi = std::make_shared<MultiMaterial>();
+    multi->name = name;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      firstSlot[i] = static_cast<int>(multi->slots.size());
+      Material* material = nodes[i]->material();
+      if (auto* sub = dynamic_cast<MultiMaterial*>(material); sub && !sub->slots.empty()) {
+        for (const std::shared_ptr<Material>& slot : sub->slots) multi->slots.push_back(slot);
+        slotCount[i] = static_cast<int>(sub->slots.size());
+      } else {
+        multi->slots.push_back(Borrowed(material));
+      }
+    }
+  }
+
+  // Sizes, and the channels any node has.
+  std::vector<const Mesh*> meshes;
+  int totalVerts = 0, totalFaces = 0;
+  bool channelUsed[MAX_MESHMAPS] = {};
+  bool channelFaces[MAX_MESHMAPS] = {};
+  for (SceneNode* node : nodes) {
+    const Mesh& mesh = static_cast<GeomObject*>(node->object())->mesh();
+    meshes.push_back(&mesh);
+    totalVerts += mesh.getNumVerts();
+    totalFaces += mesh.getNumFaces();
+    for (int ch = 0; ch < MAX_MESHMAPS; ++ch)
+      if (mesh.mapSupport(ch)) {
+        channelUsed[ch] = true;
+        channelFaces[ch] = channelFaces[ch] || mesh.mapFaces(ch);
+      }
+  }
+
+  Mesh merged;
+  merged.setNumVerts(totalVerts);
+  merged.setNumFaces(totalFaces);
+  for (int ch = 0; ch < MAX_MESHMAPS; ++ch)
+    if (channelUsed[ch]) merged.setMapSupport(ch, true, channelFaces[ch]);
+
+  // Geometry, faces and selection.
+  int vertBase = 0, faceBase = 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const Mesh& mesh = *meshes[i];
+    const Matrix3 world = nodes[i]->GetObjectTM(0);
+    for (int v = 0; v < mesh.getNumVerts(); ++v) {
+      merged.setVert(vertBase + v, world.PointTransform(mesh.verts()[v]));
+      if (mesh.vertSel()[v]) merged.vertSel().Set(vertBase + v);
+    }
+    for (int f = 0; f < mesh.getNumFaces(); ++f) {
+      Face face = mesh.faces()[f];
+      for (DWORD& v : face.v) v += static_cast<DWORD>(vertBase);
+      if (multi) face.setMatID(static_cast<WORD>(firstSlot[i] + face.getMatID() % slotCount[i]));
+      merged.faces()[faceBase + f] = face;
+    }
+    vertBase += mesh.getNumVerts();
+    faceBase += mesh.getNumFaces();
+  }
+
+  // Map channels: each node's map vertices after the previous ones', its map faces offset.
+  for (int ch = 0; ch < MAX_MESHMAPS; ++ch) {
+    if (!channelUsed[ch]) continue;
+    int mapVerts = 0;
+    bool anyLacking = false;
+    for (const Mesh* mesh : meshes) {
+      mapVerts += mesh->getNumMapVerts(ch);
+      anyLacking = anyLacking || (!mesh->mapFaces(ch) && mesh->getNumFaces() > 0);
+    }
+    const int spare = mapVerts;  // the map vertex at 0, 0, 0 for faces without this channel
+    merged.setNumMapVerts(ch, mapVerts + (anyLacking ? 1 : 0));
+    Point3* outVerts = merged.mapVerts(ch);
+    TVFace* outFaces = merged.mapFaces(ch);
+    if (anyLacking) outVerts[spare] = Point3{0, 0, 0};
+    int mapBase = 0;
+    faceBase = 0;
+    for (const Mesh* mesh : meshes) {
+      const int count = mesh->getNumMapVerts(ch);
+      for (int k = 0; k < count; ++k) outVerts[mapBase + k] = mesh->mapVerts(ch)[k];
+      if (outFaces) {
+        const TVFace* faces = mesh->mapFaces(ch);
+        for (int f = 0; f < mesh->getNumFaces(); ++f) {
+          TVFace& out = outFaces[faceBase + f];
+          for (int k = 0; k < 3; ++k)
+            out.t[k] = faces ? faces[f].t[k] + static_cast<DWORD>(mapBase) : static_cast<DWORD>(spare);
+        }
+      }
+      mapBase += count;
+      faceBase += mesh->getNumFaces();
+    }
+  }
+
+  SceneNode* node = AddMeshNode(root, name, std::move(merged));
+  if (multi) node->SetMaterial(multi);
+  else node->SetMaterial(Borrowed(nodes[0]->material()));
+  return node;
 }
 
 }  // namespace standalone

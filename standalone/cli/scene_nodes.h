@@ -1,7 +1,9 @@
-// Finding the node to draw in a loaded scene, for the command line.
+// Finding the nodes to draw in a loaded scene, and merging several into one, for the
+// command line.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "standalone/runtime/scene.h"
 
@@ -10,11 +12,29 @@ namespace standalone {
 // Whether a node holds a geometric object (the kind the plug-in can draw).
 bool IsGeometric(const SceneNode& node);
 
+// Every geometric node below root, depth first.
+std::vector<SceneNode*> GeometricNodes(SceneNode& root);
+
 // The name of the only geometric node below root; false with a reason naming the
 // candidates when there is none or more than one.
 bool ChooseOnlyGeometricNode(SceneNode& root, std::string* name, std::string* error);
 
 // Every node name below root, comma separated, for error messages.
 std::string ListNodeNames(SceneNode& root);
+
+// Adds under root a new geometric node `name` whose mesh is the union of the nodes' meshes,
+// so that one pick draws them all in one layout:
+// - vertices in world space (each node's world transform applied; the new node's own
+//   transform is the identity), so the bake's face normals are world normals as before;
+// - faces keep their edge visibility, smoothing groups and material IDs; map channels are
+//   those any node has, with one map face per face (faces of a node without the channel
+//   point at one extra map vertex at 0, 0, 0); vertex selections are kept;
+// - one material when every node has the same one; otherwise a multi/sub-object material
+//   whose slots are the nodes' materials in order (a multi/sub-object material contributes
+//   its slots), each face's material ID moved to its material's first slot plus its ID
+//   modulo the slot count of its node's material.
+// nodes must be geometric and distinct. The new node borrows the materials: it must not
+// outlive the nodes. Answers the new node.
+SceneNode* MergeNodes(SceneNode& root, const std::vector<SceneNode*>& nodes, const std::string& name);
 
 }  // namespace standalone

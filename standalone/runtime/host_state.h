@@ -59,6 +59,8 @@ struct HostState {
   // the wait cursor around long merges) and every bitmap the plug-in has the manager create.
   std::function<void(HCURSOR cursor)> onCursorChanged;
   std::function<void(int width, int height)> onBitmapCreated;
+  // And every image the host's file output is about to write, with its pixels.
+  std::function<void(const BMM_Color_64* pixels, int width, int height)> onImageWrite;
 
   int customControlsInitialised = 0;
   int commonControlsInitialised = 0;

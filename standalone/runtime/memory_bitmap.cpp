@@ -118,6 +118,7 @@ int MemoryBitmap::OpenOutput(BitmapInfo* info) {
 
 int MemoryBitmap::Write(BitmapInfo*, int) {
   if (!outputOpen_) return 0;
+  if (Host().onImageWrite) Host().onImageWrite(pixels_, width_, height_);
   std::string error;
   if (!WriteImageFile(outputPath_, outputFormat_, pixels_, width_, height_, Host().writeOptions, &error)) {
     ReportHostError(error);

@@ -1,0 +1,103 @@
+// maploom render on several scene files: one maploom process per file, so that a crash,
+// a plug-in error or an exhausted memory in one file cannot touch the others. Each child
+// gets the whole command line plus --batch-index K and renders scene K only.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "standalone/cli/commands.h"
+
+extern char** environ;
+
+namespace standalone {
+namespace {
+
+// The child's arguments: the parent's, with --batch-index K before a "--" that ends the
+// options, else at the end.
+std::vector<std::string> ChildArgs(const std::vector<std::string>& args, std::size_t index) {
+  std::vector<std::string> child{"maploom"};
+  bool placed = false;
+  for (const std::string& a : args) {
+    if (a == "--" && !placed) {
+      child.insert(child.end(), {"--batch-index", std::to_string(index)});
+      placed = true;
+    }
+    child.push_back(a);
+  }
+  if (!placed) child.insert(child.end(), {"--batch-index", std::to_string(index)});
+  return child;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, std::string* error) {
+  std::vector<char*> argv;
+  std::vector<std::string> copy = args;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) {
+    *error = std::strerror(rc);
+    return -1;
+  }
+  return pid;
+}
+
+}  // namespace
+
+int RunBatch(const RenderOptions& options, const std::vector<std::string>& args) {
+  const std::size_t count = options.scenePaths.size();
+  const std::size_t parallel = static_cast<std::size_t>(options.jobs < 1 ? 1 : options.jobs);
+  std::vector<int> status(count, kExitFailed);
+  std::map<pid_t, std::size_t> running;
+  std::size_t next = 0;
+  while (next < count || !running.empty()) {
+    while (next < count && running.size() < parallel) {
+      std::string error;
+      const pid_t pid = Spawn(ChildArgs(args, next), &error);
+      if (pid < 0) {
+        std::fprintf(stderr, "maploom: %s: cannot start a process for it: %s\n", options.scenePaths[next].c_str(),
+                     error.c_str());
+        status[next] = kExitFailed;
+      } else {
+        running[pid] = next;
+      }
+      ++next;
+    }
+    if (running.empty()) continue;
+    int wstatus = 0;
+    const pid_t pid = waitpid(-1, &wstatus, 0);
+    if (pid < 0) break;  // no children left that we know of
+    auto it = running.find(pid);
+    if (it == running.end()) continue;
+    if (WIFEXITED(wstatus)) {
+      status[it->second] = WEXITSTATUS(wstatus);
+    } else {
+      std::fprintf(stderr, "maploom: %s: the render ended by signal %d (%s)\n",
+                   options.scenePaths[it->second].c_str(), WTERMSIG(wstatus), strsignal(WTERMSIG(wstatus)));
+      status[it->second] = kExitFailed;
+    }
+    running.erase(it);
+  }
+
+  int worst = kExitWritten;
+  std::size_t written = 0, failed = 0, refused = 0;
+  for (int s : status) {
+    worst = WorseExit(worst, s);
+    if (s == kExitWritten) ++written;
+    else if (s == kExitStrict) ++refused;
+    else ++failed;
+  }
+  if (!options.quiet || worst != kExitWritten) {
+    std::string summary = "maploom: " + std::to_string(count) + " scene files: " + std::to_string(written) +
+                          " rendered, " + std::to_string(failed) + " failed";
+    if (refused > 0) summary += ", " + std::to_string(refused) + " refused by --strict";
+    std::fprintf(stderr, "%s\n", summary.c_str());
+  }
+  return worst;
+}
+
+}  // namespace standalone

@@ -1,0 +1,28 @@
+// What a user must know about a render that the image alone would hide: checks of the node
+// before the render (missing texture images, a missing or flat layout channel, tick marks
+// without a selection) and of the image after it (not one pixel drawn).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/bitmap.h"
+#include "standalone/cli/render_options.h"
+#include "standalone/runtime/scene.h"
+
+namespace standalone {
+
+struct LayoutChecks {
+  std::vector<std::string> warnings;  // one line each, without the "warning: " prefix
+  bool missingTexture = false;        // some faces' texture image is missing
+  std::string emptyCause;             // the likeliest reason should the image stay empty
+};
+
+// Checks node (a geometric node) for the render the options describe. `label` names the
+// node in messages.
+LayoutChecks CheckLayout(SceneNode& node, const std::string& label, const RenderOptions& options);
+
+// Whether no pixel of the image was drawn: every pixel still has alpha 0 (the background's).
+bool NothingDrawn(const BMM_Color_64* pixels, int width, int height);
+
+}  // namespace standalone
