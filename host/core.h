@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "host/line_sink.h"
 #include "host/scene.h"
 
 constexpr int ROLLUP_CAT_STANDARD = 4000;
@@ -68,6 +69,10 @@ class Interface {
                              int category = ROLLUP_CAT_STANDARD) = 0;
   // Deletes the page; the dialog receives WM_DESTROY inside the call.
   virtual void DeleteRollupPage(HWND page) = 0;
+
+  // The host's line sink for the strokes of the next renders, or null when it offers none
+  // (the strokes are then drawn into the bitmap).
+  virtual ILineSink* GetLineSink() { return nullptr; }
 
  protected:
   virtual ~Interface() = default;

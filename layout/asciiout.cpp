@@ -2,13 +2,17 @@
 // background, the bake pass when the material gives textures, the UV wireframe from the
 // edge table, the tick marks at the selected vertices — and refreshes the image window.
 // Any step that gives up ends the render early: the mesh is released when the host asked
-// for that, and the window is not refreshed.
+// for that, and the window is not refreshed. The Extras page's additions come in at named
+// steps through ExtrasRender; at their defaults each of those steps is the plain one.
+#include <new>
+#include <vector>
+
+#include "extras/extras_render.h"
 #include "host/core.h"
 #include "layout/layout_pixel_mapping.h"
 #include "layout/render_mesh_view.h"
 #include "panel/layout_utility.h"
 #include "panel/panel_controls.h"
-#include "raster/line.h"
 
 namespace {
 
@@ -55,7 +59,9 @@ bool FaceHasMatId(const LayoutView& view, int face) {
 // an edit of the object its vertex numbers may run past the current channel: such edges (and
 // face numbers past the face count) are skipped, never read.
 void DrawWireframe(const LayoutView& view, const UVEdgeTable& edges, bool filterByMatId,
-                   bool drawAllEdges, bool markOpenEdges, Colour16 line, Colour16 open) {
+                   bool drawAllEdges, bool markOpenEdges, Colour16 line, Colour16 open,
+                   ExtrasRender& extras) {
+  const int wrap = extras.WireframeWrap();
   const int slots = edges.Count() < view.layoutVertCount ? edges.Count() : view.layoutVertCount;
   for (int i = 0; i < slots; ++i) {
     if (!edges.HasList(i)) continue;
@@ -72,8 +78,10 @@ void DrawWireframe(const LayoutView& view, const UVEdgeTable& edges, bool filter
       if (e.otherVert < 0 || e.otherVert >= view.layoutVertCount) continue;
       LayoutPixel end;
       if (!MapLayoutPixel(view.layoutVerts[e.otherVert], view.width, view.height, &end)) continue;
-      const Colour16 c = markOpenEdges && e.faces.size() <= 1 ? open : line;
-      DrawLine(start.x, start.y, end.x, end.y, c.r, c.g, c.b, view.image, 1);
+      const bool openEdge = markOpenEdges && e.faces.size() <= 1;
+      const Colour16 c = openEdge ? open : line;
+      extras.Stroke(view.image, start.x, start.y, end.x, end.y, c.r, c.g, c.b, wrap,
+                    openEdge ? StrokeKind::OpenEdge : StrokeKind::Edge);
     }
   }
 }
@@ -81,7 +89,7 @@ void DrawWireframe(const LayoutView& view, const UVEdgeTable& edges, bool filter
 // The tick pass: one clipped cross per face corner whose mesh vertex is selected, at that
 // corner's layout position. Corners that refer outside the vertices, the selection or the
 // layout channel are skipped.
-void DrawTicks(const LayoutView& view, bool filterByMatId, Colour16 tick) {
+void DrawTicks(const LayoutView& view, bool filterByMatId, Colour16 tick, ExtrasRender& extras) {
   if (!view.layoutFaces) return;
   const auto vertLimit = static_cast<DWORD>(view.vertCount < view.selection->GetSize()
                                                 ? view.vertCount
@@ -96,10 +104,27 @@ void DrawTicks(const LayoutView& view, bool filterByMatId, Colour16 tick) {
       if (mapVert >= mapLimit) continue;
       LayoutPixel p;
       if (!MapLayoutPixel(view.layoutVerts[mapVert], view.width, view.height, &p)) continue;
-      DrawLine(p.x - 4, p.y - 4, p.x + 4, p.y + 4, tick.r, tick.g, tick.b, view.image, 0);
-      DrawLine(p.x + 4, p.y - 4, p.x - 4, p.y + 4, tick.r, tick.g, tick.b, view.image, 0);
+      extras.Stroke(view.image, p.x - 4, p.y - 4, p.x + 4, p.y + 4, tick.r, tick.g, tick.b, 0, StrokeKind::Tick);
+      extras.Stroke(view.image, p.x + 4, p.y - 4, p.x - 4, p.y + 4, tick.r, tick.g, tick.b, 0, StrokeKind::Tick);
     }
   }
+}
+
+// The Extras page's face fill, before the wireframe: every face of the layout, under the
+// wireframe's material filter.
+bool FillFaces(const LayoutView& view, bool filterByMatId, ExtrasRender& extras) {
+  std::vector<unsigned char> keep;
+  if (filterByMatId) {
+    try {
+      keep.resize(static_cast<std::size_t>(view.faceCount));
+    } catch (const std::bad_alloc&) {
+      MessageBoxA(nullptr, "Not enough memory to fill the faces.\n", "Memory Error!", MB_OK);
+      return false;
+    }
+    for (int f = 0; f < view.faceCount; ++f) keep[static_cast<std::size_t>(f)] = FaceHasMatId(view, f) ? 1 : 0;
+  }
+  return extras.FillFaces(view.image, view.layoutFaces, view.faceCount, view.layoutVerts, view.layoutVertCount,
+                          view.faces, filterByMatId ? keep.data() : nullptr);
 }
 
 }  // namespace
@@ -119,13 +144,16 @@ void LayoutUtility::RenderLayout() {
   }
   const Colour16 background = FromSwatch(backgroundSwatch);
   outputBitmap->Fill(background.r, background.g, background.b, 0);
+  Interface* core = GetCOREInterface();
+  ExtrasRender extras(settings.extras, core ? core->GetLineSink() : nullptr);
+  extras.BeginImage(outputBitmap);
   const Colour16 lineColour = FromSwatch(lineSwatch);
   const Colour16 tickColour = FromSwatch(tickSwatch);
   const Colour16 openEdgeColour = FromSwatch(openEdgeSwatch);
 
   // 6. Evaluated state. From here on every return is an early end: the render mesh
   // releases itself, the selection copy and the state go out of scope.
-  const TimeValue t = GetCOREInterface()->GetTime();
+  const TimeValue t = core->GetTime();
   const ObjectState state = pickedNode->EvalWorldState(t, TRUE);
   if (!state.obj || state.obj->SuperClassID() != GEOMOBJECT_CLASS_ID) {
     assert1(__LINE__, "asciiout");
@@ -157,28 +185,40 @@ void LayoutUtility::RenderLayout() {
   // 11. Texture sources.
   TextureSource sources[kTextureSourceSlots];
   bool texturePass = settings.textureMapTriangles != 0;
+  const bool byMaterialId = texturePass && extras.ByMaterialId(pickedNode->GetMtl());
+  if (byMaterialId) {
+    textureSourceCount = 0;
+    if (!extras.FindSources(pickedNode->GetMtl(), mesh, &textureSourceCount)) return;
+  }
   if (texturePass) {
-    if (!FindTextureSources(pickedNode, mesh, sources)) return;
+    if (!byMaterialId && !FindTextureSources(pickedNode, mesh, sources)) return;
     if (textureSourceCount == 0) texturePass = false;
     // The search's warnings have no owner window: the user may have closed the panel
     // while one was up, and the rest of the render reads the panel's controls.
     if (!panelWindow || !matIdSpinner) return;
   }
 
-  // 12, 13. Material ID, bake pass.
+  // 12, 13. Material ID, bake pass (with the Extras: by material ID, mirrored faces, the
+  // coverage that the transparent background and the padding after it need).
   view.matId = matIdSpinner->GetIVal();
-  if (texturePass &&
-      !BakeTextures(mesh, nodeTransform, view.layoutFaces, view.layoutVerts, sources,
-                    view.layoutVertCount))
-    return;
+  if (texturePass) {
+    if (!extras.PrepareBake(view.width, view.height)) return;
+    if (byMaterialId)
+      extras.BakeByMaterialId(outputBitmap, mesh, view.layoutFaces, view.layoutVerts, view.layoutVertCount);
+    else if (!BakeTextures(mesh, nodeTransform, view.layoutFaces, view.layoutVerts, sources,
+                           view.layoutVertCount, extras.Bake()))
+      return;
+    if (!extras.AfterBake(outputBitmap, background.r, background.g, background.b)) return;
+  }
 
   // 14, 15, 16. Wireframe and tick marks. The material filter holds for the wireframe only
   // when no texture was baked; for the ticks whenever it is ticked.
   const bool useMatId = Ticked(panelWindow, kUseMatIdBox);
+  if (extras.FillsFaces() && !FillFaces(view, useMatId && !texturePass, extras)) return;
   if (!texturePass || Ticked(panelWindow, kOverlayWireframeBox))
     DrawWireframe(view, edgeTable, useMatId && !texturePass, Ticked(panelWindow, kDrawAllEdgesBox),
-                  Ticked(panelWindow, kMarkOpenEdgesBox), lineColour, openEdgeColour);
-  if (Ticked(panelWindow, kUseTickMarksBox)) DrawTicks(view, useMatId, tickColour);
+                  Ticked(panelWindow, kMarkOpenEdgesBox), lineColour, openEdgeColour, extras);
+  if (Ticked(panelWindow, kUseTickMarksBox)) DrawTicks(view, useMatId, tickColour, extras);
 
   // 17, 18, 19. Release the mesh, refresh the window; the selection copy and the state go
   // with the scope.

@@ -3,11 +3,11 @@
 // normal. With spline blending each source gets an image of its own (alpha marking the faces
 // it wins), and the images are merged into the output one by one with the multiresolution
 // spline, so that the seams between projections blend.
+#include "extras/bake_face.h"
 #include "host/core.h"
 #include "layout/bake_vertices.h"
 #include "layout/projection_directions.h"
 #include "panel/layout_utility.h"
-#include "raster/textured_triangle.h"
 #include "spline/spline_blend.h"
 
 namespace {
@@ -53,7 +53,8 @@ void DeleteImages(Bitmap** images, int from, int to) {
 
 bool LayoutUtility::BakeTextures(Mesh* mesh, const Matrix3& nodeTransform,
                                  const TVFace* layoutFaces, const Point3* layoutVerts,
-                                 const TextureSource* table, int layoutVertCount) {
+                                 const TextureSource* table, int layoutVertCount,
+                                 const BakeExtras* extras) {
   const int count = textureSourceCount < kMaxSources ? textureSourceCount : kMaxSources;
   if (count < 1) return true;
   const bool blend = settings.splineBlending != 0;
@@ -107,7 +108,7 @@ bool LayoutUtility::BakeTextures(Mesh* mesh, const Matrix3& nodeTransform,
       TexVertex corners[3];
       if (!PlaceBakeFace(layoutCorners, textureCorners, source, width, height, corners)) continue;
 
-      DrawTexturedTriangle(image, corners, source.bitmap, used == best ? 0xFFFF : 0);
+      DrawBakeFace(extras, image, corners, source.bitmap, used == best ? 0xFFFF : 0);
     }
   }
 

@@ -4,6 +4,7 @@
 
 #include "host/bitmap.h"
 #include "host/mesh.h"
+#include "host/scene.h"
 
 constexpr int kTextureSourceSlots = 7;  // slots 0-5 projections, slot 6 the fallback while searching
 
@@ -17,3 +18,7 @@ struct TextureSource {
   float cropWidth = 1.0f;
   float cropHeight = 1.0f;
 };
+
+// The rectangle of the texture in use: parameters 0 to 3 of block 0 at time 0 into cropU,
+// cropV, cropWidth and cropHeight, or 0, 0, 1, 1 when the texture has no block 0.
+void ReadCrop(Texmap* texture, TextureSource& slot);

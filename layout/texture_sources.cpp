@@ -6,14 +6,6 @@
 #include "host/core.h"
 #include "panel/layout_utility.h"
 
-namespace {
-
-constexpr int kFallbackSlot = 6;
-
-bool IsProjection(int n) { return n >= 2 && n <= 7; }
-
-// The rectangle of the texture in use: parameters 0 to 3 of block 0 at time 0, or the whole
-// texture when the block is missing.
 void ReadCrop(Texmap* texture, TextureSource& slot) {
   slot.cropU = 0.0f;
   slot.cropV = 0.0f;
@@ -27,6 +19,12 @@ void ReadCrop(Texmap* texture, TextureSource& slot) {
     block->GetValue(p, 0, *fields[p], valid, 0);
   }
 }
+
+namespace {
+
+constexpr int kFallbackSlot = 6;
+
+bool IsProjection(int n) { return n >= 2 && n <= 7; }
 
 }  // namespace
 

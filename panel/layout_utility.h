@@ -2,6 +2,9 @@
 // open, the picked node, its UV edge table, and the output image with its description.
 #pragma once
 
+#include "extras/bake_face.h"
+#include "extras/extras_page.h"
+#include "extras/extras_settings.h"
 #include "host/bitmap.h"
 #include "host/controls.h"
 #include "host/core.h"
@@ -26,6 +29,8 @@ struct LayoutSettings {
   int textureMapTriangles = 1;
   int overlayWireframe = 0;
   int splineBlending = 0;
+  // The Extras page's settings; their defaults leave the render as written.
+  ExtrasSettings extras;
 };
 
 class LayoutUtility : public UtilityObj {
@@ -66,8 +71,10 @@ class LayoutUtility : public UtilityObj {
   bool FindTextureSources(INode* node, Mesh* mesh, TextureSource* table);
   // The bake pass into outputBitmap; answers false when the render must end.
   // layoutVertCount is the number of layout map vertices: corners beyond it are not read.
+  // extras: what the Extras page adds to each face drawn (null: the pass as written).
   bool BakeTextures(Mesh* mesh, const Matrix3& nodeTransform, const TVFace* layoutFaces,
-                    const Point3* layoutVerts, const TextureSource* table, int layoutVertCount);
+                    const Point3* layoutVerts, const TextureSource* table, int layoutVertCount,
+                    const BakeExtras* extras = nullptr);
 
   // Fields, in declaration order; control pointers are valid while the panel is open.
   ISpinnerControl* channelSpinner = nullptr;
@@ -89,6 +96,8 @@ class LayoutUtility : public UtilityObj {
   HCURSOR savedCursor = nullptr;
   INode* pickedNode = nullptr;
   Bitmap* outputBitmap = nullptr;  // owned
+  // The Extras page, open while the main page is.
+  ExtrasPage extrasPage;
 };
 
 // Whether node is still reachable from the scene root (the root itself is not).

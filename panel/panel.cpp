@@ -12,6 +12,7 @@ void LayoutUtility::BeginEdit(Interface* ip, IUtil*) {
   // The dialog is created inside this call: InitPanel runs before panelWindow is set.
   panelWindow = ip->AddRollupPage(hInstance, IDD_PANEL, PanelProc, LoadResourceString(IDS_CLASS_NAME), 0, 0,
                                   ROLLUP_CAT_STANDARD);
+  extrasPage.Open(ip);
 }
 
 void LayoutUtility::EndEdit(Interface* ip, IUtil*) {
@@ -22,6 +23,7 @@ void LayoutUtility::EndEdit(Interface* ip, IUtil*) {
   hostInterface = nullptr;
   if (core && panelWindow) core->DeleteRollupPage(panelWindow);
   panelWindow = nullptr;
+  extrasPage.Close(core);
 }
 
 void LayoutUtility::InitPanel(HWND window) {

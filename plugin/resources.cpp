@@ -1,5 +1,6 @@
-// The string table and dialog template 103, the utility panel. Controls are listed in
-// template order, which is also the tab order; positions and sizes are dialog units.
+// The string table, dialog template 103 (the utility panel) and template 104 (the Extras
+// page). Controls are listed in template order, which is also the tab order; positions and
+// sizes are dialog units.
 #include "plugin/resources.h"
 
 #include <iterator>
@@ -8,6 +9,7 @@ namespace {
 
 const StringResource kStrings[] = {
     {IDS_CLASS_NAME, "Maploom"},
+    {IDS_EXTRAS_TITLE, "Maploom Extras"},
 };
 
 using K = ControlKind;
@@ -53,8 +55,33 @@ const DialogControl kPanelControls[] = {
     {K::CheckBox, 1021, "Spline Blending", 15, 183, 65, 10},
 };
 
+// The Extras page, below the main page: the bake, the face fill and the strokes.
+const DialogControl kExtrasControls[] = {
+    {K::GroupBox, -1, "Bake:", 4, 4, 99, 66},
+    {K::CheckBox, 1501, "Bake mirrored faces", 10, 14, 90, 10},
+    {K::CheckBox, 1502, "Sub-materials by Mat ID", 10, 26, 90, 10},
+    {K::RightText, -1, "Padding :", 8, 40, 40, 11},
+    {K::CustEdit, 1510, "", 50, 40, 28, 10},
+    {K::SpinnerControl, 1511, "", 78, 40, 10, 10},
+    {K::CheckBox, 1503, "Transparent background", 10, 54, 90, 10},
+    {K::GroupBox, -1, "Face Fill:", 4, 74, 99, 62},
+    {K::CheckBox, 1504, "By material ID", 10, 84, 90, 10},
+    {K::CheckBox, 1505, "By UV island", 10, 96, 90, 10},
+    {K::CheckBox, 1506, "Check faces", 10, 108, 90, 10},
+    {K::RightText, -1, "Opacity % :", 8, 121, 40, 11},
+    {K::CustEdit, 1512, "", 50, 121, 28, 10},
+    {K::SpinnerControl, 1513, "", 78, 121, 10, 10},
+    {K::GroupBox, -1, "Lines:", 4, 140, 99, 50},
+    {K::RightText, -1, "Width :", 8, 150, 40, 11},
+    {K::CustEdit, 1514, "", 50, 150, 28, 10},
+    {K::SpinnerControl, 1515, "", 78, 150, 10, 10},
+    {K::CheckBox, 1507, "Anti-aliased", 10, 163, 90, 10},
+    {K::CheckBox, 1508, "Clip at the image edge", 10, 175, 90, 10},
+};
+
 const DialogTemplate kDialogs[] = {
     {IDD_PANEL, 109, 464, "MS Sans Serif", 8, kPanelControls, static_cast<int>(std::size(kPanelControls))},
+    {IDD_EXTRAS, 109, 196, "MS Sans Serif", 8, kExtrasControls, static_cast<int>(std::size(kExtrasControls))},
 };
 
 }  // namespace

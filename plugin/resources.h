@@ -1,9 +1,12 @@
-// The module's resources: the string table and the panel's dialog template.
+// The module's resources: the string table and the dialog templates of the panel and of the
+// Extras page.
 #pragma once
 
 #include "host/resources.h"
 
 constexpr int IDS_CLASS_NAME = 30619;
 constexpr int IDD_PANEL = 103;
+constexpr int IDS_EXTRAS_TITLE = 30625;
+constexpr int IDD_EXTRAS = 104;
 
 extern const ModuleResources theModuleResources;

@@ -79,10 +79,13 @@ TEST_F(ExportsTest, StringTableAndPanelPage) {
   EXPECT_EQ(LoadStringA(module->instance(), 30620, text, sizeof(text)), 0);
 
   HWND page = Open();
-  ASSERT_EQ(core.rollupPages().size(), 1u);
+  // The panel, then the Extras page below it.
+  ASSERT_EQ(core.rollupPages().size(), 2u);
   EXPECT_EQ(core.rollupPages()[0].window, page);
   EXPECT_EQ(core.rollupPages()[0].title, "Maploom");
   EXPECT_EQ(core.rollupPages()[0].category, 4000);
+  EXPECT_EQ(core.rollupPages()[1].title, "Maploom Extras");
+  EXPECT_EQ(core.rollupPages()[1].category, 4000);
   Close();
   EXPECT_TRUE(core.rollupPages().empty());
   EXPECT_FALSE(module->panel());

@@ -164,11 +164,15 @@ class WatchingCore final : public Interface {
   }
   HWND AddRollupPage(HINSTANCE module, int dialogId, DLGPROC proc, const char* title, LPARAM param,
                      DWORD flags, int category) override {
-    return page_ = core_.AddRollupPage(module, dialogId, proc, title, param, flags, category);
+    HWND page = core_.AddRollupPage(module, dialogId, proc, title, param, flags, category);
+    if (!page_) page_ = page;  // the main page; the Extras page follows it
+    return page;
   }
   void DeleteRollupPage(HWND page) override {
-    calls += "delete ";
-    buttonPressedAtDelete = standalone::FindControl(page, kPickObject)->pressed;
+    if (page == page_) {
+      calls += "delete ";
+      buttonPressedAtDelete = standalone::FindControl(page, kPickObject)->pressed;
+    }
     core_.DeleteRollupPage(page);
   }
   HWND page() const { return page_; }

@@ -124,12 +124,13 @@ HWND PluginModule::OpenUtility(Core& core, std::string* error) {
   const std::size_t pagesBefore = core.rollupPages().size();
   openIn_ = &core;
   utility_->BeginEdit(&core, panelHost_.get());
-  if (core.rollupPages().size() <= pagesBefore || !core.rollupPages().back().window) {
+  // The utility's main page is the first it adds; pages after it are its own extra pages.
+  if (core.rollupPages().size() <= pagesBefore || !core.rollupPages()[pagesBefore].window) {
     CloseUtility();
     *error = path_ + ": the utility added no panel page";
     return nullptr;
   }
-  panel_ = core.rollupPages().back().window;
+  panel_ = core.rollupPages()[pagesBefore].window;
   return panel_;
 }
 

@@ -42,8 +42,9 @@ class PluginModule {
 
   // Creates the utility through the descriptor and opens it in core's command panel with
   // BeginEdit; makes core the current core (GetCOREInterface) first. Answers the panel's
-  // window, or null with *error set when the descriptor is not a utility's, creation
-  // fails or no page was added. Opening an open utility answers its panel again.
+  // window (the first page it adds), or null with *error set when the descriptor is not a
+  // utility's, creation fails or no page was added. Opening an open utility answers its
+  // panel again.
   HWND OpenUtility(Core& core, std::string* error);
   // EndEdit on the open utility; nothing when none is open.
   void CloseUtility();

@@ -1,0 +1,143 @@
+// The Extras page: opening and closing it beside the main page, filling its controls from
+// the settings and reading them back, and what every control does.
+#include "extras/extras_page.h"
+
+#include "panel/layout_utility.h"
+#include "panel/panel_controls.h"
+#include "plugin/module_state.h"
+#include "plugin/resources.h"
+
+namespace {
+
+void Release(ISpinnerControl*& spinner) {
+  if (spinner) ReleaseISpinner(spinner);
+  spinner = nullptr;
+}
+
+// The three fill boxes act as one choice: ticking one clears the others, clearing the ticked
+// one switches the fill off.
+void FillBoxClicked(HWND window, int box, ExtrasSettings& s) {
+  const bool on = Ticked(window, box);
+  for (int other : {kFillMaterialBox, kFillIslandBox, kFillCheckBox})
+    if (other != box) CheckDlgButton(window, other, BST_UNCHECKED);
+  s.fill = on ? ExtrasPage::FillOfBox(box) : ExtrasFill::Off;
+}
+
+int TickValue(HWND window, int box) { return Ticked(window, box) ? 1 : 0; }
+
+bool OnCommand(LayoutUtility& u, HWND window, int control) {
+  ExtrasSettings& s = u.settings.extras;
+  switch (control) {
+    case kBakeMirroredBox: s.bakeMirrored = TickValue(window, control); return true;
+    case kSubMaterialsByMatIdBox: s.subMaterialsByMatId = TickValue(window, control); return true;
+    case kTransparentBackgroundBox: s.transparentBackground = TickValue(window, control); return true;
+    case kAntialiasBox: s.antialias = TickValue(window, control); return true;
+    case kClipLinesBox: s.clipLines = TickValue(window, control); return true;
+    case kFillMaterialBox:
+    case kFillIslandBox:
+    case kFillCheckBox: FillBoxClicked(window, control, s); return true;
+    default: return false;
+  }
+}
+
+// A spinner changed or its edit field was entered: the value is stored at once.
+bool OnValueChanged(LayoutUtility& u, int control) {
+  ExtrasSettings& s = u.settings.extras;
+  ExtrasPage& page = u.extrasPage;
+  switch (control) {
+    case kPaddingSpinner:
+    case kPaddingEdit:
+      if (!page.paddingSpinner) return false;
+      s.padding = page.paddingSpinner->GetIVal();
+      return true;
+    case kFillOpacitySpinner:
+    case kFillOpacityEdit:
+      if (!page.fillOpacitySpinner) return false;
+      s.fillOpacity = page.fillOpacitySpinner->GetIVal();
+      return true;
+    case kLineWidthSpinner:
+    case kLineWidthEdit:
+      if (!page.lineWidthSpinner) return false;
+      s.lineWidth = page.lineWidthSpinner->GetIVal();
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void ExtrasPage::Open(Interface* ip) {
+  window = ip->AddRollupPage(hInstance, IDD_EXTRAS, ExtrasPanelProc, LoadResourceString(IDS_EXTRAS_TITLE), 0,
+                             0, ROLLUP_CAT_STANDARD);
+}
+
+void ExtrasPage::Close(Interface* ip) {
+  if (ip && window) ip->DeleteRollupPage(window);
+  window = nullptr;
+}
+
+int ExtrasPage::FillBox(ExtrasFill fill) {
+  switch (fill) {
+    case ExtrasFill::Material: return kFillMaterialBox;
+    case ExtrasFill::Island: return kFillIslandBox;
+    case ExtrasFill::Check: return kFillCheckBox;
+    case ExtrasFill::Off: break;
+  }
+  return 0;
+}
+
+ExtrasFill ExtrasPage::FillOfBox(int box) {
+  switch (box) {
+    case kFillMaterialBox: return ExtrasFill::Material;
+    case kFillIslandBox: return ExtrasFill::Island;
+    case kFillCheckBox: return ExtrasFill::Check;
+    default: return ExtrasFill::Off;
+  }
+}
+
+void ExtrasPage::Init(HWND page, const ExtrasSettings& s) {
+  paddingSpinner = SetupIntSpinner(page, kPaddingSpinner, kPaddingEdit, 0, kMaxPadding, s.padding);
+  fillOpacitySpinner =
+      SetupIntSpinner(page, kFillOpacitySpinner, kFillOpacityEdit, 0, kMaxFillOpacity, s.fillOpacity);
+  lineWidthSpinner =
+      SetupIntSpinner(page, kLineWidthSpinner, kLineWidthEdit, kMinLineWidth, kMaxLineWidth, s.lineWidth);
+  CheckDlgButton(page, kBakeMirroredBox, CheckState(s.bakeMirrored));
+  CheckDlgButton(page, kSubMaterialsByMatIdBox, CheckState(s.subMaterialsByMatId));
+  CheckDlgButton(page, kTransparentBackgroundBox, CheckState(s.transparentBackground));
+  CheckDlgButton(page, kAntialiasBox, CheckState(s.antialias));
+  CheckDlgButton(page, kClipLinesBox, CheckState(s.clipLines));
+  for (int box : {kFillMaterialBox, kFillIslandBox, kFillCheckBox})
+    CheckDlgButton(page, box, CheckState(box == FillBox(s.fill)));
+}
+
+void ExtrasPage::Destroy(ExtrasSettings& s) {
+  if (paddingSpinner) s.padding = paddingSpinner->GetIVal();
+  if (fillOpacitySpinner) s.fillOpacity = fillOpacitySpinner->GetIVal();
+  if (lineWidthSpinner) s.lineWidth = lineWidthSpinner->GetIVal();
+  Release(paddingSpinner);
+  Release(fillOpacitySpinner);
+  Release(lineWidthSpinner);
+}
+
+INT_PTR ExtrasPanelProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+  LayoutUtility& u = theLayoutUtility;
+  const int control = LOWORD(wParam);
+  switch (message) {
+    case WM_INITDIALOG:
+      u.extrasPage.Init(window, u.settings.extras);
+      return TRUE;
+    case WM_DESTROY:
+      u.extrasPage.Destroy(u.settings.extras);
+      return TRUE;
+    case WM_COMMAND:
+      if (OnCommand(u, window, control)) u.RedrawIfShown();
+      return TRUE;
+    case CC_SPINNER_CHANGE:
+    case WM_CUSTEDIT_ENTER:
+      if (OnValueChanged(u, control)) u.RedrawIfShown();
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}

@@ -1,0 +1,144 @@
+// The Extras page's additions to one render, step by step; see extras_render.h.
+#include "extras/extras_render.h"
+
+#include <vector>
+
+#if __has_include("extras/passes/coverage_mask.h")
+#define MAPLOOM_HAVE_EXTRAS_PASSES 1
+#include "extras/passes/coverage_mask.h"
+#include "extras/passes/face_fill.h"
+#include "extras/passes/padding.h"
+#include "extras/passes/stroke.h"
+#endif
+
+struct ExtrasRender::Coverage {
+#if MAPLOOM_HAVE_EXTRAS_PASSES
+  CoverageMask mask;
+#endif
+};
+
+namespace {
+
+[[maybe_unused]] void MemoryError(const char* text) { MessageBoxA(nullptr, text, "Memory Error!", MB_OK); }
+
+}  // namespace
+
+ExtrasRender::ExtrasRender(const ExtrasSettings& settings, ILineSink* sink)
+    : settings_(settings), sink_(sink), plainStrokes_(settings.PlainStrokes()) {
+  bake_.bakeMirrored = settings.bakeMirrored != 0;
+  bakeAdds_ = bake_.bakeMirrored;
+}
+
+ExtrasRender::~ExtrasRender() = default;
+
+void ExtrasRender::BeginImage(Bitmap* image) {
+  if (sink_) sink_->BeginImage(image->Width(), image->Height());
+}
+
+bool ExtrasRender::ByMaterialId(Mtl* material) const {
+  return UsesMaterialIds(settings_.subMaterialsByMatId, material);
+}
+
+bool ExtrasRender::FindSources(Mtl* material, Mesh* mesh, int* count) {
+  const bool go = FindMaterialIdSources(material, mesh, &idSources_);
+  *count = idSources_.usableCount;
+  return go;
+}
+
+bool ExtrasRender::PrepareBake(int width, int height) {
+  if (settings_.padding <= 0 && !settings_.transparentBackground) return true;
+#if MAPLOOM_HAVE_EXTRAS_PASSES
+  coverage_ = std::make_unique<Coverage>();
+  if (!coverage_->mask.Allocate(width, height)) {
+    coverage_.reset();
+    MemoryError("Not enough memory to record the baked pixels.\n");
+    return false;
+  }
+  bake_.coverage = &coverage_->mask;
+  bakeAdds_ = true;
+#else
+  (void)width;
+  (void)height;
+#endif
+  return true;
+}
+
+void ExtrasRender::BakeByMaterialId(Bitmap* output, Mesh* mesh, const TVFace* layoutFaces,
+                                    const Point3* layoutVerts, int layoutVertCount) {
+  ::BakeByMaterialId(output, mesh, layoutFaces, layoutVerts, layoutVertCount, idSources_, Bake());
+}
+
+bool ExtrasRender::AfterBake(Bitmap* output, int backgroundR, int backgroundG, int backgroundB) {
+  if (!coverage_) return true;
+#if MAPLOOM_HAVE_EXTRAS_PASSES
+  // The background first, so that the padding ring stays opaque around the baked faces.
+  if (settings_.transparentBackground)
+    ClearUncoveredPixels(output, coverage_->mask, backgroundR, backgroundG, backgroundB);
+  if (settings_.padding > 0 && !PadBakedPixels(output, coverage_->mask, settings_.padding)) {
+    MemoryError("Not enough memory to pad the bake.\n");
+    return false;
+  }
+#else
+  (void)output;
+  (void)backgroundR;
+  (void)backgroundG;
+  (void)backgroundB;
+#endif
+  return true;
+}
+
+bool ExtrasRender::FillFaces(Bitmap* image, const TVFace* layoutFaces, int faceCount, const Point3* layoutVerts,
+                             int layoutVertCount, const Face* meshFaces, const unsigned char* keep) {
+  if (!FillsFaces() || !layoutFaces || !layoutVerts) return true;
+#if MAPLOOM_HAVE_EXTRAS_PASSES && __has_include("extras/passes/face_fill.h")
+  FillLayout layout{layoutFaces, faceCount, layoutVerts, layoutVertCount, meshFaces, keep};
+  FaceFillMode mode = FaceFillMode::Off;
+  switch (settings_.fill) {
+    case ExtrasFill::Material: mode = FaceFillMode::Material; break;
+    case ExtrasFill::Island: mode = FaceFillMode::Island; break;
+    case ExtrasFill::Check: mode = FaceFillMode::Check; break;
+    case ExtrasFill::Off: break;
+  }
+  if (!FillLayoutFaces(image, layout, mode, settings_.fillOpacity)) {
+    MemoryError("Not enough memory to fill the faces.\n");
+    return false;
+  }
+#else
+  (void)image;
+  (void)faceCount;
+  (void)layoutVertCount;
+  (void)meshFaces;
+  (void)keep;
+#endif
+  return true;
+}
+
+void ExtrasRender::ReportAndDraw(Bitmap* image, int x0, int y0, int x1, int y1, int r, int g, int b, int wrap,
+                                 StrokeKind kind) {
+  if (sink_) {
+    LineStroke stroke;
+    stroke.x0 = x0;
+    stroke.y0 = y0;
+    stroke.x1 = x1;
+    stroke.y1 = y1;
+    stroke.r = r & 0xFFFF;
+    stroke.g = g & 0xFFFF;
+    stroke.b = b & 0xFFFF;
+    stroke.width = settings_.lineWidth < 1 ? 1 : settings_.lineWidth;
+    stroke.antialias = settings_.antialias ? TRUE : FALSE;
+    stroke.wrap = wrap ? TRUE : FALSE;
+    stroke.kind = kind;
+    if (sink_->TakeStroke(stroke)) return;
+  }
+#if MAPLOOM_HAVE_EXTRAS_PASSES && __has_include("extras/passes/stroke.h")
+  if (!plainStrokes_) {
+    StrokeStyle style;
+    style.width = settings_.lineWidth;
+    style.antialias = settings_.antialias != 0;
+    style.wrap = wrap != 0;
+    DrawStroke(image, x0, y0, x1, y1, r, g, b, style);
+    return;
+  }
+#endif
+  DrawLine(x0, y0, x1, y1, r, g, b, image, wrap);
+}

@@ -1,0 +1,217 @@
+// The Extras page's render hooks on small drawn fixtures: mirrored faces in the bake, the
+// bake by material ID with its per-slot messages, and clip mode for the wireframe.
+#include <gtest/gtest.h>
+
+#include "layout/test_scene.h"
+
+namespace layout_test {
+namespace {
+
+// A 4 x 4 texture whose every texel differs, so that a pixel tells which texel it shows.
+MemoryBitmap* Texels() {
+  std::vector<BMM_Color_64> texels;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) texels.push_back({static_cast<WORD>(0x1000 * (c + 1)), static_cast<WORD>(0x100 * (r + 1)), 0x55, 0});
+  return MakeImage(4, 4, texels);
+}
+
+// The picture of faces baked into a 16 x 16 image with a standard material, layout on
+// channel 1 and texture coordinates on channel 2.
+std::vector<BMM_Color_64> Bake(const std::vector<Point3>& layout, const std::vector<Point3>& texture,
+                               const std::vector<Tri>& faces, bool mirrored) {
+  Mesh mesh = MakeMesh(layout, faces);
+  SetChannel(mesh, 1, layout, faces);
+  SetChannel(mesh, 2, texture, faces);
+  LayoutScene scene(16, 16);
+  scene.u.settings.textureMapTriangles = 1;
+  scene.u.settings.extras.bakeMirrored = mirrored ? 1 : 0;
+  SceneNode* node = scene.AddNode(mesh);
+  node->SetMaterial(MakeStd(MakeTexture(2, Texels())));
+  scene.Pick(node);
+  MemoryBitmap* image = scene.Image();
+  return {image->pixels(), image->pixels() + 16 * 16};
+}
+
+std::vector<Tri> Reversed(std::vector<Tri> faces) {
+  for (Tri& t : faces) std::swap(t[1], t[2]);
+  return faces;
+}
+
+// A mirrored island is the same triangles wound the other way:
+//
+//   3 ------ 2        counter-clockwise (0 1 2) and (0 2 3);
+//   |     /  |        its mirrored twin (0 2 1) and (0 3 2) covers the same pixels
+//   |   /    |        with the same texels, each corner keeping its own (u, v)
+//   | /      |
+//   0 ------ 1
+TEST(BakeMirrored, MirroredIslandFillsTheSamePixelsAsItsTwin) {
+  const std::vector<Point3> layout = {{0.1f, 0.15f, 0}, {0.85f, 0.1f, 0}, {0.9f, 0.8f, 0}, {0.12f, 0.9f, 0}};
+  const std::vector<Point3> texture = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  const std::vector<Tri> faces = {{0, 1, 2}, {0, 2, 3}};
+  const std::vector<BMM_Color_64> plain = Bake(layout, texture, faces, false);
+  const std::vector<BMM_Color_64> background(16 * 16, kBackground);
+  ASSERT_NE(plain, background);
+
+  // Off: as written, the twin is not drawn at all.
+  EXPECT_EQ(Bake(layout, texture, Reversed(faces), false), background);
+  // On: the twin and the island itself come out pixel for pixel as the island without it.
+  EXPECT_EQ(Bake(layout, texture, Reversed(faces), true), plain);
+  EXPECT_EQ(Bake(layout, texture, faces, true), plain);
+  // A face of no area stays unfilled.
+  EXPECT_EQ(Bake({{0.1f, 0.1f, 0}, {0.5f, 0.5f, 0}, {0.9f, 0.9f, 0}}, texture, {{0, 1, 2}}, true), background);
+}
+
+// A layout mirrored in u (as a symmetric model's second half is) is filled with the
+// texture the right way round: its pixels show the texels of their own corners.
+TEST(BakeMirrored, MirroredHalfShowsItsOwnTexture) {
+  // One triangle and its mirror image in u = 0.5; texture coordinates the same.
+  const std::vector<Point3> layout = {{0.05f, 0.05f, 0}, {0.45f, 0.05f, 0}, {0.05f, 0.45f, 0},
+                                      {0.95f, 0.05f, 0}, {0.55f, 0.05f, 0}, {0.95f, 0.45f, 0}};
+  const std::vector<Point3> texture = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  const std::vector<BMM_Color_64> image = Bake(layout, texture, {{0, 1, 2}, {3, 4, 5}}, true);
+  auto at = [&](int x, int y) { return image[static_cast<std::size_t>(y * 16 + x)]; };
+  // The right-angle corner (u = 0, texel column 0, v flipped: texel row 3) at the bottom
+  // left of the first face and at the bottom right of its mirror image.
+  EXPECT_EQ(at(1, 14), at(14, 14));
+  EXPECT_EQ(at(1, 14).a, 0xFFFF);
+  EXPECT_EQ(at(1, 14).r, 0x1000);
+}
+
+// Three quads side by side, material IDs 0, 1, 2; sub-materials red, blue, green on their
+// own channels.
+//
+//   v 0.9 +------+------+------+
+//         | id 0 | id 1 | id 2 |
+//   v 0.1 +------+------+------+
+//        0.05   0.35   0.65   0.95
+struct ThreeMaterials {
+  static constexpr BMM_Color_64 kRed{0xF000, 0, 0, 0}, kBlue{0, 0, 0xF000, 0}, kGreen{0, 0xF000, 0, 0};
+  ThreeMaterials(int width = 30, int height = 10) : scene(width, height) {
+    std::vector<Point3> verts;
+    std::vector<Tri> faces;
+    for (int q = 0; q < 3; ++q) {
+      const float u0 = 0.05f + 0.3f * static_cast<float>(q), u1 = u0 + 0.3f;
+      const auto i = static_cast<DWORD>(verts.size());
+      verts.insert(verts.end(), {{u0, 0.1f, 0}, {u1, 0.1f, 0}, {u1, 0.9f, 0}, {u0, 0.9f, 0}});
+      faces.push_back({i, i + 1, i + 2});
+      faces.push_back({i, i + 2, i + 3});
+    }
+    Mesh mesh = MakeMesh(verts, faces);
+    SetChannel(mesh, 1, verts, faces);
+    SetChannel(mesh, 3, verts, faces);
+    for (int f = 0; f < 6; ++f) mesh.faces()[f].setMatID(static_cast<WORD>(f / 2));
+    node = scene.AddNode(mesh);
+    material = std::make_shared<standalone::MultiMaterial>();
+    for (BMM_Color_64 c : {kRed, kBlue, kGreen}) material->slots.push_back(MakeStd(MakeTexture(1, MakeImage(1, 1, {c}))));
+    node->SetMaterial(material);
+    scene.u.settings.textureMapTriangles = 1;
+  }
+  standalone::BitmapTexture* Texture(int slot) {
+    auto* sub = static_cast<standalone::StdMaterial*>(material->slots[static_cast<std::size_t>(slot)].get());
+    return static_cast<standalone::BitmapTexture*>(sub->diffuse.get());
+  }
+  // The colour in the middle of quad q, without its alpha; 'a' holds whether it is opaque.
+  BMM_Color_64 Middle(int q) { return scene.Image()->At(5 + 10 * q, 5); }
+  LayoutScene scene;
+  SceneNode* node;
+  std::shared_ptr<standalone::MultiMaterial> material;
+};
+
+BMM_Color_64 Opaque(BMM_Color_64 c) { return {c.r, c.g, c.b, 0xFFFF}; }
+
+TEST(SubMaterialsByMaterialId, EachFaceTakesItsOwnSubMaterial) {
+  ThreeMaterials t;
+  t.scene.u.settings.extras.subMaterialsByMatId = 1;
+  t.scene.Pick(t.node);
+  EXPECT_EQ(t.Middle(0), Opaque(ThreeMaterials::kRed));
+  EXPECT_EQ(t.Middle(1), Opaque(ThreeMaterials::kBlue));
+  EXPECT_EQ(t.Middle(2), Opaque(ThreeMaterials::kGreen));
+  EXPECT_EQ(t.scene.u.textureSourceCount, 3);
+  EXPECT_TRUE(standalone::Host().messageBoxes.empty());
+
+  // As written, sub-materials 2 and 3 are projections chosen by normal: every quad the same.
+  ThreeMaterials asWritten;
+  asWritten.scene.Pick(asWritten.node);
+  EXPECT_EQ(asWritten.Middle(0), asWritten.Middle(1));
+  EXPECT_EQ(asWritten.Middle(1), asWritten.Middle(2));
+}
+
+TEST(SubMaterialsByMaterialId, IdsWrapAroundTheSlotCountAndReadEachSlotsChannelAndCrop) {
+  ThreeMaterials t;
+  t.scene.u.settings.extras.subMaterialsByMatId = 1;
+  Mesh& mesh = LayoutScene::Geom(t.node)->mesh();
+  mesh.faces()[4].setMatID(3);  // 3 mod 3 = 0: sub-material 1
+  mesh.faces()[5].setMatID(3);
+  // Sub-material 2 reads channel 3 through the right half of a two-texel texture.
+  t.Texture(1)->SetMapChannel(3);
+  t.Texture(1)->SetBitmap(MakeImage(2, 1, {ThreeMaterials::kGreen, ThreeMaterials::kBlue}));
+  t.Texture(1)->SetCrop(0.5f, 0, 0.5f, 1);
+  t.scene.Pick(t.node);
+  EXPECT_EQ(t.Middle(0), Opaque(ThreeMaterials::kRed));
+  EXPECT_EQ(t.Middle(1), Opaque(ThreeMaterials::kBlue));
+  EXPECT_EQ(t.Middle(2), Opaque(ThreeMaterials::kRed));
+}
+
+// The search's messages per slot: a missing channel is said once for its slot and only that
+// slot's faces stay unfilled; a texture without explicit UVW mapping ends the render.
+TEST(SubMaterialsByMaterialId, MessagesPerSlot) {
+  {
+    ThreeMaterials t;
+    t.scene.u.settings.extras.subMaterialsByMatId = 1;
+    t.Texture(0)->SetMapChannel(5);
+    t.Texture(2)->SetMapChannel(7);
+    t.scene.Pick(t.node);
+    const auto& boxes = standalone::Host().messageBoxes;
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "Map Channel Warning!");
+    EXPECT_EQ(boxes[0].text, "There are no faces with map channel 5.\nIgnoring texture map id 1.\n");
+    EXPECT_EQ(boxes[1].text, "There are no faces with map channel 7.\nIgnoring texture map id 3.\n");
+    EXPECT_EQ(t.Middle(0), kBackground);
+    EXPECT_EQ(t.Middle(1), Opaque(ThreeMaterials::kBlue));
+    EXPECT_EQ(t.Middle(2), kBackground);
+    EXPECT_EQ(t.scene.u.textureSourceCount, 1);
+  }
+  {
+    ThreeMaterials t;
+    t.scene.u.settings.extras.subMaterialsByMatId = 1;
+    t.Texture(2)->SetUVWSource(1);
+    t.scene.Shown();
+    t.scene.Pick(t.node);
+    const auto& boxes = standalone::Host().messageBoxes;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Map Error!");
+    EXPECT_EQ(boxes[0].text, "UVW mapping must be set to explicit, aborting..");
+    EXPECT_EQ(t.Middle(0), kBackground);  // nothing baked: the render ended
+    EXPECT_EQ(t.scene.Image()->refreshCount(), 0);
+  }
+  {
+    // No usable slot: the layout is drawn without texture triangles, as the search would.
+    ThreeMaterials t;
+    t.scene.u.settings.extras.subMaterialsByMatId = 1;
+    t.material->slots = {nullptr, MakeStd(nullptr)};
+    t.scene.Pick(t.node);
+    EXPECT_EQ(t.scene.u.textureSourceCount, 0);
+    EXPECT_TRUE(standalone::Host().messageBoxes.empty());
+    EXPECT_EQ(t.scene.Image()->At(3, 1), kOpenEdge);  // the top side of quad 0
+  }
+}
+
+// Clip mode: an edge that runs past the right border is cut there instead of re-entering on
+// the left. Edge (0.75, 0.5) to (1.25, 0.5) in a 16 x 9 image: columns 12 to 20 on row 4.
+TEST(ClipLines, WireframeClipsInsteadOfWrapping) {
+  for (bool clip : {false, true}) {
+    const std::vector<Point3> uv = {{0.75f, 0.5f, 0}, {1.25f, 0.5f, 0}, {1.0f, 0.5f, 0}};
+    Mesh mesh = MakeMesh(uv, {{0, 1, 2}});
+    mesh.faces()[0].flags = EDGE_A;
+    SetChannel(mesh, 1, uv, {{0, 1, 2}});
+    LayoutScene scene(16, 9);
+    scene.Check(kMarkOpenEdges, false);
+    scene.u.settings.extras.clipLines = clip ? 1 : 0;
+    scene.Pick(scene.AddNode(mesh));
+    const std::string row = Picture(scene.Image())[4];
+    EXPECT_EQ(row, clip ? "............WWWW" : "WWWWW.......WWWW") << (clip ? "clip" : "wrap");
+  }
+}
+
+}  // namespace
+}  // namespace layout_test
