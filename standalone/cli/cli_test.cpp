@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "standalone/imageio/image_file.h"
@@ -21,19 +22,21 @@ namespace {
 struct Result {
   int status = -1;
   std::string err;
+  std::string out;  // standard output
 };
 
-// Runs maploom with args (no shell), capturing standard error.
+// Runs maploom with args (no shell), capturing standard output and standard error.
 Result Maploom(const std::vector<std::string>& args) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return {};
+  int errPipe[2], outPipe[2];
+  if (pipe(errPipe) != 0 || pipe(outPipe) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(pipeFds[1], STDERR_FILENO);
+    dup2(errPipe[1], STDERR_FILENO);
+    dup2(outPipe[1], STDOUT_FILENO);
     int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, STDIN_FILENO);
-    dup2(devnull, STDOUT_FILENO);
-    close(pipeFds[0]);
+    close(errPipe[0]);
+    close(outPipe[0]);
     std::vector<char*> argv;
     std::string program = MAPLOOM_BINARY;
     argv.push_back(program.data());
@@ -43,12 +46,18 @@ Result Maploom(const std::vector<std::string>& args) {
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  close(pipeFds[1]);
+  close(errPipe[1]);
+  close(outPipe[1]);
   Result run;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) run.err.append(buf, static_cast<std::size_t>(n));
-  close(pipeFds[0]);
+  auto drain = [](int fd, std::string* into) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) into->append(buf, static_cast<std::size_t>(n));
+    close(fd);
+  };
+  std::thread errReader(drain, errPipe[0], &run.err);
+  drain(outPipe[0], &run.out);
+  errReader.join();
   int status = 0;
   waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -302,5 +311,290 @@ TEST_F(CommandLine, PluginErrorsAndUnpickableNodesFail) {
   EXPECT_TRUE(fs::exists(out));
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------------------
+// The command line as a pipeline tool: exit codes, warnings, several nodes and files, output
+// conventions.
 
+standalone::ImageData ReadImage(const std::string& path) {
+  standalone::ImageData image;
+  std::string error;
+  EXPECT_TRUE(standalone::ReadImageFile(path, &image, &error)) << error;
+  return image;
+}
+
+int CountDrawn(const standalone::ImageData& image) {
+  return static_cast<int>(image.pixels.size()) - CountAlpha(image, 0);
+}
+
+// Bad usage exits 2 with the reason, the real limit or the nearest known name, and writes
+// nothing; numbers are decimal only.
+TEST_F(CommandLine, BadUsageExitsTwoAndSaysWhatWouldBeRight) {
+  std::string obj = Write("quad.obj", kQuadObj);
+  const std::string out = (dir / "x.png").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"rendr", obj, "-o", out}, "unknown command \"rendr\"; did you mean \"render\"?"},
+      {{"render", obj, "-o", out, "--widht", "64"}, "unknown option \"--widht\"; did you mean \"--width\"?"},
+      {{"render", obj, "-o", out, "--no-textur"}, "did you mean \"--no-texture\"?"},
+      {{"render", obj, "-o", out, "--width", "0x40"}, "--width: \"0x40\" is not a whole number from 0 to 65535"},
+      {{"render", obj, "-o", out, "--width", ""}, "--width: \"\" is not a whole number from 0 to 65535"},
+      {{"render", obj, "-o", out, "--width", "-5"}, "from 0 to 65535"},
+      {{"render", obj, "-o", out, "--width", "6.5"}, "from 0 to 65535"},
+      {{"render", obj, "-o", out, "--mat-id", "10001"}, "--mat-id: \"10001\" is not a whole number from 0 to 10000"},
+      {{"render", obj, "-o", out, "--png-level", "10"}, "from 0 to 9"},
+      {{"render", obj, "-o", out, "-j", "0"}, "from 1 to 256"},
+      {{"render", obj, "-o", out, "--background", "1,2"}, "is not a colour"},
+      {{"render", obj, "-o", out, "--tiles", "grid"}, "expected udim"},
+      {{"render", obj, "-o", out, "--tiles", "udim"}, "put {udim} in -o"},
+      {{"render", obj, obj, "-o", out}, "several scene files need {stem} in -o"},
+      {{"render", obj, obj, "-o", "-"}, "-o - writes one image"},
+      {{"render", obj, "-o", out, "--format", "gif"}, "--format: \"gif\" is not an image format"},
+      {{"render", obj, "-o", (dir / "x.xyz").string()}, "cannot tell the image format"},
+      {{"render", obj, "-o", out, "--all-nodes", "--node", "A"}, "--all-nodes and --node exclude each other"},
+      {{"render", obj}, "--output is required"},
+      {{}, "A subcommand is required"},
+  };
+  for (const Case& c : cases) {
+    Result run = Maploom(c.args);
+    EXPECT_EQ(run.status, 2) << c.reason << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out)) << c.reason;
+  }
+  // Leading zeros are decimal: 010 is ten, not octal eight.
+  Result run = Maploom({"render", obj, "-o", out, "--width", "010", "--height", "012", "--quiet"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  standalone::ImageData image = ReadImage(out);
+  EXPECT_EQ(image.width, 10);
+  EXPECT_EQ(image.height, 12);
+}
+
+TEST_F(CommandLine, VersionNamesTheProgramAndTheModule) {
+  Result run = Maploom({"--version"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("maploom ", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("MAPLOOM.dlu: "), std::string::npos) << run.out;
+}
+
+// -o - writes the image to standard output: the same bytes as the file, a PNG by default and
+// any format with --format.
+TEST_F(CommandLine, DashWritesTheImageToStandardOutput) {
+  std::string obj = Write("quad.obj", kQuadObj);
+  const std::string file = (dir / "quad.png").string();
+  ASSERT_EQ(Maploom({"render", obj, "-o", file, "--width", "64", "--height", "64", "-q"}).status, 0);
+  Result run = Maploom({"render", obj, "-o", "-", "--width", "64", "--height", "64", "-q"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.err.empty()) << run.err;
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(run.out, bytes);
+  std::ofstream(dir / "piped.png", std::ios::binary) << run.out;
+  EXPECT_EQ(ReadImage((dir / "piped.png").string()).pixels, ReadImage(file).pixels);
+
+  run = Maploom({"render", obj, "-o", "-", "--format", "tif", "--width", "64", "--height", "64", "-q"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::ofstream(dir / "piped.tif", std::ios::binary) << run.out;
+  EXPECT_EQ(ReadImage((dir / "piped.tif").string()).pixels, ReadImage(file).pixels);
+  // Nothing is left in the temporary folder's name space of this test either.
+  for (auto& entry : fs::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().find(".maploom-"), std::string::npos) << entry.path();
+}
+
+// An output that is a symlink is written through to its target, which keeps its mode; a
+// symlink to a file not there yet creates it.
+TEST_F(CommandLine, SymlinkedOutputsAreWrittenThroughAndKeepTheirMode) {
+  std::string obj = Write("quad.obj", kQuadObj);
+  fs::create_directories(dir / "real");
+  const fs::path target = dir / "real" / "layout.png";
+  std::ofstream(target) << "old";
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(fs::path("real") / "layout.png", dir / "link.png");  // relative to the link's folder
+  fs::create_symlink(dir / "link.png", dir / "chain.png");                // a chain of two
+  fs::create_symlink(dir / "real" / "new.png", dir / "dangling.png");
+
+  for (const char* link : {"link.png", "chain.png"}) {
+    Result run = Maploom({"render", obj, "-o", (dir / link).string(), "--width", "32", "--height", "32", "-q"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+    EXPECT_EQ(ReadImage(target.string()).width, 32) << link;
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << link;
+  }
+  Result run = Maploom({"render", obj, "-o", (dir / "dangling.png").string(), "--width", "32", "--height", "32", "-q"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.png"));
+  EXPECT_EQ(ReadImage((dir / "real" / "new.png").string()).width, 32);
+  for (const auto& folder : {dir, dir / "real"})
+    for (auto& entry : fs::directory_iterator(folder))
+      EXPECT_EQ(entry.path().filename().string().find(".maploom-"), std::string::npos) << entry.path();
+}
+
+// Each thing the image would hide is one warning line; the image is still written (exit 0),
+// -q silences it, and --strict makes it a failure with exit 3 and no file.
+TEST_F(CommandLine, WarningsForWhatTheImageHidesAndStrictFailures) {
+  const std::string quad = Write("quad.obj", kQuadObj);
+  const std::string noUvs = Write("nouv.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n");
+  // A DAE-like trap: every UV at one point.
+  const std::string flat = Write("flat.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nf 1/1 2/1 3/1\n");
+  Write("missing.mtl", "newmtl m\nmap_Kd textures/missing.png\n");
+  const std::string missing = Write("missing.obj", std::string("mtllib missing.mtl\nusemtl m\n") + kQuadObj);
+  struct Case {
+    std::string scene;
+    std::vector<std::string> extra;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {noUvs, {}, "has no map channel 1 (it has none: the model has no UVs)"},
+      {noUvs, {}, "the image is empty: not one pixel was drawn: node \"defaultobject\" has no map channel 1"},
+      {quad, {"--channel", "5"}, "has no map channel 5 (it has 1)"},
+      {flat, {}, "the UVs of map channel 1 have no area"},
+      {quad, {"--ticks"}, "--ticks: node \"defaultobject\" has no selected vertices"},
+      {missing, {}, "texture image \"textures/missing.png\" is missing: all 2 faces of node \"defaultobject\" stay empty"},
+      {missing, {"--no-overlay-wireframe"}, "the image is empty: not one pixel was drawn: a texture image is missing"},
+      {quad, {"--no-texture", "--use-mat-id", "--mat-id", "7"}, "--use-mat-id: no face has material ID 7"},
+  };
+  const std::string out = (dir / "out.png").string();
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"render", c.scene, "-o", out, "--width", "32", "--height", "32"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    Result run = Maploom(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("maploom: warning: " ), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(out)) << c.warning;
+    fs::remove(out);
+
+    args.push_back("-q");
+    run = Maploom(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "") << c.warning;
+    fs::remove(out);
+
+    args.push_back("--strict");
+    run = Maploom(args);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--strict: "), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out)) << c.warning;
+  }
+  // A render with nothing to hide passes --strict.
+  Result run = Maploom({"render", quad, "-o", out, "--strict"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+}
+
+// A missing texture image would leave every face and the wireframe undrawn: the wireframe
+// is drawn over the (empty) bake instead, exactly as --overlay-wireframe draws it.
+TEST_F(CommandLine, AMissingTextureDrawsTheWireframe) {
+  Write("missing.mtl", "newmtl m\nmap_Kd missing.png\n");
+  const std::string missing = Write("missing.obj", std::string("mtllib missing.mtl\nusemtl m\n") + kQuadObj);
+  const std::string out = (dir / "out.png").string(), wire = (dir / "wire.png").string();
+  ASSERT_EQ(Maploom({"render", missing, "-o", out, "--width", "64", "--height", "64", "-q"}).status, 0);
+  ASSERT_EQ(Maploom({"render", missing, "-o", wire, "--width", "64", "--height", "64", "-q", "--no-texture"}).status, 0);
+  standalone::ImageData image = ReadImage(out);
+  EXPECT_EQ(image.pixels[48 * 64 + 30], (BMM_Color_64{0, 0xFF00, 0, 0xFFFF}));  // the bottom side, green
+  EXPECT_EQ(image.pixels, ReadImage(wire).pixels);
+  ASSERT_EQ(Maploom({"render", missing, "-o", out, "--width", "64", "--height", "64", "-q", "--no-overlay-wireframe"})
+                .status,
+            0);
+  EXPECT_EQ(CountDrawn(ReadImage(out)), 0);
+}
+
+// Two nodes of a scene file, far apart in space and in the layout, the second rotated:
+//
+//   layout:  A in (0.1 .. 0.4)², B in (0.6 .. 0.9)², no pixel in common
+//
+// merged into one layout (--node twice, or --all-nodes) draw exactly the union of their
+// single renders.
+const char* kTwoNodes = R"({
+  "nodes": [
+    {"name": "A",
+     "mesh": {"vertices": [[0,0,0],[1,0,0],[1,1,0],[0,1,0]], "faces": [[0,1,2],[0,2,3]],
+              "channels": {"1": {"verts": [[0.1,0.1],[0.4,0.1],[0.4,0.4],[0.1,0.4]], "faces": [[0,1,2],[0,2,3]]}}},
+     "selection": [0]},
+    {"name": "B", "transform": {"rotate": [0, 0, 90], "translate": [5, 0, 0]},
+     "mesh": {"vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]],
+              "channels": {"1": {"verts": [[0.6,0.6],[0.9,0.6],[0.6,0.9]], "faces": [[0,1,2]]}}},
+     "selection": [2]},
+    {"name": "Cam", "object": "camera"}
+  ]})";
+
+TEST_F(CommandLine, SeveralNodesMergeIntoOneLayout) {
+  const std::string scene = Write("two.json", kTwoNodes);
+  auto render = [&](const std::vector<std::string>& nodes, const std::string& name) {
+    std::vector<std::string> args{"render", scene, "-o", (dir / name).string(), "--width", "96", "--height", "96",
+                                  "--ticks", "--all-edges", "-q"};
+    args.insert(args.end(), nodes.begin(), nodes.end());
+    Result run = Maploom(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return ReadImage((dir / name).string());
+  };
+  const standalone::ImageData a = render({"--node", "A"}, "a.png"), b = render({"--node", "B"}, "b.png");
+  ASSERT_GT(CountDrawn(a), 0);
+  ASSERT_GT(CountDrawn(b), 0);
+  standalone::ImageData expected = a;
+  for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
+    ASSERT_FALSE(a.pixels[i].a != 0 && b.pixels[i].a != 0) << "the fixture's nodes overlap at pixel " << i;
+    if (b.pixels[i].a != 0) expected.pixels[i] = b.pixels[i];
+  }
+  EXPECT_EQ(render({"--node", "A", "--node", "B"}, "ab.png").pixels, expected.pixels);
+  EXPECT_EQ(render({"--all-nodes"}, "all.png").pixels, expected.pixels);
+
+  // The output pattern names the merged node.
+  Result run = Maploom({"render", scene, "-o", (dir / "{stem}-{node}.png").string(), "--all-nodes", "-q"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(dir / "two-A+B.png"));
+  // The camera cannot be merged, an unknown node is named.
+  run = Maploom({"render", scene, "-o", (dir / "x.png").string(), "--node", "A", "--node", "Cam"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("\"Cam\" cannot be merged"), std::string::npos) << run.err;
+  run = Maploom({"render", scene, "-o", (dir / "x.png").string(), "--node", "A", "--node", "Nope"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("no node \"Nope\""), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir / "x.png"));
+}
+
+// A batch of three scene files, one broken: the other two are written, the summary says
+// so, and the exit status is the failure's; in parallel the same.
+TEST_F(CommandLine, ABatchRendersEveryFileAndReportsTheWorst) {
+  const std::string one = Write("one.obj", kQuadObj), two = Write("two.json", kTwoNodes);
+  const std::string broken = Write("broken.json", "{\"nodes\": [ {\"name\": 3 ");
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    Result run = Maploom({"render", one, broken, two, "-o", (dir / "{stem}.png").string(), "--all-nodes", "-j", jobs, "-q"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("broken.json"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("maploom: 3 scene files: 2 rendered, 1 failed"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(dir / "one.png"));
+    EXPECT_TRUE(fs::exists(dir / "two.png"));
+    EXPECT_FALSE(fs::exists(dir / "broken.png"));
+    fs::remove(dir / "one.png");
+    fs::remove(dir / "two.png");
+  }
+  // All well: exit 0, the summary only without -q.
+  Result run = Maploom({"render", one, two, "-o", (dir / "{stem}.png").string(), "--all-nodes"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("2 scene files: 2 rendered, 0 failed"), std::string::npos) << run.err;
+  // A warning under --strict in one file: that file is refused, the status is 3.
+  run = Maploom({"render", one, two, "-o", (dir / "s-{stem}.png").string(), "--all-nodes", "--ticks", "--strict",
+                 "-q"});
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("1 rendered, 0 failed, 1 refused by --strict"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir / "s-one.png"));
+  EXPECT_TRUE(fs::exists(dir / "s-two.png"));
+}
+
+// A 65535 x 65535 image needs 32 GiB: the failure says so.
+TEST_F(CommandLine, AnImageTooLargeForMemorySaysHowMuchWasAskedFor) {
+  if (sysconf(_SC_PHYS_PAGES) * static_cast<double>(sysconf(_SC_PAGE_SIZE)) > 30.0 * (1 << 30))
+    GTEST_SKIP() << "this machine could hold the image";
+  std::string obj = Write("quad.obj", kQuadObj);
+  Result run = Maploom({"render", obj, "-o", (dir / "x.png").string(), "--width", "65535", "--height", "65535", "-q"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("could not get 32.0 GiB of memory for a 65535 x 65535 image"), std::string::npos) << run.err;
+}
+
+}  // namespace

@@ -129,10 +129,9 @@ int main(int argc, char** argv) {
   renderCommand->add_option("--format", render.format,
                             "Image format, whatever the extension: png, tif, exr, tga, jpg or bmp "
                             "(with -o -: default png)");
-  renderCommand->add_option_function<std::string>(
-      "--node", [&render](const std::string& name) { render.nodeNames.push_back(name); },
-      "Node to draw; repeat to merge several into one layout (default: the only geometric node)")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+  renderCommand->add_option("--node", render.nodeNames,
+                            "Node to draw; repeat to merge several into one layout (default: the only geometric node)")
+      ->allow_extra_args(false)
       ->type_name("NAME");
   renderCommand->add_flag("--all-nodes", render.allNodes, "Merge every geometric node into one layout");
   AddNumber(renderCommand, "--width", render.width, 0, standalone::kMaxImageSide,

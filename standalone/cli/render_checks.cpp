@@ -101,6 +101,8 @@ LayoutChecks CheckLayout(SceneNode& node, const std::string& label, const Render
   }
 
   if (textures) CheckTextures(node, label, options, &checks);
+  if (checks.missingTexture && checks.emptyCause.empty() && options.overlayWireframe == false)
+    checks.emptyCause = "a texture image is missing and --no-overlay-wireframe leaves out the wireframe";
 
   // Should nothing be drawn, what is likeliest to blame.
   if (checks.emptyCause.empty() && options.useMatId.value_or(false) && !textures) {
