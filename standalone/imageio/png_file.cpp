@@ -1,18 +1,24 @@
-// PNG files with libpng: 16-bit RGBA writing (zlib level and SUB filter chosen for speed)
-// and reading of every PNG colour type at 8 or 16 bits.
+// PNG files with libpng: 16-bit RGBA writing (zlib level and SUB filter chosen for speed,
+// the image data compressed on every core) and reading of every PNG colour type at 8 or 16 bits.
 //
 // libpng reports errors by longjmp. Each libpng call sequence therefore sits in its own
 // function whose locals are plain values; buffers live in the caller, so the jump never
 // skips a destructor.
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "standalone/imageio/image_formats.h"
+#include "standalone/imageio/parallel_deflate.h"
 
 namespace standalone {
 namespace {
@@ -49,6 +55,9 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 // Writing
 // -------
+//
+// libpng writes the container (signature, header, chunks with their CRCs); the image data
+// is one zlib stream made by ParallelDeflate from filtered rows, on every core.
 
 // Rows go out big-endian, as PNG stores 16-bit samples.
 void PackRow(const BMM_Color_64* pixels, int width, png_bytep row) {
@@ -61,22 +70,142 @@ void PackRow(const BMM_Color_64* pixels, int width, png_bytep row) {
   }
 }
 
-bool EncodePng(PngSession* s, const PixelView* image, const WriteOptions* options, png_bytep row) {
+constexpr std::size_t kPixelBytes = 8;  // the filters' byte distance: one 16-bit RGBA pixel
+
+int Paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return a;
+  return pb <= pc ? b : c;
+}
+
+// Filter type `type` (0 none, 1 sub, 2 up, 3 average, 4 Paeth) of the packed row `raw`
+// above `prior` (zeros for row 0) into out[1 .. n], with the type in out[0].
+void FilterRow(int type, const png_byte* raw, const png_byte* prior, std::size_t n, png_bytep out) {
+  out[0] = static_cast<png_byte>(type);
+  png_bytep f = out + 1;
+  const std::size_t d = kPixelBytes;
+  switch (type) {
+    case 0:
+      std::memcpy(f, raw, n);
+      break;
+    case 1:
+      for (std::size_t i = 0; i < d && i < n; ++i) f[i] = raw[i];
+      for (std::size_t i = d; i < n; ++i) f[i] = static_cast<png_byte>(raw[i] - raw[i - d]);
+      break;
+    case 2:
+      for (std::size_t i = 0; i < n; ++i) f[i] = static_cast<png_byte>(raw[i] - prior[i]);
+      break;
+    case 3:
+      for (std::size_t i = 0; i < d && i < n; ++i) f[i] = static_cast<png_byte>(raw[i] - prior[i] / 2);
+      for (std::size_t i = d; i < n; ++i)
+        f[i] = static_cast<png_byte>(raw[i] - (raw[i - d] + prior[i]) / 2);
+      break;
+    default:
+      for (std::size_t i = 0; i < d && i < n; ++i) f[i] = static_cast<png_byte>(raw[i] - prior[i]);
+      for (std::size_t i = d; i < n; ++i)
+        f[i] = static_cast<png_byte>(raw[i] - Paeth(raw[i - d], prior[i], prior[i - d]));
+      break;
+  }
+}
+
+// The usual choice of filter per row (libpng's too): the one whose bytes, read as signed,
+// have the smallest sum of magnitudes; the first of equals.
+std::uint64_t FilterCost(const png_byte* filtered, std::size_t n) {
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < n; ++i) sum += filtered[i] < 128 ? filtered[i] : 256 - filtered[i];
+  return sum;
+}
+
+// What one thread needs to make filtered rows: the packed row, the packed row above, and a
+// candidate row for the per-row filter choice.
+struct FilterScratch {
+  std::vector<png_byte> raw, prior, candidate;
+};
+
+// Makes filtered row y (1 + 8 * width bytes) into out.
+void MakeFilteredRow(const PixelView& image, bool subFilter, int y, png_bytep out,
+                     FilterScratch* scratch) {
+  const std::size_t n = static_cast<std::size_t>(image.width) * kPixelBytes;
+  const BMM_Color_64* row = image.pixels + static_cast<std::size_t>(y) * image.width;
+  scratch->raw.resize(n);
+  PackRow(row, image.width, scratch->raw.data());
+  if (subFilter) {
+    FilterRow(1, scratch->raw.data(), nullptr, n, out);
+    return;
+  }
+  scratch->prior.assign(n, 0);
+  if (y > 0) PackRow(row - image.width, image.width, scratch->prior.data());
+  scratch->candidate.resize(n + 1);
+  std::uint64_t best = 0;
+  for (int type = 0; type <= 4; ++type) {
+    png_bytep target = type == 0 ? out : scratch->candidate.data();
+    FilterRow(type, scratch->raw.data(), scratch->prior.data(), n, target);
+    const std::uint64_t cost = FilterCost(target + 1, n);
+    if (type == 0 || cost < best) {
+      best = cost;
+      if (type != 0) std::memcpy(out, target, n + 1);
+    }
+  }
+}
+
+bool WritePngHeader(PngSession* s, const PixelView* image) {
   if (setjmp(png_jmpbuf(s->png))) return false;
   png_init_io(s->png, s->file);
   png_set_IHDR(s->png, s->info, static_cast<png_uint_32>(image->width),
                static_cast<png_uint_32>(image->height), 16, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(s->png, options->pngCompressionLevel);
-  // One fixed filter spares libpng trying all five on every row: most of the time of a
-  // large 16-bit image at a low zlib level goes there.
-  if (options->pngSubFilter) png_set_filter(s->png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_write_info(s->png, s->info);
-  for (int y = 0; y < image->height; ++y) {
-    PackRow(image->pixels + static_cast<std::size_t>(y) * image->width, image->width, row);
-    png_write_row(s->png, row);
+  return true;
+}
+
+// One piece of the image data as IDAT chunks of at most 1 MiB.
+bool WritePngData(PngSession* s, const png_byte* data, std::size_t size) {
+  if (setjmp(png_jmpbuf(s->png))) return false;
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  static const png_byte kIdat[5] = "IDAT";
+  for (std::size_t done = 0; done < size; done += kChunk)
+    png_write_chunk(s->png, kIdat, data + done, std::min(kChunk, size - done));
+  return true;
+}
+
+// The closing chunk. (png_write_end would refuse: libpng did not see the IDATs written.)
+bool WritePngEnd(PngSession* s) {
+  if (setjmp(png_jmpbuf(s->png))) return false;
+  static const png_byte kIend[5] = "IEND";
+  png_write_chunk(s->png, kIend, nullptr, 0);
+  return true;
+}
+
+bool EncodePng(PngSession* s, const PixelView& image, const WriteOptions& options,
+               std::string* problem) {
+  if (!WritePngHeader(s, &image)) {
+    *problem = s->message;
+    return false;
   }
-  png_write_end(s->png, s->info);
+  DeflateOptions deflate;
+  deflate.level = options.pngCompressionLevel;
+  deflate.strategy = Z_FILTERED;  // what libpng itself uses for filtered rows
+  deflate.threads = ImageThreadCount();
+  std::vector<FilterScratch> scratch(static_cast<std::size_t>(deflate.threads));
+  const bool subFilter = options.pngSubFilter;
+  const auto source = [&](int y, unsigned char* out, int worker) {
+    MakeFilteredRow(image, subFilter, y, out, &scratch[static_cast<std::size_t>(worker)]);
+  };
+  bool sinkFailed = false;
+  const auto sink = [&](const unsigned char* data, std::size_t size) {
+    sinkFailed = !WritePngData(s, data, size);
+    return !sinkFailed;
+  };
+  const std::size_t rowBytes = 1 + static_cast<std::size_t>(image.width) * kPixelBytes;
+  if (!ParallelDeflate(image.height, rowBytes, source, deflate, sink, problem)) {
+    if (sinkFailed) *problem = s->message;
+    return false;
+  }
+  if (!WritePngEnd(s)) {
+    *problem = s->message;
+    return false;
+  }
   return true;
 }
 
@@ -155,7 +284,6 @@ bool WritePngFile(const std::string& file, const std::string& target, const Pixe
     return Fail(error, target,
                 "PNG compression level " + std::to_string(options.pngCompressionLevel) +
                     " is not between 0 and 9");
-  std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 8);
   PngSession s;
   s.writing = true;
   s.file = std::fopen(file.c_str(), "wb");
@@ -164,8 +292,9 @@ bool WritePngFile(const std::string& file, const std::string& target, const Pixe
   s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, OnPngError, OnPngWarning);
   if (s.png) s.info = png_create_info_struct(s.png);
   if (!s.png || !s.info) return Fail(error, target, "cannot start the PNG encoder");
-  if (!EncodePng(&s, &image, &options, row.data()))
-    return Fail(error, target, std::string("cannot write PNG: ") + s.message);
+  std::string problem;
+  if (!EncodePng(&s, image, options, &problem))
+    return Fail(error, target, "cannot write PNG: " + problem);
   // Buffered data reaches the disk only here: a full disk shows up now.
   const bool flushed = std::fflush(s.file) == 0 && !std::ferror(s.file);
   const int flushError = errno;
