@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -595,6 +596,70 @@ TEST_F(CommandLine, AnImageTooLargeForMemorySaysHowMuchWasAskedFor) {
   Result run = Maploom({"render", obj, "-o", (dir / "x.png").string(), "--width", "65535", "--height", "65535", "-q"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("could not get 32.0 GiB of memory for a 65535 x 65535 image"), std::string::npos) << run.err;
+}
+
+// Islands in UDIM tiles 1001, 1002 and 1011:
+//
+//   v 1..2 |            |            1011: (0.5 .. 0.9) x (1.5 .. 1.9)
+//   v 0..1 | 1001: (0.1 .. 0.4)²  | 1002: (1.6 .. 2.0) x (0.2 .. 0.6)
+//
+// The 1002 island's right side lies on u = 2, the tile's right edge: moved into 0..1 it is
+// u = 1, column W, which wrap mode would draw on column 0. Each tile image must hold only
+// its own island, clipped.
+const char* kUdimIslands = R"({
+  "nodes": [{"name": "Tiles",
+    "mesh": {"vertices": [[0,0,0],[1,0,0],[1,1,0],[0,1,0], [2,0,0],[3,0,0],[3,1,0],[2,1,0], [4,0,0],[5,0,0],[5,1,0],[4,1,0]],
+             "faces": [[0,1,2],[0,2,3], [4,5,6],[4,6,7], [8,9,10],[8,10,11]],
+             "channels": {"1": {"verts": [[0.1,0.1],[0.4,0.1],[0.4,0.4],[0.1,0.4],
+                                          [1.6,0.2],[2.0,0.2],[2.0,0.6],[1.6,0.6],
+                                          [0.5,1.5],[0.9,1.5],[0.9,1.9],[0.5,1.9]],
+                                "faces": [[0,1,2],[0,2,3], [4,5,6],[4,6,7], [8,9,10],[8,10,11]]}}}}]})";
+
+TEST_F(CommandLine, UdimTilesWriteOneImagePerOccupiedTile) {
+  const std::string scene = Write("tiles.json", kUdimIslands);
+  fs::create_directories(dir / "out");
+  Result run = Maploom({"render", scene, "-o", (dir / "out" / "{stem}.{udim}.png").string(), "--tiles", "udim",
+                        "--width", "100", "--height", "100", "-q"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> names;
+  for (auto& entry : fs::directory_iterator(dir / "out")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"tiles.1001.png", "tiles.1002.png", "tiles.1011.png"}));
+
+  struct Island {
+    std::string file;
+    double u0, v0, u1, v1;  // moved into the unit square
+  };
+  const Island islands[] = {{"tiles.1001.png", 0.1, 0.1, 0.4, 0.4},
+                            {"tiles.1002.png", 0.6, 0.2, 1.0, 0.6},
+                            {"tiles.1011.png", 0.5, 0.5, 0.9, 0.9}};
+  for (const Island& island : islands) {
+    const standalone::ImageData image = ReadImage((dir / "out" / island.file).string());
+    ASSERT_EQ(image.width, 100);
+    // Every drawn pixel within the island's box (one pixel of slack for the row mapping).
+    const int x0 = int(100 * island.u0) - 1, x1 = int(100 * island.u1) + 1;
+    const int y0 = 99 - int(99 * island.v1) - 1, y1 = 99 - int(99 * island.v0) + 1;
+    int inside = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) {
+        if (image.pixels[static_cast<std::size_t>(y) * 100 + x].a == 0) continue;
+        EXPECT_TRUE(x >= x0 && x <= x1 && y >= y0 && y <= y1) << island.file << ": drawn at " << x << ", " << y;
+        ++inside;
+      }
+    EXPECT_GT(inside, 60) << island.file;
+  }
+
+  // Faces beyond the tiles are said, not wrapped into one.
+  std::string text = kUdimIslands;
+  text.replace(text.find("[0.5,1.5]"), 9, "[-3.5,1.5]");
+  text.replace(text.find("[0.9,1.5]"), 9, "[-3.1,1.5]");
+  text.replace(text.find("[0.9,1.9]"), 9, "[-3.1,1.9]");
+  text.replace(text.find("[0.5,1.9]"), 9, "[-3.5,1.9]");
+  const std::string outside = Write("outside.json", text);
+  run = Maploom({"render", outside, "-o", (dir / "{stem}.{udim}.png").string(), "--tiles", "udim", "--strict"});
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("2 faces of node \"Tiles\" lie outside the UDIM tiles"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir / "outside.1001.png"));
 }
 
 }  // namespace

@@ -98,6 +98,19 @@ bool ChooseNodes(Core& core, const RenderOptions& options, std::vector<SceneNode
   return true;
 }
 
+// The Extras page's "Lines at the image edge: clip" box: UDIM tiles draw in clip mode, so
+// nothing of a neighbour's lines wraps in at the image edge. False when no page has it.
+bool TickClipLines(Core& core) {
+  constexpr int kClipLinesBox = 1508;  // control number of the Extras page's template
+  for (const Core::RollupPage& page : core.rollupPages()) {
+    HWND__* box = page.window ? FindControl(page.window, kClipLinesBox) : nullptr;
+    if (!box) continue;
+    if (!box->checked) ClickControl(page.window, kClipLinesBox);
+    return box->checked;
+  }
+  return false;
+}
+
 // One image to draw: the node's mesh as it is, or one UDIM tile of it.
 struct Job {
   std::string udim;  // empty without tiles
@@ -237,6 +250,8 @@ int RenderScene(const RenderOptions& requested) {
   HWND panel = module->OpenUtility(core, &error);
   if (!panel) return Fail(error);
   if (!ApplyPanelOptions(panel, options, &error)) return Fail(error);
+  if (!tiles.empty() && !TickClipLines(core))
+    return Fail("the plug-in module has no clip mode for the wireframe (the Extras page), which tiles need");
 
   progress.WatchPlugin();
   int bitmapsMade = 0;
