@@ -180,6 +180,7 @@ int main(int argc, char** argv) {
                             "Plug-in module (default: MAPLOOM.dlu beside maploom, else <prefix>/lib/maploom/)");
   // Inside a batch: the one scene this process renders (the batch runs maploom per file).
   AddNumber(renderCommand, "--batch-index", render.batchIndex, 0, 1 << 30, "")->group("");
+  standalone::AddExtrasOptions(renderCommand, render.extras);
 
   standalone::InfoOptions info;
   CLI::App* infoCommand = app.add_subcommand("info", "Show what a scene holds: nodes, map channels, materials");

@@ -250,6 +250,7 @@ int RenderScene(const RenderOptions& requested) {
   HWND panel = module->OpenUtility(core, &error);
   if (!panel) return Fail(error);
   if (!ApplyPanelOptions(panel, options, &error)) return Fail(error);
+  if (!ApplyExtrasOptions(core, node, options.extras, &error)) return Fail(error);
   if (!tiles.empty() && !TickClipLines(core))
     return Fail("the plug-in module has no clip mode for the wireframe (the Extras page), which tiles need");
 

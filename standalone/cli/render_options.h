@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/win.h"
+#include "standalone/cli/extras_options.h"
 
 namespace standalone {
 
@@ -37,6 +38,7 @@ struct RenderOptions {
   std::optional<bool> useMatId, drawAllEdges, markOpenEdges, tickMarks, textureMapTriangles,
       overlayWireframe, splineBlending;
   std::optional<COLORREF> background, lineColor, tickColor, openEdgeColor;
+  ExtrasOptions extras;  // the Extras page's controls
 
   TileMode tiles = TileMode::None;
   bool strict = false;  // every warning fails the render (exit 3, nothing written)

@@ -287,15 +287,51 @@ class SceneFileReader {
       for (std::size_t i = 0, n = slots.ArraySize(); i < n; ++i)
         m->slots.push_back(slots[i].json().is_null() ? nullptr : ReadMaterial(slots[i], depth + 1));
       out = m;
+    } else if (type == "projection") {
+      out = ReadProjection(v, depth);
     } else if (type == "other") {
       auto m = std::make_shared<OtherMaterial>(ReadClassId(v["classId"]));
       if (v.Has("diffuse")) m->diffuse = ReadTexture(v["diffuse"]);
       out = m;
     } else {
-      v["type"].Fail("unknown material type \"" + type + "\" (standard, multi or other)");
+      v["type"].Fail("unknown material type \"" + type + "\" (standard, multi, projection or other)");
     }
     if (v.Has("name")) out->name = v["name"].String();
     return out;
+  }
+
+  // A projection rig: a multi/sub-object material whose sub-materials 2 to 7 are the photos
+  // of the six sides, named by the side they face; "fallback" is sub-material 1. A side is a
+  // MATERIAL, or a bitmap TEXTURE that becomes a standard material's diffuse map.
+  std::shared_ptr<Material> ReadProjection(const JsonValue& v, int depth) {
+    static const std::pair<const char*, int> kSides[] = {{"+x", 2}, {"-x", 3}, {"-z", 4},
+                                                         {"+z", 5}, {"-y", 6}, {"+y", 7}};
+    auto m = std::make_shared<MultiMaterial>();
+    m->projection = true;
+    m->slots.resize(7);
+    if (v.Has("fallback")) m->slots[0] = ReadMaterial(v["fallback"], depth + 1);
+    if (!v.Has("sides")) return m;
+    const JsonValue sides = v["sides"];
+    sides.ExpectObject();
+    for (const auto& item : sides.json().items()) {
+      const JsonValue side = sides.Member(item.key());
+      int slot = 0;
+      for (const auto& [name, n] : kSides)
+        if (item.key() == name) slot = n;
+      if (slot == 0) side.Fail("unknown side \"" + item.key() + "\" (+x, -x, +y, -y, +z or -z)");
+      std::shared_ptr<Material> sub;
+      if (side.json().is_object() && side.Has("type") && side["type"].json().is_string() &&
+          side["type"].String() == "bitmap") {
+        auto standard = std::make_shared<StdMaterial>();
+        standard->diffuse = ReadTexture(side);
+        standard->name = item.key();
+        sub = standard;
+      } else {
+        sub = ReadMaterial(side, depth + 1);
+      }
+      m->slots[static_cast<std::size_t>(slot - 1)] = sub;
+    }
+    return m;
   }
 
   std::shared_ptr<Material> LibraryMaterial(const JsonValue& v, int depth) {

@@ -154,6 +154,9 @@ class MultiMaterial final : public Material {
   }
   Texmap* GetSubTexmap(int) override { return nullptr; }
   std::vector<std::shared_ptr<Material>> slots;
+  // A projection rig: sub-materials 2 to 7 are photos of the six sides, chosen by face
+  // normal (a scene file's "projection" material), rather than one material per face.
+  bool projection = false;
 };
 
 // A material of any other class, optionally with a diffuse map.

@@ -1,0 +1,165 @@
+// The Extras options of maploom end to end: the command line's defaults (mirrored faces
+// baked, a model's materials by material ID, a projection rig by normal), --as-written, and
+// values refused with their limits.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "standalone/imageio/image_file.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+// Runs maploom with args, standard error into a file of the test's folder.
+Outcome Maploom(const fs::path& dir, std::vector<std::string> args) {
+  const std::string errFile = (dir / "stderr.txt").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  std::string program = MAPLOOM_BINARY;
+  std::vector<char*> argv{program.data()};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Outcome run;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::ifstream in(errFile);
+  run.err.assign(std::istreambuf_iterator<char>(in), {});
+  return run;
+}
+
+class ExtrasCommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("maploom_extras_cli_" + std::to_string(getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    for (const auto& [name, colour] : {std::pair{"red.png", BMM_Color_64{0xF000, 0, 0, 0xFFFF}},
+                                       std::pair{"blue.png", BMM_Color_64{0, 0, 0xF000, 0xFFFF}},
+                                       std::pair{"green.png", BMM_Color_64{0, 0xF000, 0, 0xFFFF}}}) {
+      std::string error;
+      ASSERT_TRUE(standalone::WriteImageFile((dir / name).string(), "png", &colour, 1, 1, {}, &error)) << error;
+    }
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Three quads side by side in a 30 x 10 layout, material IDs 0, 1, 2; the third one's map
+  // faces are wound clockwise (a mirrored part of the layout).
+  std::string Scene(const std::string& materialType) {
+    const std::string slots = R"([{"type": "standard", "diffuse": {"type": "bitmap", "image": "red.png"}},
+        {"type": "standard", "diffuse": {"type": "bitmap", "image": "blue.png"}},
+        {"type": "standard", "diffuse": {"type": "bitmap", "image": "green.png"}}])";
+    const std::string json = materialType == "multi"
+                                     ? R"({"type": "multi", "slots": )" + slots + "}"
+                                     : R"({"type": "projection", "fallback": {"type": "standard", "diffuse":
+                                           {"type": "bitmap", "image": "red.png"}}})";
+    const std::string text = R"({"nodes": [{"name": "Quads", "mesh": {
+      "vertices": [[0,0,0],[1,0,0],[1,1,0],[0,1,0],[1,0,0],[2,0,0],[2,1,0],[1,1,0],[2,0,0],[3,0,0],[3,1,0],[2,1,0]],
+      "faces": [{"v": [0,1,2], "matId": 0}, {"v": [0,2,3], "matId": 0}, {"v": [4,5,6], "matId": 1},
+                {"v": [4,6,7], "matId": 1}, {"v": [8,9,10], "matId": 2}, {"v": [8,10,11], "matId": 2}],
+      "channels": {"1": {"verts": [[0.05,0.1],[0.35,0.1],[0.35,0.9],[0.05,0.9],[0.35,0.1],[0.65,0.1],[0.65,0.9],
+                                   [0.35,0.9],[0.65,0.1],[0.95,0.1],[0.95,0.9],[0.65,0.9]],
+                         "faces": [[0,1,2],[0,2,3],[4,5,6],[4,6,7],[8,10,9],[8,11,10]]}}},
+      "material": )" + json + "}]}";
+    const fs::path path = dir / "quads.json";
+    std::ofstream(path) << text;
+    return path.string();
+  }
+
+  // The middle pixel of each quad, as 'R', 'B', 'G', '.' (background) or '?'.
+  std::string Quads(const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"render", Scene(material), "-o", (dir / "out.png").string(),
+                                     "--width", "30", "--height", "10", "-q"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Outcome run = Maploom(dir, args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    standalone::ImageData image;
+    std::string error;
+    if (!standalone::ReadImageFile((dir / "out.png").string(), &image, &error)) return error;
+    std::string out;
+    for (int q = 0; q < 3; ++q) {
+      const BMM_Color_64 c = image.pixels[static_cast<std::size_t>(5 * 30 + 5 + 10 * q)];
+      out += c.a == 0 ? '.' : c.r == 0xF000 ? 'R' : c.b == 0xF000 ? 'B' : c.g == 0xF000 ? 'G' : '?';
+    }
+    return out;
+  }
+
+  fs::path dir;
+  std::string material = "multi";
+};
+
+TEST_F(ExtrasCommandLine, DefaultsBakeAModelsMaterialsByIdAndMirroredFaces) {
+  struct Case {
+    const char* material;
+    std::vector<std::string> args;
+    const char* quads;
+  };
+  const Case cases[] = {
+      // Defaults: each quad its own sub-material, the mirrored third one too.
+      {"multi", {}, "RBG"},
+      {"multi", {"--no-bake-mirrored"}, "RB."},
+      {"multi", {"--sub-materials", "material-id", "--bake-mirrored"}, "RBG"},
+      // As the plug-in is written: sub-materials 2 and 3 are projections chosen by normal;
+      // every face faces +z, where both score 0 and the first found (blue) wins. The mirrored
+      // quad is left out.
+      {"multi", {"--as-written"}, "BB."},
+      {"multi", {"--sub-materials", "normal"}, "BBB"},
+      {"multi", {"--as-written", "--bake-mirrored"}, "BBB"},
+      // A projection rig is read by normal: here only its fallback is textured.
+      {"projection", {}, "RRR"},
+      {"projection", {"--sub-materials", "material-id"}, "R.."},
+  };
+  for (const Case& c : cases) {
+    material = c.material;
+    std::string args;
+    for (const std::string& a : c.args) args += a + " ";
+    EXPECT_EQ(Quads(c.args), c.quads) << c.material << " " << args;
+  }
+}
+
+TEST_F(ExtrasCommandLine, ValuesBeyondTheLimitsAreRefused) {
+  const std::string scene = Scene("multi");
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{"--padding", "65"}, "--padding: \"65\" is not a whole number from 0 to 64"},
+      {{"--line-width", "0"}, "--line-width: \"0\" is not a whole number from 1 to 16"},
+      {{"--fill-opacity", "101"}, "--fill-opacity: \"101\" is not a whole number from 0 to 100"},
+      {{"--fill", "stripes"}, "--fill: \"stripes\" is not one of off, material, island, check"},
+      {{"--sub-materials", "id"}, "--sub-materials: \"id\" is not one of normal, material-id"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"render", scene, "-o", (dir / "x.png").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = Maploom(dir, args);
+    EXPECT_EQ(run.status, 2) << c.reason;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "x.png"));
+  }
+}
+
+}  // namespace
