@@ -1,12 +1,7 @@
 // End-to-end: a render interrupted while it writes its image leaves nothing behind and
 // ends with the shell's code for the signal; an output that existed before is untouched;
 // an output name at the file system's limit is written (the temporary beside it is short).
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,55 +10,24 @@
 #include <thread>
 #include <vector>
 
+#include "standalone/cli/test_process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, STDIN_FILENO);
-    dup2(devnull, STDOUT_FILENO);
-    dup2(devnull, STDERR_FILENO);
-    std::vector<std::string> copy = args;
-    std::string program = MAPLOOM_BINARY;
-    std::vector<char*> argv{program.data()};
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  return pid;
-}
+using standalone::testing::FolderNames;
+using standalone::testing::SpawnMaploom;
+using standalone::testing::WaitFor;
 
-// Exit code, or 1000 + signal when the process was killed.
-int Wait(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-}
-
-std::vector<std::string> Contents(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-class Interrupts : public ::testing::Test {
+class Interrupts : public standalone::testing::MaploomFolder {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("maploom_interrupts_" + std::to_string(getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir / "out");
+    MaploomFolder::SetUp();
     std::ofstream(dir / "quad.obj") << "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
                                        "vt 0.25 0.25\nvt 0.75 0.25\nvt 0.75 0.75\nvt 0.25 0.75\n"
                                        "f 1/1 2/2 3/3 4/4\n";
   }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
 };
 
 // Each signal arrives once the image is being written (a temporary exists beside the
@@ -73,17 +37,17 @@ TEST_F(Interrupts, ASignalDuringTheWriteLeavesNoFileAndTheOldOutput) {
   for (const auto& [signal, code] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
     SCOPED_TRACE(signal);
     std::ofstream(out) << "the old image";
-    const pid_t pid = Spawn({"render", (dir / "quad.obj").string(), "-o", out.string(), "--width", "6000",
+    const pid_t pid = SpawnMaploom({"render", (dir / "quad.obj").string(), "-o", out.string(), "--width", "6000",
                              "--height", "6000", "--quiet"});
     bool sent = false;
     for (int i = 0; i < 60000 && !sent; ++i) {
-      for (const std::string& name : Contents(dir / "out"))
+      for (const std::string& name : FolderNames(dir / "out"))
         if (name != "layout.png") sent = kill(pid, signal) == 0;
       if (!sent) std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     EXPECT_TRUE(sent) << "the render never began writing";
-    EXPECT_EQ(Wait(pid), code);
-    EXPECT_EQ(Contents(dir / "out"), std::vector<std::string>{"layout.png"});
+    EXPECT_EQ(WaitFor(pid), code);
+    EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{"layout.png"});
     std::ifstream in(out);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "the old image");
@@ -93,10 +57,10 @@ TEST_F(Interrupts, ASignalDuringTheWriteLeavesNoFileAndTheOldOutput) {
 // A 250-character name (the file system allows 255): written, and nothing else is left.
 TEST_F(Interrupts, AnOutputNameNearTheNameLimitIsWritten) {
   const std::string name = std::string(246, 'n') + ".png";
-  const pid_t pid = Spawn({"render", (dir / "quad.obj").string(), "-o", (dir / "out" / name).string(), "--width",
+  const pid_t pid = SpawnMaploom({"render", (dir / "quad.obj").string(), "-o", (dir / "out" / name).string(), "--width",
                            "32", "--height", "32", "--quiet"});
-  EXPECT_EQ(Wait(pid), 0);
-  EXPECT_EQ(Contents(dir / "out"), std::vector<std::string>{name});
+  EXPECT_EQ(WaitFor(pid), 0);
+  EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{name});
   EXPECT_GT(fs::file_size(dir / "out" / name), 0u);
 }
 

@@ -278,6 +278,8 @@ int RenderScene(const RenderOptions& requested) {
     progress.Done();
     if (!picked) {
       core.ClearPickMode();
+      if (!core.CanPlace(core.root().FindByName(pickName)))
+        return Fail("node " + Quoted(nodeName) + " cannot be picked: its world coordinates are not finite numbers");
       return Fail("node " + Quoted(nodeName) + " cannot be picked: it is not a geometric object with a render mesh");
     }
 

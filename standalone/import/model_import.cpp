@@ -10,6 +10,7 @@
 #include <set>
 #include <system_error>
 
+#include "standalone/import/finite_values.h"
 #include "standalone/import/model_parts.h"
 
 namespace standalone {
@@ -77,6 +78,10 @@ class NodeBuilder {
         if (error) *error = import_.path + ": node \"" + target.name() + "\": mesh too large";
         return false;
       }
+      if (const std::string bad = NonFiniteInMesh(merged.mesh); !bad.empty()) {
+        if (error) *error = import_.path + ": node \"" + target.name() + "\": " + bad;
+        return false;
+      }
       if (merged.mesh.getNumFaces() > 0) {
         import_.report->faces += merged.mesh.getNumFaces();
         ++import_.report->geometricNodes;
@@ -100,6 +105,10 @@ class NodeBuilder {
     }
     std::string name = source.mName.C_Str();
     if (name.empty()) name = "Node";
+    if (const std::string bad = NonFiniteInTransform(local); !bad.empty()) {
+      if (error) *error = import_.path + ": node \"" + name + "\": " + bad;
+      return false;
+    }
     SceneNode* node = parent.AddChild(name);
     ++import_.report->nodes;
     node->SetTransform(local);
@@ -164,6 +173,10 @@ bool ImportModelNodes(const std::string& path, SceneNode& parent, ImportReport* 
   try {
     if (root.mNumMeshes > 0) {
       std::string name = root.mName.C_Str();
+      if (const std::string bad = NonFiniteInTransform(rootTM); !bad.empty()) {
+        if (error) *error = path + ": node \"" + name + "\": " + bad;
+        return undo();
+      }
       SceneNode* node = parent.AddChild(name.empty() ? FileStem(path) : name);
       ++report->nodes;
       node->SetTransform(rootTM);
@@ -193,6 +206,10 @@ bool ImportModelMerged(const std::string& path, SceneNode& node, ImportReport* r
     MergedMesh merged = MergeMeshes(import, pieces);
     if (merged.tooLarge) {
       if (error) *error = path + ": mesh too large";
+      return false;
+    }
+    if (const std::string bad = NonFiniteInMesh(merged.mesh); !bad.empty()) {
+      if (error) *error = path + ": " + bad;
       return false;
     }
     if (merged.mesh.getNumFaces() == 0) report->Warn(path + ": the file has no faces");

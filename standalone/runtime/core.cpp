@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
+#include <cmath>
 #include <map>
 
 #include "standalone/runtime/host_state.h"
@@ -27,14 +29,32 @@ const DialogTemplate* FindTemplate(HINSTANCE module, int id) {
   return nullptr;
 }
 
+// Hit areas are worked out in double precision: the corners of a mesh at 3e38 (or a
+// transform that scales one past the float range) stay finite, and so do the spans and
+// centres made from them. A box holding a non-finite value (a model with infinities or
+// NaN) is not finite and is left out of the fit and of the hit test.
 struct Box {
-  float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
-  void Add(const Point3& p) {
-    minX = std::min(minX, p.x); minY = std::min(minY, p.y);
-    maxX = std::max(maxX, p.x); maxY = std::max(maxY, p.y);
+  double minX = DBL_MAX, minY = DBL_MAX, maxX = -DBL_MAX, maxY = -DBL_MAX;
+  bool finite = true;
+  void Add(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+      finite = false;
+      return;
+    }
+    minX = std::min(minX, x); minY = std::min(minY, y);
+    maxX = std::max(maxX, x); maxY = std::max(maxY, y);
   }
   bool Empty() const { return minX > maxX; }
+  bool Usable() const { return finite && !Empty(); }
 };
+
+// x and y of tm applied to p, in double.
+void AddTransformed(Box& box, const Matrix3& tm, const Point3& p) {
+  const Point3 &a = tm.GetRow(0), &b = tm.GetRow(1), &c = tm.GetRow(2), &t = tm.GetRow(3);
+  const double x = double{p.x} * a.x + double{p.y} * b.x + double{p.z} * c.x + t.x;
+  const double y = double{p.x} * a.y + double{p.y} * b.y + double{p.z} * c.y + t.y;
+  box.Add(x, y);
+}
 
 // The node's hit area in world x, y: its mesh's bounding box, or its position.
 Box WorldBox(SceneNode* node, TimeValue t) {
@@ -42,10 +62,17 @@ Box WorldBox(SceneNode* node, TimeValue t) {
   Matrix3 tm = node->GetObjectTM(t);
   if (auto* geom = dynamic_cast<GeomObject*>(node->object())) {
     const Mesh& mesh = geom->mesh();
-    for (int i = 0; i < mesh.getNumVerts(); ++i) box.Add(tm.PointTransform(mesh.verts()[i]));
+    for (int i = 0; i < mesh.getNumVerts(); ++i) AddTransformed(box, tm, mesh.verts()[i]);
   }
-  if (box.Empty()) box.Add(tm.GetTrans());
+  if (box.Empty() && box.finite) AddTransformed(box, tm, Point3(0, 0, 0));
   return box;
+}
+
+// A screen coordinate as an int: the fit keeps usable boxes near the 640 x 480 viewport,
+// and anything else (far off screen) is clamped well inside the int range.
+int ScreenCoordinate(double v) {
+  if (!(v == v)) return INT_MIN / 2;  // NaN: far off screen
+  return static_cast<int>(std::clamp(v, -1e9, 1e9));
 }
 
 void CollectNodes(SceneNode* node, std::vector<SceneNode*>& out) {
@@ -62,18 +89,23 @@ struct ViewportFit {
     CollectNodes(&root, all);
     for (SceneNode* n : all) {
       Box b = WorldBox(n, t);
-      scene.Add({b.minX, b.minY, 0});
-      scene.Add({b.maxX, b.maxY, 0});
+      if (!b.Usable()) continue;
+      scene.Add(b.minX, b.minY);
+      scene.Add(b.maxX, b.maxY);
     }
-    valid = !scene.Empty();
-    float spanX = std::max(scene.maxX - scene.minX, 1e-6f), spanY = std::max(scene.maxY - scene.minY, 1e-6f);
-    scale = std::min(600.0f / spanX, 440.0f / spanY);
+    valid = scene.Usable();
+    const double spanX = std::max(scene.maxX - scene.minX, 1e-6), spanY = std::max(scene.maxY - scene.minY, 1e-6);
+    scale = std::min(600.0 / spanX, 440.0 / spanY);
+    // Halved before adding: the sum of two coordinates near the float limit stays finite.
+    centreX = scene.minX / 2 + scene.maxX / 2;
+    centreY = scene.minY / 2 + scene.maxY / 2;
   }
-  Point2 ToScreen(float x, float y) const {
-    return {320.0f + (x - (scene.minX + scene.maxX) / 2) * scale, 240.0f - (y - (scene.minY + scene.maxY) / 2) * scale};
+  void ToScreen(double x, double y, double* sx, double* sy) const {
+    *sx = 320.0 + (x - centreX) * scale;
+    *sy = 240.0 - (y - centreY) * scale;
   }
   Box scene;
-  float scale = 1.0f;
+  double scale = 1.0, centreX = 0, centreY = 0;
   bool valid = false;
 };
 
@@ -107,17 +139,19 @@ INode* Core::PickNode(HWND, IPoint2 p, PickNodeCallback* filter) {
 
   ViewportFit fit(root_, time_);
   if (!fit.valid) return nullptr;
-  auto toScreen = [&](float x, float y) { return fit.ToScreen(x, y); };
 
   // The smallest accepted hit area that contains the point, with a few pixels of slack.
   INode* best = nullptr;
-  float bestArea = FLT_MAX;
+  double bestArea = DBL_MAX;
   for (SceneNode* n : nodes) {
     Box b = WorldBox(n, time_);
-    Point2 lo = toScreen(b.minX, b.maxY), hi = toScreen(b.maxX, b.minY);
-    const float slack = 3.0f;
-    if (p.x < lo.x - slack || p.x > hi.x + slack || p.y < lo.y - slack || p.y > hi.y + slack) continue;
-    float area = (hi.x - lo.x) * (hi.y - lo.y);
+    if (!b.Usable()) continue;
+    double loX, loY, hiX, hiY;
+    fit.ToScreen(b.minX, b.maxY, &loX, &loY);
+    fit.ToScreen(b.maxX, b.minY, &hiX, &hiY);
+    const double slack = 3.0;
+    if (p.x < loX - slack || p.x > hiX + slack || p.y < loY - slack || p.y > hiY + slack) continue;
+    double area = (hiX - loX) * (hiY - loY);
     if (area >= bestArea) continue;
     if (filter && !filter->Filter(n)) continue;
     best = n;
@@ -131,9 +165,13 @@ IPoint2 Core::ScreenPointOf(SceneNode* node) {
   ViewportFit fit(root_, time_);
   if (!fit.valid || !node) return {};
   Box b = WorldBox(node, time_);
-  Point2 p = fit.ToScreen((b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2);
-  return {static_cast<int>(p.x), static_cast<int>(p.y)};
+  if (!b.Usable()) return {INT_MIN / 2, INT_MIN / 2};  // nowhere on screen: nothing is hit
+  double x, y;
+  fit.ToScreen(b.minX / 2 + b.maxX / 2, b.minY / 2 + b.maxY / 2, &x, &y);
+  return {ScreenCoordinate(x), ScreenCoordinate(y)};
 }
+
+bool Core::CanPlace(SceneNode* node) { return node && WorldBox(node, time_).Usable(); }
 
 bool Core::ClickViewport(IPoint2 point) {
   PickModeCallback* mode = pickMode_;

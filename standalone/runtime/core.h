@@ -61,6 +61,9 @@ class Core final : public Interface {
   bool PickNodeByName(const std::string& name);
   // Where the node appears in the viewport (the centre of its hit area).
   IPoint2 ScreenPointOf(SceneNode* node);
+  // Whether the node has a place in the viewport: its world coordinates are finite (a
+  // transform can scale finite vertices past the float range).
+  bool CanPlace(SceneNode* node);
 
  private:
   SceneNode root_{"Scene Root"};
