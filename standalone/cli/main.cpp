@@ -17,6 +17,7 @@
 #include "standalone/cli/commands.h"
 #include "standalone/cli/render_options.h"
 #include "standalone/cli/suggest.h"
+#include "standalone/cli/texture_options.h"
 #include "standalone/imageio/image_file.h"
 
 namespace {
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
   // Inside a batch: the one scene this process renders (the batch runs maploom per file).
   AddNumber(renderCommand, "--batch-index", render.batchIndex, 0, 1 << 30, "")->group("");
   standalone::AddExtrasOptions(renderCommand, render.extras);
+  standalone::AddTextureOptions(renderCommand, render);
 
   standalone::InfoOptions info;
   CLI::App* infoCommand = app.add_subcommand("info", "Show what a scene holds: nodes, map channels, materials");

@@ -187,7 +187,7 @@ int RenderScene(const RenderOptions& requested) {
   progress.Begin("Loading " + options.scenePath);
   ImportReport report;
   std::string error;
-  bool loaded = LoadScene(options.scenePath, core.root(), &report, &error);
+  bool loaded = LoadScene(options.scenePath, core.root(), &report, &error, TextureSearch{options.textureDirs, options.confine});
   progress.Done();
   for (const std::string& w : report.warnings) warn(w);
   if (!loaded) return Fail(error);

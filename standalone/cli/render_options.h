@@ -47,6 +47,9 @@ struct RenderOptions {
   int pngLevel = 1;
   int jobs = 1;         // parallel processes for several scene files
   int batchIndex = -1;  // inside a batch: the one scene of scenePaths this process renders
+
+  std::vector<std::string> textureDirs;  // --texture-dir, in order
+  bool confine = false;                  // --confine
 };
 
 // Parses "#RRGGBB", "RRGGBB" or "r,g,b" (0-255 each) into a packed 0x00BBGGRR colour.

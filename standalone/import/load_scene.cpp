@@ -17,6 +17,12 @@ bool IsSceneFilePath(const std::string& path) {
 }
 
 bool LoadScene(const std::string& path, SceneNode& root, ImportReport* report, std::string* error) {
+  return LoadScene(path, root, report, error, TextureSearch{});
+}
+
+bool LoadScene(const std::string& path, SceneNode& root, ImportReport* report, std::string* error,
+               const TextureSearch& textures) {
+  SceneTextures images(path, textures);
   ImportReport local;
   ImportReport* r = report ? report : &local;
   std::string message;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "standalone/import/import_report.h"
+#include "standalone/import/texture_cache.h"
 #include "standalone/runtime/scene.h"
 
 namespace standalone {
@@ -19,5 +20,10 @@ bool IsSceneFilePath(const std::string& path);
 // - Answers false with a one-line message naming the file (and the element, when known)
 //   on any failure; root is unchanged then. Never throws.
 bool LoadScene(const std::string& path, SceneNode& root, ImportReport* report, std::string* error);
+
+// The same, with texture images looked for and confined by `textures`. Each image file is
+// decoded once for the whole load, however many textures name it.
+bool LoadScene(const std::string& path, SceneNode& root, ImportReport* report, std::string* error,
+               const TextureSearch& textures);
 
 }  // namespace standalone

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "standalone/import/model_parts.h"
+#include "standalone/import/texture_cache.h"
 #include "standalone/import/texture_image.h"
 #include "standalone/import/texture_path.h"
 
@@ -76,7 +77,8 @@ std::shared_ptr<Texture> DiffuseTexture(ModelImport& import, const aiMaterial& m
   // Image: embedded, or a file near the model.
   const std::string name = named.C_Str();
   std::string error;
-  MemoryBitmap* bitmap = nullptr;
+  MemoryBitmap* bitmap = nullptr;  // owned by the texture, unless `shared` holds it
+  std::shared_ptr<MemoryBitmap> shared;
   std::string key;
   if (const aiTexture* embedded = FindEmbedded(*import.scene, name)) {
     key = import.path + name;
@@ -87,19 +89,22 @@ std::shared_ptr<Texture> DiffuseTexture(ModelImport& import, const aiMaterial& m
     texture->imagePath = import.path + " (embedded " + name + ")";
     error = texture->imagePath + ": no such embedded image";
   } else {
-    const std::filesystem::path found = ResolveTexturePath(name, import.folder);
+    std::string why;
+    const std::filesystem::path found = FindTextureImage(name, import.folder, &why);
     if (found.empty()) {
       key = name;
       texture->imagePath = name;
       error = name.empty() ? import.path + ": a texture names no image file"
-                           : import.path + ": texture image \"" + name + "\" not found";
+                           : import.path + ": texture image \"" + name + "\" " + why;
     } else {
       key = found.string();
       texture->imagePath = found.string();
-      bitmap = LoadTextureImage(texture->imagePath, &error);
+      shared = LoadSharedTextureImage(texture->imagePath, &error);
+      bitmap = shared.get();
     }
   }
-  texture->SetBitmap(bitmap);
+  if (shared) texture->SetSharedBitmap(shared);
+  else texture->SetBitmap(bitmap);
   if (!bitmap) {
     ++import.report->missingImages;
     import.report->WarnOnce("image:" + key, error);

@@ -14,6 +14,7 @@
 #include "standalone/import/model_import.h"
 #include "standalone/import/planar_projection.h"
 #include "standalone/import/texture_image.h"
+#include "standalone/import/texture_cache.h"
 #include "standalone/import/texture_path.h"
 
 namespace fs = std::filesystem;
@@ -365,17 +366,18 @@ class SceneFileReader {
     if (v.Has("paramBlock") && !v["paramBlock"].Bool()) t->RemoveParamBlock();
     if (v.Has("image")) {
       const std::string named = v["image"].String();
-      const fs::path found = ResolveTexturePath(named, folder_);
+      std::string why;
+      const fs::path found = FindTextureImage(named, folder_, &why);
       std::string error;
-      MemoryBitmap* bitmap = nullptr;
+      std::shared_ptr<MemoryBitmap> bitmap;
       if (found.empty()) {
         t->imagePath = named;
-        error = path_ + ": " + v["image"].path() + ": texture image \"" + named + "\" not found";
+        error = path_ + ": " + v["image"].path() + ": texture image \"" + named + "\" " + why;
       } else {
         t->imagePath = found.string();
-        bitmap = LoadTextureImage(t->imagePath, &error);
+        bitmap = LoadSharedTextureImage(t->imagePath, &error);
       }
-      t->SetBitmap(bitmap);
+      t->SetSharedBitmap(bitmap);
       if (!bitmap) {
         ++report_->missingImages;
         report_->WarnOnce("image:" + (found.empty() ? named : found.string()), error);

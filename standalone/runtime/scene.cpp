@@ -43,12 +43,19 @@ BOOL ParamBlock::GetValue(int id, TimeValue, float& value, Interval&, int) {
 BitmapTexture::BitmapTexture() : params_(std::make_unique<ParamBlock>(std::vector<float>{0, 0, 1, 1})) {}
 
 BitmapTexture::~BitmapTexture() {
-  if (bitmap_) bitmap_->DeleteThis();
+  if (bitmap_ && !shared_) bitmap_->DeleteThis();
 }
 
 void BitmapTexture::SetBitmap(MemoryBitmap* bitmap) {
-  if (bitmap_ && bitmap_ != bitmap) bitmap_->DeleteThis();
+  if (bitmap_ && bitmap_ != bitmap && !shared_) bitmap_->DeleteThis();
+  shared_.reset();
   bitmap_ = bitmap;
+}
+
+void BitmapTexture::SetSharedBitmap(std::shared_ptr<MemoryBitmap> bitmap) {
+  SetBitmap(nullptr);
+  shared_ = std::move(bitmap);
+  bitmap_ = shared_.get();
 }
 
 void BitmapTexture::SetCrop(float u, float v, float width, float height) {

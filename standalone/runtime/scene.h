@@ -100,6 +100,8 @@ class BitmapTexture final : public Texture {
   void SetMapChannel(int channel) { mapChannel_ = channel; }
   // Takes ownership of the image (null: no image).
   void SetBitmap(MemoryBitmap* bitmap);
+  // Shares an image with other textures (one decode for every reference to a file).
+  void SetSharedBitmap(std::shared_ptr<MemoryBitmap> bitmap);
   MemoryBitmap* bitmap() { return bitmap_; }
   void SetCrop(float u, float v, float width, float height);
   void RemoveParamBlock() { params_.reset(); }
@@ -110,7 +112,8 @@ class BitmapTexture final : public Texture {
  private:
   int uvwSource_ = 0;
   int mapChannel_ = 1;
-  MemoryBitmap* bitmap_ = nullptr;
+  MemoryBitmap* bitmap_ = nullptr;       // owned unless shared_ holds it
+  std::shared_ptr<MemoryBitmap> shared_;
   std::unique_ptr<ParamBlock> params_;
 };
 
