@@ -33,6 +33,9 @@ MemoryBitmap* MemoryBitmap::Create(int width, int height) {
     pixels = static_cast<BMM_Color_64*>(std::calloc(count, sizeof(BMM_Color_64)));
     if (!pixels) return nullptr;
   }
+  // A bitmap without storage reports 0 x 0, whichever of the two sizes was 0: a width of 0
+  // with a height of 480 is no image of 480 rows.
+  if (count == 0) width = height = 0;
   auto* bitmap = new (std::nothrow) MemoryBitmap(width, height, pixels);
   if (!bitmap) std::free(pixels);
   return bitmap;

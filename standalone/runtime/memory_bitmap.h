@@ -11,8 +11,8 @@ namespace standalone {
 
 class MemoryBitmap final : public Bitmap {
  public:
-  // A bitmap of width x height pixels, all zero (transparent black); null when the pixel
-  // storage cannot be had.
+  // A bitmap of width x height pixels, all zero (transparent black); 0 x 0 when either size
+  // is 0 (no storage); null when the pixel storage cannot be had.
   static MemoryBitmap* Create(int width, int height);
   ~MemoryBitmap() override;
 

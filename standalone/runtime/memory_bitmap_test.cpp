@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <memory>
+#include <string>
 
 namespace standalone {
 namespace {
@@ -79,19 +80,28 @@ TEST(MemoryBitmap, StorageThatCannotBeHadGivesNull) {
   EXPECT_EQ(TheManager->Create(&info), nullptr);
 }
 
+// Without storage a bitmap reports 0 x 0, whichever size was 0, and holds nothing to read
+// or write.
 TEST(MemoryBitmap, ZeroSizedBitmapHasNoStorage) {
-  BitmapInfo info;
-  info.SetWidth(0);
-  info.SetHeight(0);
-  Bitmap* b = TheManager->Create(&info);
-  ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->Width(), 0);
-  BMM_Color_64 px = kMarker;
-  EXPECT_EQ(b->GetPixels(0, 0, 1, &px), 0);
-  EXPECT_EQ(px, kMarker);
-  EXPECT_EQ(b->PutPixels(0, 0, 1, &px), 0);
-  b->Fill(1, 1, 1, 1);
-  b->DeleteThis();
+  struct Size {
+    WORD width, height;
+  };
+  for (const Size& size : {Size{0, 0}, Size{0, 480}, Size{640, 0}}) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    BitmapInfo info;
+    info.SetWidth(size.width);
+    info.SetHeight(size.height);
+    Bitmap* b = TheManager->Create(&info);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Width(), 0);
+    EXPECT_EQ(b->Height(), 0);
+    BMM_Color_64 px = kMarker;
+    EXPECT_EQ(b->GetPixels(0, 0, 1, &px), 0);
+    EXPECT_EQ(px, kMarker);
+    EXPECT_EQ(b->PutPixels(0, 0, 1, &px), 0);
+    b->Fill(1, 1, 1, 1);
+    b->DeleteThis();
+  }
 }
 
 TEST(MemoryBitmap, ManagerCanBeToldToFail) {
