@@ -2,6 +2,8 @@
 // and saving it to the file the user chooses in the host's file dialog.
 #include "panel/layout_utility.h"
 
+#include "host/win.h"
+
 void LayoutUtility::DisplayImage() {
   // Shown whether or not a window is open, so a window the user closed comes back.
   if (outputBitmap) outputBitmap->Display(nullptr, 5, FALSE, TRUE, nullptr, nullptr);
@@ -31,9 +33,17 @@ void LayoutUtility::ResizeImage() {
 void LayoutUtility::SaveImage() {
   // Rendered first, so the file shows the panel's current state even with no window open.
   RenderLayout();
+  // An image exists only after a render that found a node, so an image without a node means
+  // the picked node has left the scene: nothing current can be written. The user is told
+  // why, and not asked for a file that would stay unwritten.
+  if (outputBitmap && !pickedNode) {
+    MessageBoxA(nullptr,
+                "The picked object is no longer in the scene, so there is no image to save.\n"
+                "Pick an object, then save again.\n",
+                "Save Image", MB_OK);
+    return;
+  }
   if (!TheManager->SelectFileOutput(&outputInfo, panelWindow, "Select File", 0)) return;
-  // Without a node there is nothing current to write: an image left from a node that has
-  // since been deleted would put a stale picture in the file.
   if (!outputBitmap || !pickedNode) return;
   outputBitmap->OpenOutput(&outputInfo);
   outputBitmap->Write(&outputInfo, BMM_SINGLEFRAME);

@@ -157,16 +157,64 @@ TEST_F(ImageWindowTest, SaveWithNothingPickedWritesNoFile) {
   EXPECT_TRUE(standalone::Host().messageBoxes.empty());
 }
 
-TEST_F(ImageWindowTest, SaveAfterThePickedNodeWasDeletedWritesNothing) {
+// A save cancelled after an earlier one: the earlier choice is still in the description,
+// but a cancel writes nothing, so the earlier file keeps what it was saved with.
+TEST_F(ImageWindowTest, ACancelAfterASaveLeavesTheEarlierFile) {
   SceneNode* node = AddTriangleNode("Tri", 0);
   Open();
   ASSERT_TRUE(PickByClick(node));
-  core.root().Detach(node).reset();
-  ChooseFile("stale.png");
+  ChooseFile("layout.png");
+  Click(kSaveImage);
+  ASSERT_EQ(Image()->writeCount(), 1);
+
+  PickColor(kBackgroundSwatch, 0x0000FF);
+  ChooseFile("");
+  Click(kSaveImage);
+  EXPECT_EQ(titles.size(), 2u);
+  EXPECT_EQ(Image()->writeCount(), 1);
+  standalone::ImageData file;
+  std::string error;
+  ASSERT_TRUE(standalone::ReadImageFile((folder / "layout.png").string(), &file, &error)) << error;
+  EXPECT_EQ(file.pixels[0], kBlackBackground) << "the cancelled save overwrote the file";
+}
+
+// The picked node has left the scene: nothing current can be saved, so no file is asked for
+// and the user is told why. Whether an earlier redraw has already forgotten the node or the
+// save finds it gone makes no difference.
+TEST_F(ImageWindowTest, SaveAfterThePickedNodeWasDeletedAsksNothingAndSaysWhy) {
+  for (bool forgottenBefore : {false, true}) {
+    SCOPED_TRACE(forgottenBefore ? "forgotten by a redraw first" : "found gone by the save");
+    Reload();
+    titles.clear();
+    SceneNode* node = AddTriangleNode("Tri", 0);
+    Open();
+    ASSERT_TRUE(PickByClick(node));
+    core.root().Detach(node).reset();
+    if (forgottenBefore) PickColor(kLineSwatch, 0x123456);
+    ChooseFile("stale.png");
+    standalone::Host().messageBoxes.clear();
+    Click(kSaveImage);
+
+    EXPECT_TRUE(titles.empty()) << "no file dialog";
+    EXPECT_EQ(Image()->writeCount(), 0) << "the image shows a node that no longer exists";
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    const auto& boxes = standalone::Host().messageBoxes;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Save Image");
+    EXPECT_EQ(boxes[0].text,
+              "The picked object is no longer in the scene, so there is no image to save.\n"
+              "Pick an object, then save again.\n");
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK));
+    Close();
+  }
+
+  // A new pick saves normally again.
+  SceneNode* other = AddTriangleNode("Other", 0);
+  Open();
+  ASSERT_TRUE(PickByClick(other));
   Click(kSaveImage);
   EXPECT_EQ(titles.size(), 1u);
-  EXPECT_EQ(Image()->writeCount(), 0) << "the image shows a node that no longer exists";
-  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_EQ(Image()->writeCount(), 1);
 }
 
 }  // namespace
