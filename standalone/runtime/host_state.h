@@ -41,7 +41,8 @@ struct HostState {
   std::function<bool(BitmapInfo& info, const std::string& title)> selectOutputFile;
 
   // Opening a document or program (ShellExecuteA). Default: starts the platform's opener
-  // directly, never through a shell. Every request is recorded.
+  // directly, never through a shell; when the opener itself is missing, a message box says
+  // so and names the document's path. Every request is recorded.
   std::function<bool(const ShellRecord&)> openDocument;
   std::vector<ShellRecord> shellRequests;
   std::string documentOpener = "xdg-open";
