@@ -11,6 +11,7 @@ using PanelTest = ModuleTest;
 
 TEST_F(PanelTest, FirstOpeningShowsTheDefaults) {
   Open();
+  EXPECT_EQ(panel()->initAnswer, TRUE) << "the dialog procedure handles its creation";
   struct Spin {
     int spinner, edit, value, minimum, maximum;
   };
@@ -135,6 +136,28 @@ TEST_F(PanelTest, TextureMapTrianglesRule) {
   Click(kTextureMapTriangles);
   EXPECT_TRUE(Checked(kUseMatId));
   EXPECT_TRUE(Enabled(kUseMatId));
+}
+
+// Ticking Texture Map Triangles brings back both of its options from the settings. Within one
+// opening the boxes keep their ticks while it is cleared, so only a reopening with it clear
+// (which leaves both boxes in their created, cleared state) shows what the tick restores.
+TEST_F(PanelTest, TickingTextureMapTrianglesAfterAReopeningRestoresItsOptions) {
+  Open();
+  Click(kOverlayWireframe);
+  Click(kSplineBlending);  // the time warning is answered OK
+  ASSERT_TRUE(Checked(kSplineBlending));
+  Click(kTextureMapTriangles);
+  Close();
+
+  Open();
+  EXPECT_FALSE(Checked(kSplineBlending));
+  EXPECT_FALSE(Enabled(kSplineBlending));
+  EXPECT_FALSE(Enabled(kOverlayWireframe));
+  Click(kTextureMapTriangles);
+  EXPECT_TRUE(Checked(kSplineBlending));
+  EXPECT_TRUE(Enabled(kSplineBlending));
+  EXPECT_TRUE(Checked(kOverlayWireframe));
+  EXPECT_TRUE(Enabled(kOverlayWireframe));
 }
 
 // Which panel messages draw. With the image window open each row renders once (and a
@@ -289,6 +312,28 @@ TEST_F(PanelTest, HelpOpensTheShippedPageWithTheOpener) {
   Click(kHelp);
   EXPECT_EQ(requests.size(), 2u);
   EXPECT_TRUE(standalone::Host().messageBoxes.empty());
+}
+
+// A desktop without a document opener: the user is told so, with the page's path to open by
+// hand. Nothing is started.
+TEST_F(PanelTest, HelpWithoutAnOpenerNamesThePage) {
+  Open();
+  standalone::ResetHostState();  // the host's own opener policy, not the fixture's stand-in
+  standalone::Host().documentOpener = "/nonexistent/maploom-test/xdg-open";
+  Click(kHelp);
+  const auto& requests = standalone::Host().shellRequests;
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string scheme = "file://";
+  ASSERT_EQ(requests[0].file.compare(0, scheme.size(), scheme), 0) << requests[0].file;
+  const std::string path = requests[0].file.substr(scheme.size());  // nothing escaped in the build path
+
+  const auto& boxes = standalone::Host().messageBoxes;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "No Document Opener");
+  EXPECT_EQ(boxes[0].text, "There is no program to open documents with (/nonexistent/maploom-test/xdg-open was "
+                           "not found).\nOpen this file yourself:\n" +
+                               path + "\n");
+  EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK));
 }
 
 }  // namespace

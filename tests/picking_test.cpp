@@ -1,5 +1,7 @@
 // Picking through the host's pick mode: the filter, what a pick draws, the 16-bit image
 // size, the pick mode ended with the panel, and a picked node that is deleted.
+#include <functional>
+
 #include "module_fixture.h"
 
 namespace module_test {
@@ -34,14 +36,27 @@ TEST_F(PickingTest, PickModeDrawsAndShowsTheNode) {
   EXPECT_EQ(CountPixels(image, kGreenOpenEdge) + CountPixels(image, kBlackBackground), 640 * 480);
 }
 
+// A shape that renders (as a spline with a renderable thickness does) but is no geometric
+// object: only the filter's superclass test keeps it out.
+class RenderableShape final : public standalone::SceneObject {
+ public:
+  SClass_ID SuperClassID() override { return 0x40; }
+  BOOL IsRenderable() override { return TRUE; }
+  Mesh* GetRenderMesh(TimeValue, INode*, View&, BOOL& needDelete) override {
+    needDelete = FALSE;
+    return nullptr;
+  }
+};
+
 TEST_F(PickingTest, FilterAdmitsOnlyRenderableGeometry) {
   SceneNode* camera = core.root().AddChild("Camera");
   camera->SetObject(std::make_shared<standalone::PlainObject>(standalone::CAMERA_CLASS_ID));
   SceneNode* hidden = AddTriangleNode("NotRenderable", 5);
   Geom(hidden)->SetRenderable(false);
+  core.root().AddChild("Shape")->SetObject(std::make_shared<RenderableShape>());
   AddTriangleNode("Mesh", 10);
   Open();
-  for (const char* name : {"Camera", "NotRenderable"}) {
+  for (const char* name : {"Camera", "NotRenderable", "Shape"}) {
     SCOPED_TRACE(name);
     Click(kPickObject);
     EXPECT_FALSE(core.PickNodeByName(name));
@@ -49,20 +64,28 @@ TEST_F(PickingTest, FilterAdmitsOnlyRenderableGeometry) {
   }
   EXPECT_EQ(ImagesCreated(), 0);
   EXPECT_EQ(Control(kPickObject)->text, "Pick Object");
+  EXPECT_TRUE(standalone::Host().assertions.empty());
   EXPECT_TRUE(core.PickNodeByName("Mesh"));
   EXPECT_EQ(Control(kPickObject)->text, "Mesh");
 }
 
+// A pick shows the image whether or not its window is open: a closed window comes back, an
+// open one is shown again.
 TEST_F(PickingTest, PickingAgainDrawsAgainAtTheSpinnersSize) {
   SceneNode* node = AddTriangleNode("Tri", 0);
   Open();
   ASSERT_TRUE(PickByClick(node));
-  Image()->CloseWindowByUser();
-  const int requests = Geom(node)->renderMeshRequests();
-  ASSERT_TRUE(PickByClick(node));
-  EXPECT_EQ(Geom(node)->renderMeshRequests(), requests + 2) << "edge table and render";
-  EXPECT_TRUE(Image()->WindowShown()) << "a pick shows the window again";
-  EXPECT_EQ(ImagesCreated(), 1);
+  for (bool closeFirst : {true, false}) {
+    SCOPED_TRACE(closeFirst ? "window closed by the user" : "window open");
+    if (closeFirst) Image()->CloseWindowByUser();
+    const int requests = Geom(node)->renderMeshRequests();
+    const int displays = Image()->displayCount();
+    ASSERT_TRUE(PickByClick(node));
+    EXPECT_EQ(Geom(node)->renderMeshRequests(), requests + 2) << "edge table and render";
+    EXPECT_TRUE(Image()->WindowShown());
+    EXPECT_EQ(Image()->displayCount(), displays + 1);
+    EXPECT_EQ(ImagesCreated(), 1);
+  }
 }
 
 TEST_F(PickingTest, SizesAreHeldAsSixteenBitNumbers) {
@@ -140,6 +163,52 @@ TEST_F(PickingTest, ADeletedNodeIsForgottenEverywhere) {
   EXPECT_GT(CountPixels(Image(), kGreenOpenEdge), 0);
 }
 
+// Each user of the picked node meets the deleted node on its own, in a fresh module: in one
+// sequence the first user clears the pick and the later ones never see the stale pointer.
+// None may touch the node; none frees, redraws or hides the image left from it.
+TEST_F(PickingTest, EachUserFindsTheDeletedNodeGoneOnItsOwn) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    const char* caption;  // of Pick Object afterwards
+  };
+  const Case cases[] = {
+      {"panel reopened",
+       [&] {
+         Close();
+         Open();
+       },
+       "Pick Object"},
+      {"width spinner", [&] { Spin(kWidthSpinner, 800); }, "Doomed"},
+      {"height edit", [&] { Enter(kHeightEdit, 600); }, "Doomed"},
+      {"channel spinner", [&] { Spin(kChannelSpinner, 2); }, "Doomed"},
+      {"channel edit", [&] { Enter(kChannelEdit, 1); }, "Doomed"},
+      {"line colour", [&] { PickColor(kLineSwatch, 0x123456); }, "Doomed"},
+      {"Save Image", [&] { Click(kSaveImage); }, "Doomed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reload();
+    SceneNode* node = AddTriangleNode("Doomed", 0);
+    Open();
+    ASSERT_TRUE(PickByClick(node));
+    MemoryBitmap* image = Image();
+    const int created = ImagesCreated();
+    const int live = MemoryBitmap::LiveCount();
+    const int refreshes = image->refreshCount();
+    core.root().Detach(node).reset();
+
+    c.act();
+    ASSERT_EQ(MemoryBitmap::LiveCount(), live) << "the image was freed";
+    EXPECT_EQ(ImagesCreated(), created);
+    EXPECT_TRUE(image->WindowShown());
+    EXPECT_EQ(image->refreshCount(), refreshes);
+    EXPECT_EQ(Control(kPickObject)->text, c.caption);
+    EXPECT_TRUE(standalone::Host().assertions.empty());
+    Close();
+  }
+}
+
 }  // namespace
 }  // namespace module_test
 
@@ -209,6 +278,8 @@ namespace {
 // is up; the render must then stop instead of reading the released controls.
 TEST_F(PickingTest, PanelClosedDuringAMapChannelWarning) {
   SceneNode* node = AddTriangleNode("Triangle", 0);
+  // A render mesh the host hands over for deletion: the early end must release it.
+  Geom(node)->SetRenderMeshMode(GeomObject::RenderMeshMode::Copy);
   auto texture = std::make_shared<standalone::BitmapTexture>();
   texture->SetMapChannel(5);  // the mesh has no channel 5
   auto material = std::make_shared<standalone::StdMaterial>();
@@ -224,6 +295,7 @@ TEST_F(PickingTest, PanelClosedDuringAMapChannelWarning) {
   ASSERT_EQ(standalone::Host().messageBoxes.size(), 1u);
   EXPECT_EQ(standalone::Host().messageBoxes[0].caption, "Map Channel Warning!");
   EXPECT_FALSE(module->utilityOpen());
+  EXPECT_EQ(GeomObject::LiveMeshCopies(), 0);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ HWND CreateDialogFromTemplate(const DialogTemplate& tmpl, DLGPROC proc, LPARAM p
     control->parent = dialog;
     dialog->children.push_back(std::move(control));
   }
-  if (proc) proc(dialog, WM_INITDIALOG, 0, param);
+  if (proc) dialog->initAnswer = proc(dialog, WM_INITDIALOG, 0, param);
   return dialog;
 }
 

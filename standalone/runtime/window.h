@@ -26,6 +26,7 @@ struct HWND__ {
   HWND__* parent = nullptr;
   std::vector<std::unique_ptr<HWND__>> children;
   DLGPROC proc = nullptr;  // dialogs
+  INT_PTR initAnswer = 0;  // dialogs: what the procedure answered to WM_INITDIALOG
 
   // Custom-control state.
   int value = 0, minimum = 0, maximum = 0;  // spinner
