@@ -1,12 +1,17 @@
 // The bake pass: corner placement, the choice of the best projection source, the per-pass
 // images of spline blending with their failures, and faces that refer outside their channels.
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "layout/bake_vertices.h"
 #include <gtest/gtest.h>
 
 #include "layout/test_scene.h"
+#include "spline/spline_blend.h"
 
 namespace layout_test {
 namespace {
@@ -242,6 +247,7 @@ TEST(BakeTextures, BestSourceForEachFace) {
     std::vector<Point3> normals;
     std::vector<int> winners;
     bool rotated = false;  // node turned 90 degrees about z: x goes to y
+    float scale = 1;       // node scaled evenly: world normals of that length
   };
   const std::vector<Case> cases = {
       {"six projections",
@@ -252,18 +258,22 @@ TEST(BakeTextures, BestSourceForEachFace) {
       {"a score of -1 never wins; the later equal score neither", {2, 3}, {{0, 1, 0}, {-1, 0, 0}}, {2, 3}},
       {"one source serves every face", {4}, {{0, 1, 0}, {0, 0, -1}, {1, 0, 0}}, {4, 4, 4}},
       {"normals in world space", {2, 3, 4, 5, 6, 7}, {{1, 0, 0}, {0, 1, 0}}, {7, 3}, true},
+      // Scaled by 3 the world normal (2.4, 0, 1.8) scores -2.4 for sub-material 3 and -1.8
+      // for 4: neither lies above the start of -1, so slot 0 stays, not the higher score.
+      {"scores below -1 never win, however they compare", {3, 4}, {{0.8f, 0, 0.6f}}, {3}, false, 3},
   };
   for (const Case& c : cases) {
     LayoutScene scene(kCellImage, kCellImage);
     scene.u.settings.textureMapTriangles = 1;
     SceneNode* node = scene.AddNode(FacesWithNormals(c.normals));
     node->SetMaterial(Projections(c.subs));
+    Matrix3 transform;
     if (c.rotated) {
-      Matrix3 turn;
-      turn.SetRow(0, {0, 1, 0});
-      turn.SetRow(1, {-1, 0, 0});
-      node->SetTransform(turn);
+      transform.SetRow(0, {0, 1, 0});
+      transform.SetRow(1, {-1, 0, 0});
     }
+    for (int i = 0; i < 3; ++i) transform.SetRow(i, transform.GetRow(i) * c.scale);
+    node->SetTransform(transform);
     scene.Pick(node);
     for (std::size_t k = 0; k < c.normals.size(); ++k)
       EXPECT_EQ(Winner(scene.Image(), static_cast<int>(k)), c.winners[k]) << c.name << ", face " << k;
@@ -348,6 +358,85 @@ TEST(BakeTextures, SplineBlendingWithOneSourceDrawsEveryFaceOpaque) {
   EXPECT_EQ(manager.calls, 0);
   EXPECT_EQ(Winner(scene.Image(), 0), 4);
   EXPECT_EQ(Winner(scene.Image(), 1), 4);
+}
+
+// A bitmap manager in front of the host's that keeps the address of every image it makes, and
+// can hand them out dirty, as a host may: every pixel an opaque colour instead of zero.
+class KeepingManager final : public BitmapManager {
+ public:
+  explicit KeepingManager(bool dirty = false) : dirty_(dirty), saved_(TheManager) { TheManager = this; }
+  ~KeepingManager() override { TheManager = saved_; }
+  Bitmap* Create(BitmapInfo* info) override {
+    Bitmap* b = saved_->Create(info);
+    if (b && dirty_) b->Fill(0x1234, 0x5678, 0x9ABC, 0xFFFF);
+    if (b) created.push_back(static_cast<MemoryBitmap*>(b));
+    return b;
+  }
+  BOOL SelectFileOutput(BitmapInfo* info, HWND owner, const char* title, int flag) override {
+    return saved_->SelectFileOutput(info, owner, title, flag);
+  }
+  std::vector<MemoryBitmap*> created;
+
+ private:
+  bool dirty_;
+  BitmapManager* saved_;
+};
+
+struct BitmapDeleter {
+  void operator()(MemoryBitmap* b) const { b->DeleteThis(); }
+};
+using BitmapCopy = std::unique_ptr<MemoryBitmap, BitmapDeleter>;
+
+BitmapCopy CopyOf(MemoryBitmap* image) {
+  BitmapCopy copy(MemoryBitmap::Create(image->Width(), image->Height()));
+  std::copy_n(image->pixels(), static_cast<std::size_t>(image->Width()) * image->Height(), copy->pixels());
+  return copy;
+}
+
+// The merge takes a temporary image's alpha as its mask, so whatever a new image holds
+// outside the faces would enter the output: the pass clears its images first, and a host
+// handing out dirty ones changes nothing.
+TEST(BakeTextures, DirtyTemporaryImagesChangeNothing) {
+  BlendScene clean;
+  clean.scene.u.RenderLayout();
+  BlendScene b;
+  KeepingManager dirty(true);
+  b.scene.u.RenderLayout();
+  ASSERT_EQ(dirty.created.size(), 2u);
+  for (int y = 0; y < kCellImage; ++y)
+    for (int x = 0; x < kCellImage; ++x) ASSERT_EQ(b.image->At(x, y), clean.image->At(x, y)) << x << ", " << y;
+}
+
+// The merges run after every pass has drawn, one per extra source in slot order, each under
+// the wait cursor. The expected output is made from the images as they stand when the first
+// merge begins (the output with pass 0, then the images of passes 1 and 2), merged here in
+// slot order: the blends of slots 1 and 2 overlap between their faces, so the other order
+// gives another image.
+TEST(BakeTextures, MergesRunInSlotOrderUnderTheWaitCursor) {
+  BlendScene b;
+  b.scene.Check(kOverlayWireframe, false);  // nothing drawn after the merges
+  KeepingManager manager;
+  const HCURSOR arrow = standalone::SystemCursor(IDC_ARROW_ID);
+  const HCURSOR wait = standalone::SystemCursor(IDC_WAIT_ID);
+  SetCursor(arrow);
+  std::string log;
+  std::vector<BitmapCopy> atFirstMerge;
+  standalone::Host().onBitmapCreated = [&](int, int) { log += "image "; };
+  standalone::Host().onCursorChanged = [&](HCURSOR c) {
+    log += c == wait ? "wait " : c == arrow ? "arrow " : "other ";
+    if (c != wait || !atFirstMerge.empty()) return;
+    atFirstMerge.push_back(CopyOf(b.image));
+    for (MemoryBitmap* image : manager.created) atFirstMerge.push_back(CopyOf(image));
+  };
+  b.scene.u.RenderLayout();
+  standalone::Host().onCursorChanged = nullptr;
+
+  EXPECT_EQ(log, "image image wait arrow wait arrow ");
+  ASSERT_EQ(atFirstMerge.size(), 3u);
+  ASSERT_EQ(SplineBlend(atFirstMerge[0].get(), atFirstMerge[1].get()), 1);
+  ASSERT_EQ(SplineBlend(atFirstMerge[0].get(), atFirstMerge[2].get()), 1);
+  for (int y = 0; y < kCellImage; ++y)
+    for (int x = 0; x < kCellImage; ++x) ASSERT_EQ(b.image->At(x, y), atFirstMerge[0]->At(x, y)) << x << ", " << y;
 }
 
 // A temporary image that cannot be had ends the render: the output keeps pass 0 (every face

@@ -196,6 +196,23 @@ TEST(Wireframe, StaleEdgeTableSkipsVanishedMapVertices) {
   EXPECT_EQ(Picture(scene.Image()), Rows(9, "........"));
 }
 
+// A vanished map vertex that starts edges of the stale table: map vertices 2 and 3 go, and the
+// table's slot 2 still lists the edge 2-3. The render mesh is a copy whose map vertices are
+// exactly two long, so a read of vertex 2 lies past the channel's storage. Only the edge 0-1
+// is left to draw.
+TEST(Wireframe, StaleEdgeTableSkipsEdgesStartingAtVanishedMapVertices) {
+  LayoutScene scene(8, 9);
+  SceneNode* node = scene.AddNode(SquareMesh());
+  scene.Pick(node);
+  ASSERT_TRUE(scene.u.edgeTable.HasList(2));
+
+  LayoutScene::Geom(node)->mesh().setNumMapVerts(1, 2);
+  scene.Check(kDrawAllEdges, true);
+  scene.u.RenderLayout();
+  const Rows expected = {"........", "........", "........", "........", "........", "........", "..GGGGG.", "........", "........"};
+  EXPECT_EQ(Picture(scene.Image()), expected);
+}
+
 // Layout coordinates that are not numbers: edges and ticks at such vertices are skipped.
 TEST(Wireframe, NonFiniteLayoutCoordinatesAreSkipped) {
   Mesh mesh = SquareMesh();
