@@ -313,13 +313,14 @@ class RefusingManager final : public BitmapManager {
   BitmapManager* saved_;
 };
 
-// Three faces, each won by one of three projection sources (sub-materials 2, 3, 4).
+// Three faces, each won by one of three projection sources (sub-materials 2, 3, 4: +X, -X
+// and -Z, whose table vector (0, -1, 0) meets the normal's z).
 struct BlendScene {
   BlendScene(int width = kCellImage, int height = kCellImage) : scene(width, height) {
     scene.u.settings.textureMapTriangles = 1;
     scene.u.settings.splineBlending = 1;
     scene.Check(kOverlayWireframe, true);
-    node = scene.AddNode(FacesWithNormals({{1, 0, 0}, {-1, 0, 0}, {0, -1, 0}}));
+    node = scene.AddNode(FacesWithNormals({{1, 0, 0}, {-1, 0, 0}, {0, 0, -1}}));
     node->SetMaterial(Projections({2, 3, 4}));
     scene.Pick(node);  // edge table and output image
     image = scene.Shown();
@@ -433,6 +434,12 @@ TEST(BakeTextures, MergesRunInSlotOrderUnderTheWaitCursor) {
 
   EXPECT_EQ(log, "image image wait arrow wait arrow ");
   ASSERT_EQ(atFirstMerge.size(), 3u);
+  for (int k : {1, 2}) {  // each extra source wins a face: both masks take part
+    int opaque = 0;
+    for (int y = 0; y < kCellImage; ++y)
+      for (int x = 0; x < kCellImage; ++x) opaque += atFirstMerge[static_cast<std::size_t>(k)]->At(x, y).a == 0xFFFF;
+    ASSERT_GT(opaque, 0) << "image " << k;
+  }
   ASSERT_EQ(SplineBlend(atFirstMerge[0].get(), atFirstMerge[1].get()), 1);
   ASSERT_EQ(SplineBlend(atFirstMerge[0].get(), atFirstMerge[2].get()), 1);
   for (int y = 0; y < kCellImage; ++y)
