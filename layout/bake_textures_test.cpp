@@ -437,13 +437,15 @@ TEST(BakeTextures, MergesRunInSlotOrderUnderTheWaitCursor) {
   for (int k : {1, 2}) {  // each extra source wins a face: both masks take part
     int opaque = 0;
     for (int y = 0; y < kCellImage; ++y)
-      for (int x = 0; x < kCellImage; ++x) opaque += atFirstMerge[static_cast<std::size_t>(k)]->At(x, y).a == 0xFFFF;
+      for (int x = 0; x < kCellImage; ++x)
+        opaque += atFirstMerge[static_cast<std::size_t>(k)]->At(x, y).a == 0xFFFF;
     ASSERT_GT(opaque, 0) << "image " << k;
   }
   ASSERT_EQ(SplineBlend(atFirstMerge[0].get(), atFirstMerge[1].get()), 1);
   ASSERT_EQ(SplineBlend(atFirstMerge[0].get(), atFirstMerge[2].get()), 1);
   for (int y = 0; y < kCellImage; ++y)
-    for (int x = 0; x < kCellImage; ++x) ASSERT_EQ(b.image->At(x, y), atFirstMerge[0]->At(x, y)) << x << ", " << y;
+    for (int x = 0; x < kCellImage; ++x)
+      ASSERT_EQ(b.image->At(x, y), atFirstMerge[0]->At(x, y)) << x << ", " << y;
 }
 
 // A temporary image that cannot be had ends the render: the output keeps pass 0 (every face

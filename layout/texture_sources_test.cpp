@@ -141,8 +141,8 @@ TEST(FindTextureSources, CropRectangleAndMissingImage) {
       {"parameters 0 to 3", [](standalone::BitmapTexture& t) { t.SetCrop(0.25f, 0.5f, 0.5f, 0.25f); }, 0.25f, 0.5f,
        0.5f, 0.25f},
       // Four different values: read in any other order, some field gets another's.
-      {"parameters 0 to 3, all different", [](standalone::BitmapTexture& t) { t.SetCrop(0.125f, 0.25f, 0.5f, 0.75f); },
-       0.125f, 0.25f, 0.5f, 0.75f},
+      {"parameters 0 to 3, all different",
+       [](standalone::BitmapTexture& t) { t.SetCrop(0.125f, 0.25f, 0.5f, 0.75f); }, 0.125f, 0.25f, 0.5f, 0.75f},
       {"no parameter block 0: the whole texture", [](standalone::BitmapTexture& t) { t.RemoveParamBlock(); }, 0, 0,
        1, 1},
   };

@@ -72,10 +72,10 @@ void OpenHelpPage(HWND owner) {
   if (HelpPageAddress.empty()) {
     // Neither the module's folder nor an installed page: there is nothing to open, and the
     // user learns where the page was looked for.
-    const std::string text = "The help page cannot be found: the plug-in's folder is unknown and there is no "
-                             "installed help page at\n" +
-                             (InstalledHelpPage.empty() ? std::string("(no installed location)") : InstalledHelpPage) +
-                             "\n";
+    const std::string text =
+        "The help page cannot be found: the plug-in's folder is unknown and there is no "
+        "installed help page at\n" +
+        (InstalledHelpPage.empty() ? std::string("(no installed location)") : InstalledHelpPage) + "\n";
     MessageBoxA(nullptr, text.c_str(), "Help", MB_OK);
     return;
   }

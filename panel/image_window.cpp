@@ -1,8 +1,7 @@
 // The output image in the host's image window: showing it, rebuilding it at a new size,
 // and saving it to the file the user chooses in the host's file dialog.
-#include "panel/layout_utility.h"
-
 #include "host/win.h"
+#include "panel/layout_utility.h"
 
 void LayoutUtility::DisplayImage() {
   // Shown whether or not a window is open, so a window the user closed comes back.

@@ -330,9 +330,10 @@ TEST_F(PanelTest, HelpWithoutAnOpenerNamesThePage) {
   const auto& boxes = standalone::Host().messageBoxes;
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "No Document Opener");
-  EXPECT_EQ(boxes[0].text, "There is no program to open documents with (/nonexistent/maploom-test/xdg-open was "
-                           "not found).\nOpen this file yourself:\n" +
-                               path + "\n");
+  EXPECT_EQ(boxes[0].text,
+            "There is no program to open documents with (/nonexistent/maploom-test/xdg-open was "
+            "not found).\nOpen this file yourself:\n" +
+                path + "\n");
   EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK));
 }
 

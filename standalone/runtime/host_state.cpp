@@ -23,7 +23,8 @@ int SpawnDetached(const std::string& program, const std::vector<std::string>& ar
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)) return error;
+  if (const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ))
+    return error;
   // Nobody waits for the opener, but it is reaped when it ends, so no zombie is left.
   std::thread([pid] {
     int status = 0;
