@@ -1,7 +1,8 @@
 // End to end, as a user runs it: `maploom render` on a generated 1,000,000-triangle OBJ
 // (500,000 quads with UVs, the layout cut into 20 islands so it has seams), loading the
 // model, loading the plug-in module, drawing and writing a 16-bit PNG, at 4096 x 4096 and
-// 8192 x 8192. BM_LoadModelFile times the model import alone, to show where the time goes.
+// 8192 x 8192. BM_LoadModelFile times the model import alone, to show where the time goes
+// (BM_LoadModelFileAssimp: the same through Assimp's OBJ reader instead of the fast one).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "standalone/cli/commands.h"
 #include "standalone/import/load_scene.h"
+#include "standalone/import/model_import.h"
 #include "standalone/runtime/core.h"
 
 namespace fs = std::filesystem;
@@ -79,6 +81,18 @@ void BM_LoadModelFile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadModelFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same file through Assimp's OBJ reader, the path every other format takes.
+void BM_LoadModelFileAssimp(benchmark::State& state) {
+  for (auto _ : state) {
+    standalone::Core core;
+    standalone::ImportReport report;
+    std::string error;
+    if (!standalone::ImportModelNodes(GridObj().string(), core.root(), &report, &error, standalone::ObjReader::Assimp))
+      state.SkipWithError(error.c_str());
+  }
+}
+BENCHMARK(BM_LoadModelFileAssimp)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -38,6 +38,8 @@ class Mesh {
   virtual ~Mesh() = default;
   Mesh(const Mesh&) = default;
   Mesh& operator=(const Mesh&) = default;
+  Mesh(Mesh&&) = default;
+  Mesh& operator=(Mesh&&) = default;
 
   // Releases a mesh handed out by the host (a render mesh the caller must delete).
   void DeleteThis() { delete this; }

@@ -1,4 +1,6 @@
 // Vertex joining by exact position and per-channel map vertices keyed by (vertex, value).
+// Each lookup is one probe sequence in a flat table (or one comparison with the vertex's
+// first map vertex), so building is linear in the corners; the tables can be sized up front.
 #include "standalone/import/mesh_builder.h"
 
 #include <algorithm>
@@ -15,47 +17,105 @@ std::uint32_t Bits(float f) {
   return u;
 }
 
+bool SameValue(const Point3& a, const Point3& b) {
+  return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z);
+}
+
+// Mixed so that the low bits, which pick the slot, depend on every bit of the key (float
+// keys often have all-zero low mantissa bits).
+std::size_t Hash(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h);
+}
+
 constexpr std::size_t kMaxCount = static_cast<std::size_t>(std::numeric_limits<int>::max());
+
+std::size_t TableSize(std::size_t keys) {
+  std::size_t size = 64;
+  while (size < 2 * keys) size *= 2;
+  return size;
+}
 
 }  // namespace
 
-DWORD MeshBuilder::KeyTable::Find(const Key& key, bool* added) {
-  if (slots.size() < 2 * (keys.size() + 1)) {
-    // Grow and re-insert every key.
-    std::vector<DWORD> grown(std::max<std::size_t>(64, slots.size() * 2), 0);
-    const std::size_t mask = grown.size() - 1;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      std::size_t at = KeyHash()(keys[i]) & mask;
-      while (grown[at] != 0) at = (at + 1) & mask;
-      grown[at] = static_cast<DWORD>(i + 1);
-    }
-    slots.swap(grown);
+void MeshBuilder::KeyTable::Reserve(std::size_t keys) {
+  const std::size_t size = TableSize(std::min(keys, kMaxCount));
+  if (size <= slots.size()) return;
+  std::vector<Slot> grown(size);
+  const std::size_t mask = size - 1;
+  for (const Slot& s : slots) {
+    if (s.entry == 0) continue;
+    std::size_t at = Hash(s.key.a, s.key.b) & mask;
+    while (grown[at].entry != 0) at = (at + 1) & mask;
+    grown[at] = s;
   }
+  slots.swap(grown);
+}
+
+DWORD MeshBuilder::KeyTable::Find(const Key& key, DWORD next, bool* added) {
+  if (slots.size() < 2 * (count + 1)) Reserve(std::max<std::size_t>(count + 1, slots.size()));
   const std::size_t mask = slots.size() - 1;
-  std::size_t at = KeyHash()(key) & mask;
-  while (slots[at] != 0) {
-    if (keys[slots[at] - 1] == key) {
+  std::size_t at = Hash(key.a, key.b) & mask;
+  while (slots[at].entry != 0) {
+    if (slots[at].key == key) {
       *added = false;
-      return slots[at] - 1;
+      return slots[at].entry - 1;
     }
     at = (at + 1) & mask;
   }
-  keys.push_back(key);
-  slots[at] = static_cast<DWORD>(keys.size());
+  slots[at].key = key;
+  slots[at].entry = next + 1;
+  ++count;
   *added = true;
-  return static_cast<DWORD>(keys.size() - 1);
+  return next;
+}
+
+namespace {
+std::size_t PositionHash(const Point3& p) {
+  return Hash((std::uint64_t{Bits(p.x)} << 32) | Bits(p.y), Bits(p.z));
+}
+}  // namespace
+
+void MeshBuilder::GrowVertexSlots(std::size_t vertices) {
+  const std::size_t size = TableSize(std::min(vertices, kMaxCount));
+  if (size <= vertexSlots_.size()) return;
+  std::vector<DWORD> grown(size, 0);
+  const std::size_t mask = size - 1;
+  for (std::size_t i = 0; i < verts_.size(); ++i) {
+    std::size_t at = PositionHash(verts_[i]) & mask;
+    while (grown[at] != 0) at = (at + 1) & mask;
+    grown[at] = static_cast<DWORD>(i + 1);
+  }
+  vertexSlots_.swap(grown);
+}
+
+void MeshBuilder::Reserve(std::size_t vertices, std::size_t corners) {
+  GrowVertexSlots(vertices);
+  verts_.reserve(std::min(vertices, kMaxCount));
+  faces_.reserve(std::min(corners / 3 + 1, kMaxCount));
+  reservedCorners_ = corners;
 }
 
 DWORD MeshBuilder::AddVertex(const Point3& p) {
-  const Key key{(std::uint64_t{Bits(p.x)} << 32) | Bits(p.y), Bits(p.z)};
   if (verts_.size() >= kMaxCount) {
     tooLarge_ = true;
     return 0;
   }
-  bool added = false;
-  const DWORD index = vertexIndex_.Find(key, &added);
-  if (added) verts_.push_back(p);
-  return index;
+  if (vertexSlots_.size() < 2 * (verts_.size() + 1))
+    GrowVertexSlots(std::max<std::size_t>(verts_.size() + 1, vertexSlots_.size()));
+  const std::size_t mask = vertexSlots_.size() - 1;
+  std::size_t at = PositionHash(p) & mask;
+  while (vertexSlots_[at] != 0) {
+    const DWORD v = vertexSlots_[at] - 1;
+    if (SameValue(verts_[v], p)) return v;
+    at = (at + 1) & mask;
+  }
+  verts_.push_back(p);
+  vertexSlots_[at] = static_cast<DWORD>(verts_.size());
+  return static_cast<DWORD>(verts_.size() - 1);
 }
 
 int MeshBuilder::AddFace(const DWORD v[3], DWORD edges, WORD matId) {
@@ -71,13 +131,23 @@ int MeshBuilder::AddFace(const DWORD v[3], DWORD edges, WORD matId) {
 }
 
 DWORD MeshBuilder::MapVertex(Channel& channel, DWORD vertex, const Point3& value) {
-  const Key key{(std::uint64_t{vertex} << 32) | Bits(value.x), (std::uint64_t{Bits(value.y)} << 32) | Bits(value.z)};
   if (channel.verts.size() >= kMaxCount) {
     tooLarge_ = true;
     return 0;
   }
+  if (channel.first.size() <= vertex)
+    channel.first.resize(std::max<std::size_t>(vertex + 1, verts_.size()), 0);
+  DWORD& first = channel.first[vertex];
+  if (first == 0) {
+    channel.verts.push_back(value);
+    first = static_cast<DWORD>(channel.verts.size());
+    return first - 1;
+  }
+  if (SameValue(channel.verts[first - 1], value)) return first - 1;
+  const Key key{(std::uint64_t{vertex} << 32) | Bits(value.x),
+                (std::uint64_t{Bits(value.y)} << 32) | Bits(value.z)};
   bool added = false;
-  const DWORD index = channel.index.Find(key, &added);
+  const DWORD index = channel.others.Find(key, static_cast<DWORD>(channel.verts.size()), &added);
   if (added) channel.verts.push_back(value);
   return index;
 }
@@ -86,34 +156,38 @@ void MeshBuilder::SetMapFace(int ch, int face, const Point3 value[3]) {
   if (ch < 0 || ch >= MAX_MESHMAPS || face < 0 || static_cast<std::size_t>(face) >= faces_.size()) return;
   Channel& channel = channels_[ch];
   if (channel.faces.size() <= static_cast<std::size_t>(face)) {
+    if (channel.faces.empty() && reservedCorners_ > 0) {
+      channel.faces.reserve(faces_.capacity());
+      channel.set.reserve(faces_.capacity());
+      channel.verts.reserve(std::min(reservedCorners_, kMaxCount));
+    }
     channel.faces.resize(static_cast<std::size_t>(face) + 1);
-    channel.set.resize(static_cast<std::size_t>(face) + 1, false);
+    channel.set.resize(static_cast<std::size_t>(face) + 1, 0);
   }
   TVFace& tv = channel.faces[static_cast<std::size_t>(face)];
-  for (int i = 0; i < 3; ++i) tv.t[i] = MapVertex(channel, faces_[static_cast<std::size_t>(face)].v[i], value[i]);
-  channel.set[static_cast<std::size_t>(face)] = true;
+  for (int i = 0; i < 3; ++i)
+    tv.t[i] = MapVertex(channel, faces_[static_cast<std::size_t>(face)].v[i], value[i]);
+  channel.set[static_cast<std::size_t>(face)] = 1;
 }
 
 Mesh MeshBuilder::Build() {
   Mesh mesh;
   mesh.setNumVerts(static_cast<int>(verts_.size()));
-  for (std::size_t i = 0; i < verts_.size(); ++i) mesh.verts()[i] = verts_[i];
+  std::copy(verts_.begin(), verts_.end(), mesh.verts());
   mesh.setNumFaces(static_cast<int>(faces_.size()));
-  for (std::size_t i = 0; i < faces_.size(); ++i) mesh.faces()[i] = faces_[i];
+  std::copy(faces_.begin(), faces_.end(), mesh.faces());
   for (auto& [ch, channel] : channels_) {
     // Faces added after the channel's last map face, or between, read (0, 0, 0).
     channel.faces.resize(faces_.size());
-    channel.set.resize(faces_.size(), false);
+    channel.set.resize(faces_.size(), 0);
     for (std::size_t f = 0; f < faces_.size(); ++f) {
       if (channel.set[f]) continue;
       for (int i = 0; i < 3; ++i) channel.faces[f].t[i] = MapVertex(channel, faces_[f].v[i], Point3{});
     }
     mesh.setMapSupport(ch, true, true);
     mesh.setNumMapVerts(ch, static_cast<int>(channel.verts.size()));
-    Point3* mv = mesh.mapVerts(ch);
-    for (std::size_t i = 0; i < channel.verts.size(); ++i) mv[i] = channel.verts[i];
-    TVFace* mf = mesh.mapFaces(ch);
-    for (std::size_t f = 0; f < faces_.size(); ++f) mf[f] = channel.faces[f];
+    std::copy(channel.verts.begin(), channel.verts.end(), mesh.mapVerts(ch));
+    if (TVFace* mf = mesh.mapFaces(ch)) std::copy(channel.faces.begin(), channel.faces.end(), mf);
   }
   return mesh;
 }

@@ -14,6 +14,9 @@ namespace standalone {
 
 class MeshBuilder {
  public:
+  // Sizes the tables for about `vertices` distinct positions and `corners` face corners,
+  // so that they are not rebuilt while growing. Optional; counts are hints only.
+  void Reserve(std::size_t vertices, std::size_t corners);
   // The vertex at position p: the same index for the same position (exact values; -0 and
   // +0 are the same).
   DWORD AddVertex(const Point3& p);
@@ -38,37 +41,39 @@ class MeshBuilder {
     std::uint64_t a, b;
     bool operator==(const Key&) const = default;
   };
-  struct KeyHash {
-    // Mixed so that the low bits, which pick the slot, depend on every bit of the key
-    // (float keys often have all-zero low mantissa bits).
-    std::size_t operator()(const Key& k) const {
-      std::uint64_t h = (k.a ^ (k.b * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull;
-      h ^= h >> 32;
-      h *= 0xD6E8FEB86659FD93ull;
-      h ^= h >> 29;
-      return static_cast<std::size_t>(h);
-    }
-  };
-  // Open addressing, linear probing: slots hold entry + 1 (0 = empty) of `keys`; the
-  // table doubles at half load. Several times faster than node-based maps at a million keys.
+  // Open addressing, linear probing, the key beside its entry number in the slot so that a
+  // probe touches one cache line; the table doubles at half load. Entry numbers count the
+  // keys added so far.
   struct KeyTable {
-    std::vector<Key> keys;
-    std::vector<DWORD> slots;
-    // The entry number of `key`, adding it as entry keys.size() when new (added = true).
-    DWORD Find(const Key& key, bool* added);
+    struct Slot {
+      Key key;
+      DWORD entry = 0;  // entry + 1; 0 = empty
+    };
+    std::vector<Slot> slots;
+    std::size_t count = 0;
+    void Reserve(std::size_t keys);
+    // The entry of `key`, or `next` (its entry from now on) when it is new (added = true).
+    DWORD Find(const Key& key, DWORD next, bool* added);
   };
+  // A channel's map vertices: most vertices have one, found through `first` (map vertex + 1
+  // of the vertex's first map vertex, 0 = none); the others are keyed by (vertex, value).
   struct Channel {
-    KeyTable index;
+    std::vector<DWORD> first;
+    KeyTable others;
     std::vector<Point3> verts;
     std::vector<TVFace> faces;
-    std::vector<bool> set;
+    std::vector<char> set;  // per face: has a map face
   };
   DWORD MapVertex(Channel& channel, DWORD vertex, const Point3& value);
+  void GrowVertexSlots(std::size_t vertices);
 
-  KeyTable vertexIndex_;
+  // Vertices by position: open addressing, linear probing, slots holding vertex + 1 (0 =
+  // empty) and compared with verts_; 4 bytes a slot keep the table within the cache longer.
+  std::vector<DWORD> vertexSlots_;
   std::vector<Point3> verts_;
   std::vector<Face> faces_;
   std::map<int, Channel> channels_;
+  std::size_t reservedCorners_ = 0;
   bool tooLarge_ = false;
 };
 

@@ -2,10 +2,11 @@
 // mesh from all of it.
 #include "standalone/import/model_import.h"
 
-#include <assimp/Importer.hpp>
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
 
+#include <assimp/Importer.hpp>
+#include <cctype>
 #include <new>
 #include <set>
 #include <system_error>
@@ -19,12 +20,24 @@ namespace {
 // Deeper hierarchies than this are refused rather than walked (stack depth).
 constexpr int kMaxNodeDepth = 512;
 
-const aiScene* ReadModel(Assimp::Importer& importer, const std::string& path, std::string* error) {
+// Whether `path` names a file at all; false with the message when it does not.
+bool IsModelFile(const std::string& path, std::string* error) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    if (error) *error = path + (std::filesystem::is_directory(path, ec) ? ": is a folder, not a model file" : ": no such file");
-    return nullptr;
-  }
+  if (std::filesystem::is_regular_file(path, ec)) return true;
+  if (error)
+    *error = path +
+             (std::filesystem::is_directory(path, ec) ? ": is a folder, not a model file" : ": no such file");
+  return false;
+}
+
+bool IsObjPath(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".obj";
+}
+
+const aiScene* ReadModel(Assimp::Importer& importer, const std::string& path, std::string* error) {
+  if (!IsModelFile(path, error)) return nullptr;
   // Pivot helper nodes of FBX files would stand between the user's nodes.
   importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
   // A file without meshes would otherwise get a made-up mesh drawing its skeleton.
@@ -59,6 +72,7 @@ std::string FileStem(const std::string& path) {
 class NodeBuilder {
  public:
   explicit NodeBuilder(ModelImport& import) : import_(import) {
+    if (!import.scene) return;
     for (unsigned i = 0; i < import.scene->mNumCameras; ++i)
       if (import.scene->mCameras[i]) cameras_.insert(import.scene->mCameras[i]->mName.C_Str());
     for (unsigned i = 0; i < import.scene->mNumLights; ++i)
@@ -70,10 +84,17 @@ class NodeBuilder {
     std::vector<MeshPiece> pieces;
     for (unsigned i = 0; i < source.mNumMeshes; ++i) {
       const unsigned m = source.mMeshes[i];
-      if (m < import_.scene->mNumMeshes && import_.scene->mMeshes[m]) pieces.push_back({import_.scene->mMeshes[m], {}, true});
+      if (m < import_.scene->mNumMeshes && import_.scene->mMeshes[m])
+        pieces.push_back({import_.scene->mMeshes[m], {}, true, nullptr});
     }
+    return SetObject(pieces, source.mName.C_Str(), target, error);
+  }
+
+  // The same for the pieces of one node (of either reader) and the node's name in the file.
+  bool SetObject(const std::vector<MeshPiece>& pieces, const std::string& name, SceneNode& target,
+                 std::string* error) {
     if (!pieces.empty()) {
-      MergedMesh merged = MergeMeshes(import_, pieces);
+      MergedMesh merged = import_.obj ? MergeObjMeshes(import_, pieces) : MergeMeshes(import_, pieces);
       if (merged.tooLarge) {
         if (error) *error = import_.path + ": node \"" + target.name() + "\": mesh too large";
         return false;
@@ -90,17 +111,19 @@ class NodeBuilder {
         return true;
       }
     }
-    const std::string name = source.mName.C_Str();
     SClass_ID kind = HELPER_CLASS_ID;
-    if (cameras_.count(name)) kind = CAMERA_CLASS_ID;
-    else if (lights_.count(name)) kind = LIGHT_CLASS_ID;
+    if (cameras_.count(name))
+      kind = CAMERA_CLASS_ID;
+    else if (lights_.count(name))
+      kind = LIGHT_CLASS_ID;
     target.SetObject(std::make_shared<PlainObject>(kind));
     return true;
   }
 
   bool AddNode(const aiNode& source, SceneNode& parent, const Matrix3& local, int depth, std::string* error) {
     if (depth > kMaxNodeDepth) {
-      if (error) *error = import_.path + ": node hierarchy deeper than " + std::to_string(kMaxNodeDepth) + " levels";
+      if (error)
+        *error = import_.path + ": node hierarchy deeper than " + std::to_string(kMaxNodeDepth) + " levels";
       return false;
     }
     std::string name = source.mName.C_Str();
@@ -124,16 +147,19 @@ class NodeBuilder {
   bool CollectPieces(const aiNode& source, const Matrix3& toTop, int depth, std::vector<MeshPiece>& pieces,
                      std::string* error) {
     if (depth > kMaxNodeDepth) {
-      if (error) *error = import_.path + ": node hierarchy deeper than " + std::to_string(kMaxNodeDepth) + " levels";
+      if (error)
+        *error = import_.path + ": node hierarchy deeper than " + std::to_string(kMaxNodeDepth) + " levels";
       return false;
     }
     for (unsigned i = 0; i < source.mNumMeshes; ++i) {
       const unsigned m = source.mMeshes[i];
-      if (m < import_.scene->mNumMeshes && import_.scene->mMeshes[m]) pieces.push_back({import_.scene->mMeshes[m], toTop, false});
+      if (m < import_.scene->mNumMeshes && import_.scene->mMeshes[m])
+        pieces.push_back({import_.scene->mMeshes[m], toTop, false, nullptr});
     }
     for (unsigned i = 0; i < source.mNumChildren; ++i) {
       const aiNode* child = source.mChildren[i];
-      if (child && !CollectPieces(*child, ToMatrix3(child->mTransformation) * toTop, depth + 1, pieces, error))
+      if (child &&
+          !CollectPieces(*child, ToMatrix3(child->mTransformation) * toTop, depth + 1, pieces, error))
         return false;
     }
     return true;
@@ -153,9 +179,87 @@ ModelImport StartImport(const std::string& path, const aiScene* scene, ImportRep
   return import;
 }
 
+// The fast OBJ reader's model as Assimp's OBJ reader lays it out: a root without meshes or
+// transform, one child per object.
+bool ObjNodes(const std::string& path, const ObjModel& model, SceneNode& parent, ImportReport* report,
+              std::string* error) {
+  ModelImport import = StartImport(path, nullptr, report);
+  import.obj = &model;
+  NodeBuilder builder(import);
+  const int before = parent.childCount();
+  auto undo = [&]() {
+    while (parent.childCount() > before) parent.Detach(parent.child(parent.childCount() - 1));
+    return false;
+  };
+  const Matrix3 identity = ToMatrix3(aiMatrix4x4()) * ToMatrix3(aiMatrix4x4());
+  try {
+    std::vector<MeshPiece> pieces;
+    for (const ObjObject& object : model.objects) {
+      SceneNode* node = parent.AddChild(object.name.empty() ? "Node" : object.name);
+      ++report->nodes;
+      node->SetTransform(identity);
+      pieces.clear();
+      for (const ObjMesh& mesh : object.meshes) pieces.push_back({nullptr, {}, true, &mesh});
+      if (!builder.SetObject(pieces, object.name, *node, error)) return undo();
+    }
+  } catch (const std::bad_alloc&) {
+    if (error) *error = path + ": not enough memory for the scene";
+    return undo();
+  }
+  return true;
+}
+
+// Every mesh of the fast OBJ reader's model in one node, placed as Assimp's nodes place them.
+bool ObjMerged(const std::string& path, const ObjModel& model, SceneNode& node, ImportReport* report,
+               std::string* error) {
+  ModelImport import = StartImport(path, nullptr, report);
+  import.obj = &model;
+  const Matrix3 toTop = ToMatrix3(aiMatrix4x4()) * ToMatrix3(aiMatrix4x4());
+  try {
+    std::vector<MeshPiece> pieces;
+    for (const ObjObject& object : model.objects)
+      for (const ObjMesh& mesh : object.meshes) pieces.push_back({nullptr, toTop, false, &mesh});
+    MergedMesh merged = MergeObjMeshes(import, pieces);
+    if (merged.tooLarge) {
+      if (error) *error = path + ": mesh too large";
+      return false;
+    }
+    if (merged.mesh.getNumFaces() == 0) report->Warn(path + ": the file has no faces");
+    report->faces += merged.mesh.getNumFaces();
+    ++report->geometricNodes;
+    node.SetMaterial(NodeMaterial(import, merged));
+    node.SetObject(std::make_shared<GeomObject>(std::move(merged.mesh)));
+  } catch (const std::bad_alloc&) {
+    if (error) *error = path + ": not enough memory for the scene";
+    return false;
+  }
+  return true;
+}
+
+// Reads an OBJ file with the fast reader: 1 read (model filled), 0 left to Assimp, -1 failed.
+int ReadFastObj(const std::string& path, ObjReader reader, ObjModel& model, std::string* error) {
+  if (reader != ObjReader::Fast || !IsObjPath(path)) return 0;
+  switch (ReadObjFile(path, model, error)) {
+    case ObjReadResult::Read:
+      return 1;
+    case ObjReadResult::Failed:
+      return -1;
+    case ObjReadResult::Declined:
+      break;
+  }
+  return 0;
+}
+
 }  // namespace
 
-bool ImportModelNodes(const std::string& path, SceneNode& parent, ImportReport* report, std::string* error) {
+bool ImportModelNodes(const std::string& path, SceneNode& parent, ImportReport* report, std::string* error,
+                      ObjReader reader) {
+  if (!IsModelFile(path, error)) return false;
+  {
+    ObjModel model;
+    const int fast = ReadFastObj(path, reader, model, error);
+    if (fast != 0) return fast > 0 && ObjNodes(path, model, parent, report, error);
+  }
   Assimp::Importer importer;
   const aiScene* scene = ReadModel(importer, path, error);
   if (!scene) return false;
@@ -184,7 +288,8 @@ bool ImportModelNodes(const std::string& path, SceneNode& parent, ImportReport* 
     }
     for (unsigned i = 0; i < root.mNumChildren; ++i) {
       const aiNode* child = root.mChildren[i];
-      if (child && !builder.AddNode(*child, parent, ToMatrix3(child->mTransformation) * rootTM, 1, error)) return undo();
+      if (child && !builder.AddNode(*child, parent, ToMatrix3(child->mTransformation) * rootTM, 1, error))
+        return undo();
     }
   } catch (const std::bad_alloc&) {
     if (error) *error = path + ": not enough memory for the scene";
@@ -193,7 +298,14 @@ bool ImportModelNodes(const std::string& path, SceneNode& parent, ImportReport* 
   return true;
 }
 
-bool ImportModelMerged(const std::string& path, SceneNode& node, ImportReport* report, std::string* error) {
+bool ImportModelMerged(const std::string& path, SceneNode& node, ImportReport* report, std::string* error,
+                       ObjReader reader) {
+  if (!IsModelFile(path, error)) return false;
+  {
+    ObjModel model;
+    const int fast = ReadFastObj(path, reader, model, error);
+    if (fast != 0) return fast > 0 && ObjMerged(path, model, node, report, error);
+  }
   Assimp::Importer importer;
   const aiScene* scene = ReadModel(importer, path, error);
   if (!scene) return false;
@@ -201,7 +313,8 @@ bool ImportModelMerged(const std::string& path, SceneNode& node, ImportReport* r
   NodeBuilder builder(import);
   try {
     std::vector<MeshPiece> pieces;
-    if (!builder.CollectPieces(*scene->mRootNode, ToMatrix3(scene->mRootNode->mTransformation), 0, pieces, error))
+    if (!builder.CollectPieces(*scene->mRootNode, ToMatrix3(scene->mRootNode->mTransformation), 0, pieces,
+                               error))
       return false;
     MergedMesh merged = MergeMeshes(import, pieces);
     if (merged.tooLarge) {

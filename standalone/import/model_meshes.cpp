@@ -54,6 +54,8 @@ MergedMesh MergeMeshes(ModelImport& import, const std::vector<MeshPiece>& pieces
   MeshBuilder builder;
   std::vector<DWORD> joined;
   std::vector<Point3> polygon;
+  std::vector<PolygonTriangle> triangles;
+  TriangulationScratch scratch;
   for (const MeshPiece& piece : pieces) {
     const aiMesh& m = *piece.mesh;
     if (!m.mVertices || m.mNumVertices == 0) continue;
@@ -94,7 +96,8 @@ MergedMesh MergeMeshes(ModelImport& import, const std::vector<MeshPiece>& pieces
         ++import.report->skippedPrimitives;
         continue;
       }
-      for (const PolygonTriangle& t : TriangulatePolygon(polygon)) {
+      TriangulatePolygon(polygon, triangles, scratch);
+      for (const PolygonTriangle& t : triangles) {
         unsigned corner[3];
         DWORD v[3];
         for (int i = 0; i < 3; ++i) {

@@ -13,6 +13,7 @@
 #include <assimp/scene.h>
 
 #include "standalone/import/import_report.h"
+#include "standalone/import/obj_file.h"
 #include "standalone/runtime/scene.h"
 
 namespace standalone {
@@ -23,18 +24,24 @@ using UVSetChannels = std::array<int, AI_MAX_NUMBER_OF_TEXTURECOORDS>;
 struct ModelImport {
   std::string path;                   // as the caller named the model file, for messages
   std::filesystem::path folder;       // where its texture paths start
-  const aiScene* scene = nullptr;
+  const aiScene* scene = nullptr;     // the general reader's scene, or null
+  const ObjModel* obj = nullptr;      // the fast OBJ reader's model, or null
   ImportReport* report = nullptr;     // never null while importing
   // Standard materials made so far, by (material index, channel map of the mesh's UV sets),
   // so that a material shared by many nodes loads its image once.
   std::map<std::pair<unsigned, UVSetChannels>, std::shared_ptr<Material>> materials;
+  // For MergeObjMeshes: the joined vertex of each file position of the node being built,
+  // all unset between nodes (kept so that a file of many objects fills it once).
+  std::vector<DWORD> objJoined;
 };
 
-// One Assimp mesh placed in the space of the node being built.
+// One Assimp mesh (or one mesh of the fast OBJ reader) placed in the space of the node
+// being built.
 struct MeshPiece {
   const aiMesh* mesh = nullptr;
   Matrix3 transform;
   bool identity = true;
+  const ObjMesh* objMesh = nullptr;
 };
 
 // Several Assimp meshes merged into one host mesh: per face the material ID is the position
@@ -58,6 +65,11 @@ UVSetChannels ChannelsOfUVSets(const aiMesh& mesh);
 // skipped (counted in the report), corners at the same position joined, UV sets into their
 // channels and vertex colour set 0 into channel 0.
 MergedMesh MergeMeshes(ModelImport& import, const std::vector<MeshPiece>& pieces);
+
+// The same for meshes of the fast OBJ reader (pieces with objMesh set, import.obj set):
+// corners join by the file's position index first, so each file position is looked up by
+// value once; the result is the mesh MergeMeshes gives for the same file read by Assimp.
+MergedMesh MergeObjMeshes(ModelImport& import, const std::vector<MeshPiece>& pieces);
 
 // The node material for a merged mesh: none without materials, the standard material for
 // one, a multi/sub-object material with one slot per material ID for several.

@@ -8,9 +8,7 @@
 namespace standalone {
 namespace {
 
-struct P2 {
-  double x, y;
-};
+using P2 = TriangulationScratch::PlanePoint;
 
 double Cross(const P2& a, const P2& b, const P2& c) {
   return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
@@ -28,9 +26,16 @@ bool SamePoint(const P2& a, const P2& b) { return a.x == b.x && a.y == b.y; }
 
 std::vector<PolygonTriangle> TriangulatePolygon(const std::vector<Point3>& points) {
   std::vector<PolygonTriangle> out;
+  TriangulationScratch scratch;
+  TriangulatePolygon(points, out, scratch);
+  return out;
+}
+
+void TriangulatePolygon(const std::vector<Point3>& points, std::vector<PolygonTriangle>& out,
+                        TriangulationScratch& scratch) {
+  out.clear();
   const int n = static_cast<int>(points.size());
-  if (n < 3) return out;
-  out.reserve(static_cast<std::size_t>(n - 2));
+  if (n < 3) return;
 
   auto neighbours = [n](int i, int j) { return (i + 1) % n == j || (j + 1) % n == i; };
   auto emit = [&](int a, int b, int c) {
@@ -41,14 +46,15 @@ std::vector<PolygonTriangle> TriangulatePolygon(const std::vector<Point3>& point
     out.push_back(PolygonTriangle{{a, b, c}, edges});
   };
 
-  std::vector<int> rest(static_cast<std::size_t>(n));
+  std::vector<int>& rest = scratch.rest;
+  rest.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) rest[static_cast<std::size_t>(i)] = i;
   auto fanRest = [&]() {
     for (std::size_t i = 1; i + 1 < rest.size(); ++i) emit(rest[0], rest[i], rest[i + 1]);
   };
   if (n == 3 || n > kMaxEarClippingCorners) {
     fanRest();
-    return out;
+    return;
   }
 
   // Plane: Newell's normal; drop its largest component and remember the orientation.
@@ -63,19 +69,26 @@ std::vector<PolygonTriangle> TriangulatePolygon(const std::vector<Point3>& point
   const double ax = std::fabs(nx), ay = std::fabs(ny), az = std::fabs(nz);
   if (!(ax + ay + az > 0) || !std::isfinite(ax + ay + az)) {
     fanRest();
-    return out;
+    return;
   }
-  std::vector<P2> flat(static_cast<std::size_t>(n));
+  std::vector<P2>& flat = scratch.flat;
+  flat.resize(static_cast<std::size_t>(n));
   double s;
   for (int i = 0; i < n; ++i) {
     const Point3& p = points[static_cast<std::size_t>(i)];
-    if (az >= ax && az >= ay) flat[static_cast<std::size_t>(i)] = {p.x, p.y};
-    else if (ax >= ay) flat[static_cast<std::size_t>(i)] = {p.y, p.z};
-    else flat[static_cast<std::size_t>(i)] = {p.z, p.x};
+    if (az >= ax && az >= ay)
+      flat[static_cast<std::size_t>(i)] = {p.x, p.y};
+    else if (ax >= ay)
+      flat[static_cast<std::size_t>(i)] = {p.y, p.z};
+    else
+      flat[static_cast<std::size_t>(i)] = {p.z, p.x};
   }
-  if (az >= ax && az >= ay) s = nz > 0 ? 1 : -1;
-  else if (ax >= ay) s = nx > 0 ? 1 : -1;
-  else s = ny > 0 ? 1 : -1;
+  if (az >= ax && az >= ay)
+    s = nz > 0 ? 1 : -1;
+  else if (ax >= ay)
+    s = nx > 0 ? 1 : -1;
+  else
+    s = ny > 0 ? 1 : -1;
 
   // Clip ears until a triangle is left; a sweep that finds none hands the rest to the fan.
   while (rest.size() > 3) {
@@ -103,7 +116,6 @@ std::vector<PolygonTriangle> TriangulatePolygon(const std::vector<Point3>& point
     if (!clipped) break;
   }
   fanRest();
-  return out;
 }
 
 }  // namespace standalone

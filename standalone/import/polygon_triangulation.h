@@ -23,4 +23,17 @@ struct PolygonTriangle {
 constexpr int kMaxEarClippingCorners = 256;
 std::vector<PolygonTriangle> TriangulatePolygon(const std::vector<Point3>& points);
 
+// The same into `out` (replacing its content), with working storage the caller keeps across
+// calls so that a mesh of many polygons allocates once.
+struct TriangulationScratch;
+void TriangulatePolygon(const std::vector<Point3>& points, std::vector<PolygonTriangle>& out,
+                        TriangulationScratch& scratch);
+struct TriangulationScratch {
+  struct PlanePoint {
+    double x, y;
+  };
+  std::vector<int> rest;
+  std::vector<PlanePoint> flat;  // the corners in the polygon's plane
+};
+
 }  // namespace standalone

@@ -1,0 +1,59 @@
+// The fast reader of Wavefront OBJ files (with their MTL library): keeps the file's own
+// position and texture-coordinate indices, so that building the mesh joins by index rather
+// than by looking every corner up. It reads the common form of the format and gives up
+// ("declines") on everything else, which then goes through the general model reader; what it
+// reads it groups into objects, meshes and materials exactly as that reader does, so a file
+// gives the same scene whichever reader took it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/geom.h"
+
+namespace standalone {
+
+struct ObjMesh {
+  unsigned material = 0;                // index into ObjModel::materials
+  std::vector<std::uint32_t> faceEnd;   // corners of face f: [faceEnd[f - 1], faceEnd[f])
+  std::vector<std::uint32_t> position;  // per corner, 0-based into ObjModel::positions
+  std::vector<std::uint32_t> uv;        // per corner, 0-based into ObjModel::uvs, or kNoUV
+  bool hasUVs = false;                  // some corner names a texture coordinate
+  bool uvw = false;                     // some corner's texture coordinate has a third value
+                                        // other than 0 (else every third value reads 0)
+};
+
+struct ObjObject {
+  std::string name;
+  std::vector<ObjMesh> meshes;  // only meshes with faces
+};
+
+struct ObjMaterial {
+  std::string name;
+  bool hasDiffuseMap = false;
+  std::string diffuseMap;  // as the MTL file writes it
+};
+
+struct ObjModel {
+  static constexpr std::uint32_t kNoUV = 0xFFFFFFFFu;
+  std::vector<Point3> positions;
+  std::vector<Point3> uvs;             // third value 0 where the file gives two
+  std::vector<ObjObject> objects;      // in the order they start in the file
+  std::vector<ObjMaterial> materials;  // 0: the default material, then the MTL's, then any
+                                       // named by usemtl alone
+};
+
+enum class ObjReadResult {
+  Read,      // `model` holds the file
+  Declined,  // the file uses something this reader leaves to the general reader
+  Failed,    // the file cannot be read at all (error says why)
+};
+
+// Reads the OBJ file at `path` and the MTL file it names (looked up beside it).
+// - model is cleared first; on Declined or Failed its content is left undefined.
+// - declined, when given, receives a short reason for a Declined result (for tests).
+ObjReadResult ReadObjFile(const std::string& path, ObjModel& model, std::string* error,
+                          std::string* declined = nullptr);
+
+}  // namespace standalone

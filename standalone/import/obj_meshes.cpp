@@ -1,0 +1,93 @@
+// Meshes of the fast OBJ reader into one host mesh. The steps and their order are those of
+// MergeMeshes on the same file read by Assimp (which gives one vertex per face corner), so
+// vertex and map-vertex numbering come out the same; only the lookups differ: a corner's
+// file position index finds its vertex directly once that position has been joined.
+#include <algorithm>
+
+#include "standalone/import/mesh_builder.h"
+#include "standalone/import/model_parts.h"
+#include "standalone/import/polygon_triangulation.h"
+
+namespace standalone {
+namespace {
+constexpr DWORD kUnjoined = 0xFFFFFFFFu;
+}  // namespace
+
+MergedMesh MergeObjMeshes(ModelImport& import, const std::vector<MeshPiece>& pieces) {
+  MergedMesh out;
+  const ObjModel& model = *import.obj;
+  std::size_t corners = 0;
+  for (const MeshPiece& piece : pieces) corners += piece.objMesh->position.size();
+  MeshBuilder builder;
+  builder.Reserve(std::min(corners, model.positions.size()), corners);
+
+  // Joined vertex of each file position, kUnjoined until a corner uses it; reset on the way
+  // out for the next node.
+  std::vector<DWORD>& joined = import.objJoined;
+  if (joined.size() != model.positions.size()) joined.assign(model.positions.size(), kUnjoined);
+  struct Reset {
+    const std::vector<MeshPiece>& pieces;
+    std::vector<DWORD>& joined;
+    ~Reset() {
+      for (const MeshPiece& piece : pieces)
+        for (const std::uint32_t p : piece.objMesh->position) joined[p] = kUnjoined;
+    }
+  } reset{pieces, joined};
+  std::vector<Point3> polygon;
+  std::vector<PolygonTriangle> triangles;
+  TriangulationScratch scratch;
+  for (const MeshPiece& piece : pieces) {
+    const ObjMesh& m = *piece.objMesh;
+    if (m.position.empty()) continue;
+
+    auto found = std::find(out.materials.begin(), out.materials.end(), m.material);
+    const std::size_t id = static_cast<std::size_t>(found - out.materials.begin());
+    UVSetChannels channels{};
+    if (m.hasUVs) channels[0] = 1;
+    if (found == out.materials.end()) {
+      out.materials.push_back(m.material);
+      out.uvChannels.push_back(channels);
+    }
+    const WORD matId = static_cast<WORD>(std::min<std::size_t>(id, 0xFFFF));
+
+    for (const std::uint32_t p : m.position) {
+      if (joined[p] != kUnjoined) continue;
+      Point3 v = model.positions[p];
+      if (!piece.identity) v = piece.transform.PointTransform(v);
+      joined[p] = builder.AddVertex(v);
+    }
+
+    std::uint32_t begin = 0;
+    for (const std::uint32_t end : m.faceEnd) {
+      polygon.clear();
+      for (std::uint32_t c = begin; c < end; ++c) polygon.push_back(builder.verts(joined[m.position[c]]));
+      TriangulatePolygon(polygon, triangles, scratch);
+      for (const PolygonTriangle& t : triangles) {
+        std::uint32_t corner[3];
+        DWORD v[3];
+        for (int i = 0; i < 3; ++i) {
+          corner[i] = begin + static_cast<std::uint32_t>(t.corner[i]);
+          v[i] = joined[m.position[corner[i]]];
+        }
+        const int fi = builder.AddFace(v, t.edges, matId);
+        if (m.hasUVs) {
+          Point3 values[3];
+          for (int i = 0; i < 3; ++i) {
+            const std::uint32_t uv = m.uv[corner[i]];
+            if (uv == ObjModel::kNoUV) continue;
+            values[i] = model.uvs[uv];
+            if (!m.uvw) values[i].z = 0.0f;
+          }
+          builder.SetMapFace(1, fi, values);
+        }
+      }
+      begin = end;
+    }
+    if (builder.tooLarge()) break;
+  }
+  out.tooLarge = builder.tooLarge();
+  if (!out.tooLarge) out.mesh = builder.Build();
+  return out;
+}
+
+}  // namespace standalone
