@@ -224,6 +224,10 @@ bool ObjMerged(const std::string& path, const ObjModel& model, SceneNode& node, 
       if (error) *error = path + ": mesh too large";
       return false;
     }
+    if (const std::string bad = NonFiniteInMesh(merged.mesh); !bad.empty()) {
+      if (error) *error = path + ": " + bad;
+      return false;
+    }
     if (merged.mesh.getNumFaces() == 0) report->Warn(path + ": the file has no faces");
     report->faces += merged.mesh.getNumFaces();
     ++report->geometricNodes;
