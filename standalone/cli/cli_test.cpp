@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -660,6 +662,49 @@ TEST_F(CommandLine, UdimTilesWriteOneImagePerOccupiedTile) {
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_NE(run.err.find("2 faces of node \"Tiles\" lie outside the UDIM tiles"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir / "outside.1001.png"));
+}
+
+// info --json: the same facts as the text, as JSON a program can read.
+TEST_F(CommandLine, InfoJsonHoldsTheScenesFacts) {
+  Write("missing.mtl", "newmtl m\nmap_Kd missing.png\n");
+  const std::string obj = Write("missing.obj", std::string("mtllib missing.mtl\nusemtl m\n") + kQuadObj);
+  Result run = Maploom({"info", obj, "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json info = nlohmann::json::parse(run.out);
+  ASSERT_EQ(info["nodes"].size(), 1u);
+  const nlohmann::json& node = info["nodes"][0];
+  EXPECT_EQ(node["object"], "geometry");
+  EXPECT_EQ(node["faces"], 2);
+  EXPECT_EQ(node["vertices"], 4);
+  EXPECT_EQ(node["channels"][0]["channel"], 1);
+  EXPECT_EQ(node["channels"][0]["mapFaces"], 2);
+  EXPECT_EQ(node["material"]["type"], "standard");
+  EXPECT_EQ(node["material"]["diffuse"]["image"], "missing.png");
+  EXPECT_EQ(node["material"]["diffuse"]["imageFound"], false);
+  ASSERT_EQ(info["warnings"].size(), 1u);
+  EXPECT_NE(info["warnings"][0].get<std::string>().find("missing.png"), std::string::npos);
+
+  // A scene file's hierarchy, camera and selection.
+  run = Maploom({"info", Write("two.json", kTwoNodes), "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json two = nlohmann::json::parse(run.out);
+  ASSERT_EQ(two["nodes"].size(), 3u);
+  EXPECT_EQ(two["nodes"][1]["name"], "B");
+  EXPECT_EQ(two["nodes"][1]["selectedVertices"], 1);
+  EXPECT_EQ(two["nodes"][2]["object"], "camera");
+  EXPECT_EQ(two["nodes"][2]["material"], nullptr);
+}
+
+// -q: not even the plug-in's Time Warning text, which --spline answers.
+TEST_F(CommandLine, QuietPrintsNothingButErrors) {
+  const std::string example = std::string(MAPLOOM_SOURCE_DIR) + "/examples/example.json";
+  Result run = Maploom({"render", example, "-o", (dir / "x.png").string(), "--spline", "-q", "--width", "64",
+                        "--height", "64"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  run = Maploom({"render", example, "-o", (dir / "x.png").string(), "--node", "Nope", "-q"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("no node \"Nope\""), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -146,6 +146,8 @@ int RunRender(const RenderOptions& options, const std::vector<std::string>& args
   const bool several = options.scenePaths.size() > 1;
   if (options.outputPath == "-" && (several || options.tiles != TileMode::None))
     return Usage("-o - writes one image to standard output: not several scene files or tiles");
+  if (options.outputPath == "-" && isatty(STDOUT_FILENO))
+    return Usage("-o - writes the image to standard output, which is a terminal here: pipe it or redirect it");
   if (several && !HasField(options.outputPath, "stem"))
     return Usage("several scene files need {stem} in -o, e.g. -o 'out/{stem}.png', so each has its own image");
   if (options.tiles == TileMode::Udim && !HasField(options.outputPath, "udim"))
