@@ -444,6 +444,12 @@ TEST_F(CommandLine, WarningsForWhatTheImageHidesAndStrictFailures) {
   const std::string flat = Write("flat.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nf 1/1 2/1 3/1\n");
   Write("missing.mtl", "newmtl m\nmap_Kd textures/missing.png\n");
   const std::string missing = Write("missing.obj", std::string("mtllib missing.mtl\nusemtl m\n") + kQuadObj);
+  // Two materials, the second one's image missing: its one face stays empty.
+  fs::copy_file(std::string(MAPLOOM_SOURCE_DIR) + "/examples/photos/checker.png", dir / "a.png");
+  Write("two.mtl", "newmtl a\nmap_Kd a.png\nnewmtl b\nmap_Kd b.png\n");
+  const std::string twoMaterials = Write("two.obj", "mtllib two.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                                    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                                    "usemtl a\nf 1/1 2/2 3/3\nusemtl b\nf 1/1 3/3 4/4\n");
   struct Case {
     std::string scene;
     std::vector<std::string> extra;
@@ -457,6 +463,8 @@ TEST_F(CommandLine, WarningsForWhatTheImageHidesAndStrictFailures) {
       {quad, {"--ticks"}, "--ticks: node \"defaultobject\" has no selected vertices"},
       {missing, {}, "texture image \"textures/missing.png\" is missing: all 2 faces of node \"defaultobject\" stay empty"},
       {missing, {"--no-overlay-wireframe"}, "the image is empty: not one pixel was drawn: a texture image is missing"},
+      {twoMaterials, {}, "texture image \"b.png\" of sub-material 2 is missing: 1 face of node \"defaultobject\" stays empty"},
+      {twoMaterials, {"--as-written"}, "of sub-material 2 is missing: the faces of node \"defaultobject\" that would take it"},
       {quad, {"--no-texture", "--use-mat-id", "--mat-id", "7"}, "--use-mat-id: no face has material ID 7"},
   };
   const std::string out = (dir / "out.png").string();
@@ -705,6 +713,64 @@ TEST_F(CommandLine, QuietPrintsNothingButErrors) {
   run = Maploom({"render", example, "-o", (dir / "x.png").string(), "--node", "Nope", "-q"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("no node \"Nope\""), std::string::npos) << run.err;
+}
+
+// Merged nodes draw what their single renders draw, bake included:
+// - a model file's two objects with their own materials and textures (the shipped toy);
+// - one projection rig on two nodes, the second turned by 180° about z, so its face that
+//   points to +x in its own space points to -x in the world: it must take the -x photo in
+//   the merged layout as it does alone.
+TEST_F(CommandLine, MergedNodesBakeAsTheyDoAlone) {
+  const standalone::WriteOptions options;
+  std::string error;
+  for (const auto& [name, color] : {std::pair{"px.png", BMM_Color_64{0xFFFF, 0, 0, 0xFFFF}},
+                                    std::pair{"nx.png", BMM_Color_64{0, 0xFFFF, 0, 0xFFFF}}}) {
+    const std::vector<BMM_Color_64> pixels(16, color);
+    ASSERT_TRUE(standalone::WriteImageFile((dir / name).string(), "png", pixels.data(), 4, 4, options, &error))
+        << error;
+  }
+  const std::string rig = Write("rig.json", R"({
+    "materials": {"rig": {"type": "projection",
+                          "sides": {"+x": {"type": "bitmap", "image": "px.png", "channel": 1},
+                                    "-x": {"type": "bitmap", "image": "nx.png", "channel": 1}}}},
+    "nodes": [
+      {"name": "A", "material": "rig",
+       "mesh": {"vertices": [[0,0,0],[0,1,0],[0,0,1]], "faces": [[0,1,2]],
+                "channels": {"1": {"verts": [[0.1,0.1],[0.4,0.1],[0.1,0.4]], "faces": [[0,1,2]]}}}},
+      {"name": "B", "material": "rig", "transform": {"rotate": [0, 0, 180], "translate": [3, 0, 0]},
+       "mesh": {"vertices": [[0,0,0],[0,1,0],[0,0,1]], "faces": [[0,1,2]],
+                "channels": {"1": {"verts": [[0.6,0.6],[0.9,0.6],[0.6,0.9]], "faces": [[0,1,2]]}}}}
+    ]})");
+  const std::string toy = std::string(MAPLOOM_SOURCE_DIR) + "/examples/models/toy.obj";
+  struct Case {
+    std::string scene, first, second;
+    std::vector<std::string> extra;
+  };
+  const Case cases[] = {{rig, "A", "B", {}}, {toy, "Body", "Wheel", {"--overlay-wireframe"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    auto render = [&](const std::vector<std::string>& nodes) {
+      const std::string out = (dir / "out.png").string();
+      std::vector<std::string> args{"render", c.scene, "-o", out, "--width", "128", "--height", "128", "-q"};
+      args.insert(args.end(), nodes.begin(), nodes.end());
+      args.insert(args.end(), c.extra.begin(), c.extra.end());
+      Result run = Maploom(args);
+      EXPECT_EQ(run.status, 0) << run.err;
+      return ReadImage(out);
+    };
+    const standalone::ImageData a = render({"--node", c.first}), b = render({"--node", c.second});
+    standalone::ImageData expected = a;
+    for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
+      ASSERT_FALSE(a.pixels[i].a != 0 && b.pixels[i].a != 0) << "the fixture's nodes overlap at pixel " << i;
+      if (b.pixels[i].a != 0) expected.pixels[i] = b.pixels[i];
+    }
+    EXPECT_EQ(render({"--all-nodes"}).pixels, expected.pixels);
+    if (c.scene == rig) {
+      // Each node took its own photo: red on A's side of the layout, green on B's.
+      EXPECT_EQ(a.pixels[static_cast<std::size_t>(127 - 20) * 128 + 20], (BMM_Color_64{0xFFFF, 0, 0, 0xFFFF}));
+      EXPECT_EQ(b.pixels[static_cast<std::size_t>(127 - 84) * 128 + 84], (BMM_Color_64{0, 0xFFFF, 0, 0xFFFF}));
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ namespace {
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 std::string Faces(long long n) { return std::to_string(n) + (n == 1 ? " face" : " faces"); }
+std::string Stay(long long n) { return n == 1 ? " stays" : " stay"; }
 
 // A bitmap texture that names an image but has none: its faces are left undrawn.
 const BitmapTexture* MissingImage(Material* material) {
@@ -29,14 +30,28 @@ void CheckTextures(SceneNode& node, const std::string& label, const RenderOption
       options.overlayWireframe.has_value() ? "" : "; the wireframe is drawn over the image (--no-overlay-wireframe leaves it out)";
   Material* material = node.material();
   if (const BitmapTexture* missing = MissingImage(material)) {
-    checks->warnings.push_back("texture image " + ImageName(*missing) + " is missing: all " + Faces(faces) + " of " +
-                               label + " stay empty" + wireframeNote);
+    checks->warnings.push_back("texture image " + ImageName(*missing) + " is missing: " + (faces == 1 ? "the 1 face" : "all " + Faces(faces)) +
+                               " of " + label + Stay(faces) + " empty" + wireframeNote);
     checks->missingTexture = true;
     return;
   }
   auto* multi = dynamic_cast<MultiMaterial*>(material);
   if (!multi || multi->slots.empty()) return;
-  // Faces take sub-material (material ID mod slot count) + 1.
+  const bool byMatId =
+      options.extras.subMaterialsByMatId.value_or(!options.extras.asWritten && !multi->projection);
+  if (!byMatId) {
+    // By normal: slots 2 to 7 are photos of the six sides, slot 1 stands in when none is
+    // usable; which faces a side takes depends on their normals.
+    for (std::size_t s = 0; s < multi->slots.size(); ++s)
+      if (const BitmapTexture* missing = MissingImage(multi->slots[s].get())) {
+        checks->warnings.push_back("texture image " + ImageName(*missing) + " of sub-material " +
+                                   std::to_string(s + 1) + " is missing: the faces of " + label +
+                                   " that would take it stay empty" + wireframeNote);
+        checks->missingTexture = true;
+      }
+    return;
+  }
+  // By material ID: faces take sub-material (material ID mod slot count) + 1.
   const std::size_t slots = multi->slots.size();
   std::vector<long long> perSlot(slots, 0);
   for (long long f = 0; f < faces; ++f) ++perSlot[mesh.faces()[f].getMatID() % slots];
@@ -44,7 +59,7 @@ void CheckTextures(SceneNode& node, const std::string& label, const RenderOption
     const BitmapTexture* missing = MissingImage(multi->slots[s].get());
     if (!missing) continue;
     checks->warnings.push_back("texture image " + ImageName(*missing) + " of sub-material " + std::to_string(s + 1) +
-                               " is missing: " + Faces(perSlot[s]) + " of " + label + " stay empty" + wireframeNote);
+                               " is missing: " + Faces(perSlot[s]) + " of " + label + Stay(perSlot[s]) + " empty" + wireframeNote);
     checks->missingTexture = true;
   }
 }
