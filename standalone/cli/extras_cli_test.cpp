@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <expat.h>
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <filesystem>
 #include <fstream>
@@ -81,7 +84,8 @@ class ExtrasCommandLine : public ::testing::Test {
                 {"v": [4,6,7], "matId": 1}, {"v": [8,9,10], "matId": 2}, {"v": [8,10,11], "matId": 2}],
       "channels": {"1": {"verts": [[0.05,0.1],[0.35,0.1],[0.35,0.9],[0.05,0.9],[0.35,0.1],[0.65,0.1],[0.65,0.9],
                                    [0.35,0.9],[0.65,0.1],[0.95,0.1],[0.95,0.9],[0.65,0.9]],
-                         "faces": [[0,1,2],[0,2,3],[4,5,6],[4,6,7],[8,10,9],[8,11,10]]}}},
+                         "faces": [[0,1,2],[0,2,3],[4,5,6],[4,6,7],[8,10,9],[8,11,10]]}},
+      "selection": [0]},
       "material": )" + json + "}]}";
     const fs::path path = dir / "quads.json";
     std::ofstream(path) << text;
@@ -160,6 +164,87 @@ TEST_F(ExtrasCommandLine, ValuesBeyondTheLimitsAreRefused) {
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(dir / "x.png"));
   }
+}
+
+// What an SVG holds: its elements by name, each line's stroke colour, the embedded image.
+struct Svg {
+  std::map<std::string, int> elements;
+  std::map<std::string, int> lineColours;
+  std::string imageData;  // the data URL of the <image>
+};
+
+void StartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
+  auto* svg = static_cast<Svg*>(data);
+  ++svg->elements[name];
+  for (int i = 0; attributes[i]; i += 2) {
+    const std::string key = attributes[i], value = attributes[i + 1];
+    if (std::string(name) == "line" && key == "stroke") ++svg->lineColours[value];
+    if (std::string(name) == "image" && key == "xlink:href") svg->imageData = value;
+  }
+}
+
+std::vector<unsigned char> FromBase64(const std::string& text) {
+  std::vector<unsigned char> out;
+  unsigned bits = 0;
+  int count = 0;
+  for (char c : text) {
+    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::size_t v = digits.find(c);
+    if (v == std::string::npos) continue;  // '=' padding
+    bits = (bits << 6) | static_cast<unsigned>(v);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out.push_back(static_cast<unsigned char>((bits >> count) & 0xFF));
+    }
+  }
+  return out;
+}
+
+// The SVG of the three quads with the wireframe over the bake and ticks at the selected
+// vertex: valid XML, one line per stroke in its colour, and an image that is the PNG render
+// of the same scene without the strokes, pixel for pixel.
+TEST_F(ExtrasCommandLine, SvgKeepsStrokesAsLinesOverTheRasterPart) {
+  const std::string scene = Scene("multi");
+  const std::vector<std::string> common = {"render", scene, "--width", "30", "--height", "10", "-q"};
+  std::vector<std::string> svgArgs = common, pngArgs = common;
+  svgArgs.insert(svgArgs.end(), {"-o", (dir / "out.svg").string(), "--overlay-wireframe", "--ticks"});
+  pngArgs.insert(pngArgs.end(), {"-o", (dir / "raster.png").string()});
+  for (const auto& args : {svgArgs, pngArgs}) {
+    const Outcome run = Maploom(dir, args);
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+
+  std::ifstream in(dir / "out.svg");
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  Svg svg;
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  XML_SetUserData(parser, &svg);
+  XML_SetElementHandler(parser, StartElement, nullptr);
+  const bool parsed = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
+  const std::string why = parsed ? "" : XML_ErrorString(XML_GetErrorCode(parser));
+  XML_ParserFree(parser);
+  ASSERT_TRUE(parsed) << why;
+  EXPECT_EQ(svg.elements["svg"], 1);
+  EXPECT_EQ(svg.elements["image"], 1);
+  // Each quad: four open sides (green) and its diagonal (white, two faces); the selected
+  // vertex is a corner of two faces: two crosses of two strokes (red).
+  EXPECT_EQ(svg.elements["line"], 19);
+  EXPECT_EQ(svg.lineColours, (std::map<std::string, int>{{"#00ff00", 12}, {"#ffffff", 3}, {"#ff0000", 4}}));
+
+  const std::string prefix = "data:image/png;base64,";
+  ASSERT_EQ(svg.imageData.rfind(prefix, 0), 0u);
+  const std::vector<unsigned char> png = FromBase64(svg.imageData.substr(prefix.size()));
+  std::ofstream(dir / "embedded.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                              static_cast<std::streamsize>(png.size()));
+  standalone::ImageData embedded, raster;
+  std::string error;
+  ASSERT_TRUE(standalone::ReadImageFile((dir / "embedded.png").string(), &embedded, &error)) << error;
+  ASSERT_TRUE(standalone::ReadImageFile((dir / "raster.png").string(), &raster, &error)) << error;
+  EXPECT_EQ(png[24], 16);  // 16 bits per channel
+  ASSERT_EQ(embedded.width, 30);
+  ASSERT_EQ(embedded.height, 10);
+  EXPECT_TRUE(embedded.pixels == raster.pixels);
 }
 
 }  // namespace

@@ -124,11 +124,11 @@ int main(int argc, char** argv) {
                             "Model files or Maploom scene files (.json); several render as a batch")
       ->required();
   renderCommand->add_option("-o,--output", render.outputPath,
-                            "Image file to write: .png, .tif/.tiff, .exr, .tga, .jpg or .bmp; '-' for standard "
+                            "Image file to write: .png, .tif/.tiff, .exr, .tga, .jpg, .bmp or .svg; '-' for standard "
                             "output. Fields: {stem} (the scene file's name), {node}, {udim}")
       ->required();
   renderCommand->add_option("--format", render.format,
-                            "Image format, whatever the extension: png, tif, exr, tga, jpg or bmp "
+                            "Image format, whatever the extension: png, tif, exr, tga, jpg, bmp or svg "
                             "(with -o -: default png)");
   renderCommand->add_option("--node", render.nodeNames,
                             "Node to draw; repeat to merge several into one layout (default: the only geometric node)")

@@ -139,10 +139,10 @@ bool DescribeModule(const std::string& path, std::string* description, std::stri
 int RunRender(const RenderOptions& options, const std::vector<std::string>& args) {
   // Usage that cannot work, refused before anything is loaded.
   if (!options.format.empty() && FormatFromExtension("x." + options.format).empty())
-    return Usage("--format: " + Quoted(options.format) + " is not an image format: use png, tif, exr, tga, jpg or bmp");
+    return Usage("--format: " + Quoted(options.format) + " is not an image format: use png, tif, exr, tga, jpg, bmp or svg");
   if (OutputFormat(options).empty())
     return Usage("cannot tell the image format of " + Quoted(options.outputPath) +
-                 ": use .png, .tif, .tiff, .exr, .tga, .jpg or .bmp, or --format");
+                 ": use .png, .tif, .tiff, .exr, .tga, .jpg, .bmp or .svg, or --format");
   const bool several = options.scenePaths.size() > 1;
   if (options.outputPath == "-" && (several || options.tiles != TileMode::None))
     return Usage("-o - writes one image to standard output: not several scene files or tiles");
@@ -168,6 +168,7 @@ int RenderScene(const RenderOptions& requested) {
 
   InstallInterruptHandlers();  // an interrupt removes the files being written
   ResetHostState();
+  Host().recordStrokes = format == "svg";  // vector output keeps the strokes as lines
   MessagePolicy messages(options.yes || options.splineBlending.value_or(false), options.quiet);
   messages.Install();
   Host().writeOptions.pngCompressionLevel = options.pngLevel;

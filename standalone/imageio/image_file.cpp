@@ -29,7 +29,7 @@ std::string Lower(std::string s) {
 // The canonical name of a format or extension ("TIFF" -> "tif"), "" when unknown.
 std::string CanonicalFormat(const std::string& name) {
   const std::string n = Lower(name);
-  if (n == "png" || n == "tif" || n == "exr" || n == "tga" || n == "jpg" || n == "bmp") return n;
+  if (n == "png" || n == "tif" || n == "exr" || n == "tga" || n == "jpg" || n == "bmp" || n == "svg") return n;
   if (n == "tiff") return "tif";
   if (n == "jpeg") return "jpg";
   return "";
@@ -42,6 +42,7 @@ ImageWriter WriterFor(const std::string& format) {
   if (format == "tga") return WriteTgaFile;
   if (format == "bmp") return WriteBmpFile;
   if (format == "jpg") return WriteJpegFile;
+  if (format == "svg") return WriteSvgFile;
   return nullptr;
 }
 

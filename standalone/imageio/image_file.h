@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/bitmap.h"
+#include "host/line_sink.h"
 
 namespace standalone {
 
@@ -21,6 +22,8 @@ struct ImageData {
 };
 
 struct WriteOptions {
+  // SVG only: the strokes drawn as vector lines over the image (null: the image alone).
+  const std::vector<LineStroke>* strokes = nullptr;
   int pngCompressionLevel = 1;  // zlib level 0..9; 1 with the SUB filter is fast and good enough
   // true: every PNG row uses the SUB filter; false: libpng picks a filter per row (slower).
   bool pngSubFilter = true;
@@ -33,11 +36,12 @@ constexpr int kMaxImageSide = 65535;
 constexpr long long kMaxImagePixels = 1LL << 28;  // 2 GiB of 64-bit pixels
 
 // The output format named by a file's extension, case-insensitive: "png", "tif", "exr",
-// "tga", "jpg" or "bmp" ("tiff" gives "tif", "jpeg" gives "jpg"); "" when unknown.
+// "tga", "jpg", "bmp" or "svg" ("tiff" gives "tif", "jpeg" gives "jpg"); "" when unknown.
 std::string FormatFromExtension(const std::string& path);
 
 // Writes width x height pixels (row after row) to `path` in `format` ("png", "tif", "exr",
-// "tga", "bmp", "jpg"; upper case and "tiff"/"jpeg" are accepted too).
+// "tga", "bmp", "jpg", "svg"; upper case and "tiff"/"jpeg" are accepted too).
+// - SVG embeds the pixels as a 16-bit PNG image and draws options.strokes over it as lines.
 // - PNG and TIFF keep 16 bits per channel and straight alpha; EXR stores half floats
 //   (v / 65535) with the alpha as given, not premultiplied; TGA and BMP store 8-bit RGBA
 //   and JPEG 8-bit RGB (v / 257 rounded).

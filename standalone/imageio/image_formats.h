@@ -39,6 +39,9 @@ bool WriteBmpFile(const std::string& file, const std::string& target, const Pixe
                   const WriteOptions& options, std::string* error);
 bool WriteJpegFile(const std::string& file, const std::string& target, const PixelView& image,
                    const WriteOptions& options, std::string* error);
+// The image as a 16-bit PNG inside an SVG, with options.strokes as <line> elements over it.
+bool WriteSvgFile(const std::string& file, const std::string& target, const PixelView& image,
+                  const WriteOptions& options, std::string* error);
 
 bool ReadPngFile(const std::string& path, std::uint64_t fileBytes, ImageData* image, std::string* error);
 bool ReadTiffFile(const std::string& path, std::uint64_t fileBytes, ImageData* image, std::string* error);

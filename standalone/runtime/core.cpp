@@ -214,6 +214,8 @@ void Core::DeleteRollupPage(HWND page) {
   DestroyDialog(page);
 }
 
+ILineSink* Core::GetLineSink() { return Host().recordStrokes ? &Host().strokeRecorder : nullptr; }
+
 void SetCore(Core* core) { currentCore = core; }
 Core* CurrentCore() { return currentCore; }
 

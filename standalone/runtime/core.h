@@ -38,6 +38,8 @@ class Core final : public Interface {
   HWND AddRollupPage(HINSTANCE module, int dialogId, DLGPROC proc, const char* title,
                      LPARAM param, DWORD flags, int category) override;
   void DeleteRollupPage(HWND page) override;
+  // The host state's stroke recorder while it records strokes (vector output), else none.
+  ILineSink* GetLineSink() override;
 
   SceneNode& root() { return root_; }
   void SetTime(TimeValue t) { time_ = t; }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <new>
 #include <thread>
 
 extern char** environ;
@@ -109,6 +110,25 @@ std::uintptr_t CursorId(HCURSOR cursor) {
   for (std::uintptr_t id : {IDC_ARROW_ID, IDC_WAIT_ID})
     if (SystemCursor(id) == cursor) return id;
   return 0;
+}
+
+}  // namespace standalone
+
+namespace standalone {
+
+void StrokeRecorder::BeginImage(int width, int height) {
+  strokes_.clear();
+  width_ = width;
+  height_ = height;
+}
+
+BOOL StrokeRecorder::TakeStroke(const LineStroke& stroke) {
+  try {
+    strokes_.push_back(stroke);
+  } catch (const std::bad_alloc&) {
+    return FALSE;  // no room to keep it as a line: the plug-in draws it into the image
+  }
+  return TRUE;
 }
 
 }  // namespace standalone

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/bitmap.h"
+#include "host/line_sink.h"
 #include "host/win.h"
 #include "standalone/imageio/image_file.h"
 
@@ -29,6 +30,21 @@ struct AssertionRecord {
 
 struct ShellRecord {
   std::string verb, file, parameters;
+};
+
+// The line sink the standalone host offers when asked to (for vector output): it takes every
+// stroke of the last render started, so that the strokes are kept as lines and not drawn.
+class StrokeRecorder final : public ILineSink {
+ public:
+  void BeginImage(int width, int height) override;
+  BOOL TakeStroke(const LineStroke& stroke) override;
+  const std::vector<LineStroke>& strokes() const { return strokes_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  std::vector<LineStroke> strokes_;
+  int width_ = 0, height_ = 0;
 };
 
 struct HostState {
@@ -55,6 +71,11 @@ struct HostState {
   std::vector<AssertionRecord> assertions;
 
   WriteOptions writeOptions;
+
+  // Vector output: while set, the core offers strokeRecorder as its line sink, and an image
+  // written as SVG carries the strokes recorded for it.
+  bool recordStrokes = false;
+  StrokeRecorder strokeRecorder;
 
   // Observers for front ends that show progress: every cursor change (the plug-in shows
   // the wait cursor around long merges) and every bitmap the plug-in has the manager create.

@@ -123,7 +123,11 @@ int MemoryBitmap::Write(BitmapInfo*, int) {
   if (!outputOpen_) return 0;
   if (Host().onImageWrite) Host().onImageWrite(pixels_, width_, height_);
   std::string error;
-  if (!WriteImageFile(outputPath_, outputFormat_, pixels_, width_, height_, Host().writeOptions, &error)) {
+  WriteOptions options = Host().writeOptions;
+  const StrokeRecorder& recorded = Host().strokeRecorder;
+  if (Host().recordStrokes && recorded.width() == width_ && recorded.height() == height_)
+    options.strokes = &recorded.strokes();
+  if (!WriteImageFile(outputPath_, outputFormat_, pixels_, width_, height_, options, &error)) {
     ReportHostError(error);
     return 0;
   }
