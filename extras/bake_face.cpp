@@ -2,6 +2,8 @@
 // counter-clockwise twin, and coverage recorded for the passes after the bake.
 #include "extras/bake_face.h"
 
+#include "extras/passes/coverage_mask.h"
+
 bool IsClockwise(const TexVertex* v) {
   const double a = (static_cast<double>(v[1].x) - v[0].x) * (static_cast<double>(v[2].y) - v[0].y) -
                    (static_cast<double>(v[2].x) - v[0].x) * (static_cast<double>(v[1].y) - v[0].y);
@@ -25,4 +27,5 @@ void DrawBakeFace(const BakeExtras* extras, Bitmap* image, const TexVertex* corn
     drawn = swapped;
   }
   DrawTexturedTriangle(image, drawn, texture, alpha);
+  if (extras->coverage) MarkTriangleCoverage(drawn, extras->coverage);
 }

@@ -3,23 +3,18 @@
 
 #include <vector>
 
-#if __has_include("extras/passes/coverage_mask.h")
-#define MAPLOOM_HAVE_EXTRAS_PASSES 1
 #include "extras/passes/coverage_mask.h"
 #include "extras/passes/face_fill.h"
 #include "extras/passes/padding.h"
 #include "extras/passes/stroke.h"
-#endif
 
 struct ExtrasRender::Coverage {
-#if MAPLOOM_HAVE_EXTRAS_PASSES
   CoverageMask mask;
-#endif
 };
 
 namespace {
 
-[[maybe_unused]] void MemoryError(const char* text) { MessageBoxA(nullptr, text, "Memory Error!", MB_OK); }
+void MemoryError(const char* text) { MessageBoxA(nullptr, text, "Memory Error!", MB_OK); }
 
 }  // namespace
 
@@ -47,7 +42,6 @@ bool ExtrasRender::FindSources(Mtl* material, Mesh* mesh, int* count) {
 
 bool ExtrasRender::PrepareBake(int width, int height) {
   if (settings_.padding <= 0 && !settings_.transparentBackground) return true;
-#if MAPLOOM_HAVE_EXTRAS_PASSES
   coverage_ = std::make_unique<Coverage>();
   if (!coverage_->mask.Allocate(width, height)) {
     coverage_.reset();
@@ -56,10 +50,6 @@ bool ExtrasRender::PrepareBake(int width, int height) {
   }
   bake_.coverage = &coverage_->mask;
   bakeAdds_ = true;
-#else
-  (void)width;
-  (void)height;
-#endif
   return true;
 }
 
@@ -70,7 +60,6 @@ void ExtrasRender::BakeByMaterialId(Bitmap* output, Mesh* mesh, const TVFace* la
 
 bool ExtrasRender::AfterBake(Bitmap* output, int backgroundR, int backgroundG, int backgroundB) {
   if (!coverage_) return true;
-#if MAPLOOM_HAVE_EXTRAS_PASSES
   // The background first, so that the padding ring stays opaque around the baked faces.
   if (settings_.transparentBackground)
     ClearUncoveredPixels(output, coverage_->mask, backgroundR, backgroundG, backgroundB);
@@ -78,19 +67,12 @@ bool ExtrasRender::AfterBake(Bitmap* output, int backgroundR, int backgroundG, i
     MemoryError("Not enough memory to pad the bake.\n");
     return false;
   }
-#else
-  (void)output;
-  (void)backgroundR;
-  (void)backgroundG;
-  (void)backgroundB;
-#endif
   return true;
 }
 
 bool ExtrasRender::FillFaces(Bitmap* image, const TVFace* layoutFaces, int faceCount, const Point3* layoutVerts,
                              int layoutVertCount, const Face* meshFaces, const unsigned char* keep) {
   if (!FillsFaces() || !layoutFaces || !layoutVerts) return true;
-#if MAPLOOM_HAVE_EXTRAS_PASSES && __has_include("extras/passes/face_fill.h")
   FillLayout layout{layoutFaces, faceCount, layoutVerts, layoutVertCount, meshFaces, keep};
   FaceFillMode mode = FaceFillMode::Off;
   switch (settings_.fill) {
@@ -103,13 +85,6 @@ bool ExtrasRender::FillFaces(Bitmap* image, const TVFace* layoutFaces, int faceC
     MemoryError("Not enough memory to fill the faces.\n");
     return false;
   }
-#else
-  (void)image;
-  (void)faceCount;
-  (void)layoutVertCount;
-  (void)meshFaces;
-  (void)keep;
-#endif
   return true;
 }
 
@@ -130,7 +105,6 @@ void ExtrasRender::ReportAndDraw(Bitmap* image, int x0, int y0, int x1, int y1, 
     stroke.kind = kind;
     if (sink_->TakeStroke(stroke)) return;
   }
-#if MAPLOOM_HAVE_EXTRAS_PASSES && __has_include("extras/passes/stroke.h")
   if (!plainStrokes_) {
     StrokeStyle style;
     style.width = settings_.lineWidth;
@@ -139,6 +113,5 @@ void ExtrasRender::ReportAndDraw(Bitmap* image, int x0, int y0, int x1, int y1, 
     DrawStroke(image, x0, y0, x1, y1, r, g, b, style);
     return;
   }
-#endif
   DrawLine(x0, y0, x1, y1, r, g, b, image, wrap);
 }
