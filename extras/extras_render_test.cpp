@@ -1,7 +1,13 @@
 // The Extras page's render hooks on small drawn fixtures: mirrored faces in the bake, the
-// bake by material ID with its per-slot messages, and clip mode for the wireframe.
+// bake by material ID with its per-slot messages, clip mode for the wireframe, padding and
+// the transparent background after the bake, the face fill before the wireframe, and strokes
+// of a width.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "extras/passes/face_fill.h"
+#include "extras/passes/stroke.h"
 #include "layout/test_scene.h"
 
 namespace layout_test {
@@ -210,6 +216,211 @@ TEST(ClipLines, WireframeClipsInsteadOfWrapping) {
     scene.Pick(scene.AddNode(mesh));
     const std::string row = Picture(scene.Image())[4];
     EXPECT_EQ(row, clip ? "............WWWW" : "WWWWW.......WWWW") << (clip ? "clip" : "wrap");
+  }
+}
+
+// One square island of two faces, u and v from 0.25 to 0.5, baked from a one-colour texture
+// into a 16 x 16 image: x from 4 to 8 (column 8 is the right edge, left out), rows 8 to 11.
+struct Island {
+  static constexpr BMM_Color_64 kTexel{0x1200, 0x3400, 0x5600, 0};
+  explicit Island(int padding) : scene(16, 16) {
+    const std::vector<Point3> uv = {{0.25f, 0.25f, 0}, {0.5f, 0.25f, 0}, {0.5f, 0.5f, 0}, {0.25f, 0.5f, 0}};
+    Mesh mesh = MakeMesh(uv, {{0, 1, 2}, {0, 2, 3}});
+    SetChannel(mesh, 1, uv, {{0, 1, 2}, {0, 2, 3}});
+    node = scene.AddNode(mesh);
+    node->SetMaterial(MakeStd(MakeTexture(1, MakeImage(1, 1, {kTexel}))));
+    scene.u.settings.textureMapTriangles = 1;
+    scene.u.settings.extras.padding = padding;
+  }
+  LayoutScene scene;
+  SceneNode* node;
+};
+
+TEST(Padding, BakedIslandSpreadsIntoItsSurroundings) {
+  Island plain(0);
+  plain.scene.Pick(plain.node);
+  const BMM_Color_64 baked{Island::kTexel.r, Island::kTexel.g, Island::kTexel.b, 0xFFFF};
+  ASSERT_EQ(plain.scene.Image()->At(4, 8), baked);
+  ASSERT_EQ(plain.scene.Image()->At(7, 11), baked);
+  ASSERT_EQ(plain.scene.Image()->At(8, 8), kBackground);
+
+  Island padded(2);
+  padded.scene.Pick(padded.node);
+  MemoryBitmap* image = padded.scene.Image();
+  struct Case {
+    int x, y;
+    bool padded;
+  };
+  const Case cases[] = {
+      {8, 8, true},   {9, 11, true},  {10, 11, false},  // right of the island: 1, 2, 3 pixels
+      {4, 6, true},   {4, 5, false},                    // above it: 2, 3 pixels
+      {8, 12, true},  {9, 12, false},                   // diagonally: sqrt 2, sqrt 5
+      {0, 0, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(image->At(c.x, c.y), c.padded ? baked : kBackground) << c.x << ", " << c.y;
+
+}
+
+// The wireframe is drawn after the padding; without a bake nothing is padded.
+TEST(Padding, UnderTheWireframeAndOnlyAfterABake) {
+  {
+    Island overlay(2);
+    overlay.scene.Check(kOverlayWireframe, true);
+    overlay.scene.Pick(overlay.node);
+    EXPECT_EQ(overlay.scene.Image()->At(4, 11), kOpenEdge);
+    EXPECT_EQ(overlay.scene.Image()->At(3, 10).r, Island::kTexel.r);  // padded, beside the line
+  }
+  std::vector<std::string> pictures[2];
+  for (int padding : {0, 2}) {
+    Island wireframe(padding);  // one scene at a time: each makes its core the current one
+    wireframe.scene.u.settings.textureMapTriangles = 0;
+    wireframe.scene.Pick(wireframe.node);
+    pictures[padding / 2] = Picture(wireframe.scene.Image());
+  }
+  EXPECT_EQ(pictures[0], pictures[1]);
+}
+
+// With spline blending the merges decide every pixel; the transparent background gives the
+// pixels no face covered the background and alpha 0 again, and leaves the faces as merged.
+TEST(TransparentBackground, AfterTheSplineMerge) {
+  auto render = [](bool transparent) {
+    Island island(0);
+    LayoutScene& scene = island.scene;
+    scene.u.settings.splineBlending = 1;
+    scene.u.settings.extras.transparentBackground = transparent ? 1 : 0;
+    scene.u.backgroundSwatch->SetColor(0x0000FF, FALSE);  // red background, so it can be told
+    auto multi = std::make_shared<standalone::MultiMaterial>();
+    multi->slots.resize(3);
+    multi->slots[1] = MakeStd(MakeTexture(1, MakeImage(1, 1, {{0xF000, 0, 0, 0}})));
+    multi->slots[2] = MakeStd(MakeTexture(1, MakeImage(1, 1, {{0, 0xF000, 0, 0}})));
+    island.node->SetMaterial(multi);
+    scene.Pick(island.node);
+    MemoryBitmap* image = scene.Image();
+    return std::vector<BMM_Color_64>(image->pixels(), image->pixels() + 16 * 16);
+  };
+  const std::vector<BMM_Color_64> merged = render(false), cleared = render(true);
+  const BMM_Color_64 background{0xFF00, 0, 0, 0};
+  int outside = 0, changedOutside = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const auto i = static_cast<std::size_t>(y * 16 + x);
+      const bool face = x >= 4 && x < 8 && y >= 8 && y < 12;
+      if (face) {
+        EXPECT_EQ(cleared[i], merged[i]) << x << ", " << y;
+        continue;
+      }
+      ++outside;
+      changedOutside += merged[i] != background;
+      EXPECT_EQ(cleared[i], background) << x << ", " << y;
+    }
+  EXPECT_GT(changedOutside, outside / 2);  // the merge alone leaves no background
+}
+
+// The face fill, before the wireframe: in "check" a flipped face red, two overlapping faces
+// orange, a face reaching past u = 1 blue, the rest grey; by material ID the palette; the
+// wireframe's material filter applies.
+//
+//   v                                   0: good       (0.05..0.25)
+//   |  [0]  [1]  [2][3]  [4]           1: flipped    (0.3..0.5)
+//   +-------------------------- u      2, 3: overlapping (0.55..0.75, 0.6..0.8)
+//                                       4: outside    (0.85..1.05)
+struct FillFixture {
+  FillFixture() : scene(64, 16) {
+    std::vector<Point3> uv;
+    std::vector<Tri> faces;
+    auto add = [&](float u0, bool flipped) {
+      const auto i = static_cast<DWORD>(uv.size());
+      uv.insert(uv.end(), {{u0, 0.1f, 0}, {u0 + 0.2f, 0.1f, 0}, {u0, 0.9f, 0}});
+      faces.push_back(flipped ? Tri{i, i + 2, i + 1} : Tri{i, i + 1, i + 2});
+    };
+    add(0.05f, false);
+    add(0.3f, true);
+    add(0.55f, false);
+    add(0.6f, false);
+    add(0.85f, false);
+    Mesh mesh = MakeMesh(uv, faces);
+    SetChannel(mesh, 1, uv, faces);
+    for (int f = 0; f < 5; ++f) mesh.faces()[f].setMatID(static_cast<WORD>(f));
+    node = scene.AddNode(mesh);
+    scene.Check(kMarkOpenEdges, false);
+    scene.u.settings.extras.fillOpacity = 100;
+  }
+  // A pixel well inside face f (row 9 of 16, a few columns right of its left side).
+  BMM_Color_64 Inside(int f) {
+    const float u0[] = {0.05f, 0.3f, 0.55f, 0.6f, 0.85f};
+    const int x = static_cast<int>(64 * u0[f]) + (f == 2 ? 1 : f == 3 ? 2 : 3);  // beside the lines
+    return scene.Image()->At(x, 9);
+  }
+  LayoutScene scene;
+  SceneNode* node;
+};
+
+BMM_Color_64 Filled(FillColour c) { return {c.r, c.g, c.b, 0xFFFF}; }
+
+TEST(FaceFill, CheckAndMaterialModesUnderTheWireframe) {
+  {
+    FillFixture t;
+    t.scene.u.settings.extras.fill = ExtrasFill::Check;
+    t.scene.Pick(t.node);
+    EXPECT_EQ(t.Inside(0), Filled(kCheckGood));
+    EXPECT_EQ(t.Inside(1), Filled(kCheckFlipped));
+    EXPECT_EQ(t.Inside(2), Filled(kCheckOverlapping));
+    EXPECT_EQ(t.Inside(3), Filled(kCheckOverlapping));
+    EXPECT_EQ(t.Inside(4), Filled(kCheckOutside));
+    EXPECT_EQ(t.scene.Image()->At(3, 1), kBackground);
+    EXPECT_EQ(t.scene.Image()->At(3, 14), kLine);  // the wireframe goes over the fill
+  }
+  {
+    FillFixture t;
+    t.scene.u.settings.extras.fill = ExtrasFill::Material;
+    t.scene.Check(kUseMatId, true);
+    t.scene.SetMatId(4);  // faces of material ID 3 only
+    t.scene.Pick(t.node);
+    for (int f = 0; f < 5; ++f)
+      EXPECT_EQ(t.Inside(f), f == 3 ? Filled(FillPaletteColour(3)) : kBackground) << f;
+  }
+  {
+    // Islands: no two faces share a map vertex here, so each is an island of its own colour.
+    FillFixture t;
+    t.scene.u.settings.extras.fill = ExtrasFill::Island;
+    t.scene.Pick(t.node);
+    std::set<std::array<WORD, 3>> colours;
+    for (int f : {0, 1, 4}) colours.insert({t.Inside(f).r, t.Inside(f).g, t.Inside(f).b});
+    EXPECT_EQ(colours.size(), 3u);
+    t.scene.u.settings.extras.fillOpacity = 0;  // fills nothing
+    t.scene.u.RenderLayout();
+    EXPECT_EQ(t.Inside(0), kBackground);
+  }
+}
+
+// Strokes of a width: the wireframe's edges (wrap mode) and the ticks (clip mode) come out as
+// the stroke pass draws them over the background.
+TEST(Strokes, WidthAndAntialiasingReachTheWireframeAndTheTicks) {
+  const std::vector<Point3> uv = {{0.2f, 0.2f, 0}, {0.9f, 0.3f, 0}, {0.3f, 0.8f, 0}};
+  for (bool antialias : {false, true}) {
+    Mesh mesh = MakeMesh(uv, {{0, 1, 2}});
+    SetChannel(mesh, 1, uv, {{0, 1, 2}});
+    mesh.vertSel().Set(1);
+    LayoutScene scene(32, 32);
+    scene.Check(kUseTickMarks, true);
+    scene.u.settings.extras.lineWidth = 3;
+    scene.u.settings.extras.antialias = antialias ? 1 : 0;
+    scene.Pick(scene.AddNode(mesh));
+
+    MemoryBitmap* expected = MemoryBitmap::Create(32, 32);
+    expected->Fill(0, 0, 0, 0);
+    StrokeStyle wireframe{3, antialias, true}, tick{3, antialias, false};
+    auto at = [](const Point3& p) { return std::pair{static_cast<int>(32 * p.x), 31 - static_cast<int>(31 * p.y)}; };
+    // The edge table's order: from each map vertex to its higher neighbours.
+    const std::pair<int, int> edges[] = {{0, 1}, {0, 2}, {1, 2}};
+    for (auto [a, b] : edges)
+      DrawStroke(expected, at(uv[a]).first, at(uv[a]).second, at(uv[b]).first, at(uv[b]).second, 0, 0xFF00, 0, wireframe);
+    const auto [x, y] = at(uv[1]);
+    DrawStroke(expected, x - 4, y - 4, x + 4, y + 4, 0xFF00, 0, 0, tick);
+    DrawStroke(expected, x + 4, y - 4, x - 4, y + 4, 0xFF00, 0, 0, tick);
+    EXPECT_TRUE(std::equal(expected->pixels(), expected->pixels() + 32 * 32, scene.Image()->pixels()))
+        << (antialias ? "anti-aliased" : "plain");
+    expected->DeleteThis();
   }
 }
 
