@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "host/controls.h"
@@ -124,6 +125,30 @@ TEST(WindowsCalls, CursorsAndFormatting) {
   char buf[256];
   EXPECT_EQ(wsprintfA(buf, "map channel %d, id %d.\n", 5, 3), 21);
   EXPECT_STREQ(buf, "map channel 5, id 3.\n");
+  ResetHostState();
+}
+
+// Without the document opener the user is told where the document is, as a path: a file
+// address's escapes are decoded, anything else is named as given. Nothing is started.
+TEST(WindowsCalls, OpeningADocumentWithoutAnOpenerNamesIt) {
+  struct Case {
+    const char* document;
+    const char* named;
+  };
+  for (const Case& c : {Case{"file:///tmp/a%20b%23c/help%2Ehtml", "/tmp/a b#c/help.html"},
+                        Case{"file:///tmp/100%/x%4", "/tmp/100%/x%4"},
+                        Case{"https://example.org/help.html", "https://example.org/help.html"}}) {
+    SCOPED_TRACE(c.document);
+    ResetHostState();
+    Host().documentOpener = "/nonexistent/maploom-test/xdg-open";
+    ShellExecuteA(nullptr, "open", c.document, nullptr, nullptr, SW_SHOWNORMAL);
+    ASSERT_EQ(Host().messageBoxes.size(), 1u);
+    EXPECT_EQ(Host().messageBoxes[0].caption, "No Document Opener");
+    EXPECT_EQ(Host().messageBoxes[0].text,
+              std::string("There is no program to open documents with (/nonexistent/maploom-test/xdg-open was "
+                          "not found).\nOpen this file yourself:\n") +
+                  c.named + "\n");
+  }
   ResetHostState();
 }
 
