@@ -94,6 +94,51 @@ Bytes MakeRawTiff(std::vector<std::array<std::uint32_t, 3>> entries, const Bytes
   return out;
 }
 
+void PutLittle(Bytes* b, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void PutBig(Bytes* b, std::uint32_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) b->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// Headers of the stb formats claiming width x height and holding no pixel data.
+Bytes JpegHeader(std::uint16_t width, std::uint16_t height) {
+  Bytes b = {0xff, 0xd8, 0xff, 0xc0, 0x00, 0x11, 0x08};
+  PutBig(&b, height, 2);
+  PutBig(&b, width, 2);
+  b.insert(b.end(), {3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});
+  return b;
+}
+Bytes BmpHeader(std::uint32_t width, std::uint32_t height) {
+  Bytes b = {'B', 'M'};
+  PutLittle(&b, 54, 4);
+  PutLittle(&b, 0, 4);
+  PutLittle(&b, 54, 4);
+  PutLittle(&b, 40, 4);
+  PutLittle(&b, width, 4);
+  PutLittle(&b, height, 4);
+  PutLittle(&b, 1, 2);
+  PutLittle(&b, 24, 2);
+  for (int i = 0; i < 6; ++i) PutLittle(&b, 0, 4);
+  return b;
+}
+Bytes TgaHeader(std::uint16_t width, std::uint16_t height) {
+  Bytes b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  PutLittle(&b, width, 2);
+  PutLittle(&b, height, 2);
+  b.insert(b.end(), {32, 8});
+  return b;
+}
+Bytes PsdHeader(std::uint32_t width, std::uint32_t height) {
+  Bytes b = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3};
+  PutBig(&b, height, 4);
+  PutBig(&b, width, 4);
+  b.insert(b.end(), {0, 8, 0, 3});
+  for (int i = 0; i < 3; ++i) PutBig(&b, 0, 4);  // colour data, resources, layers
+  PutBig(&b, 0, 2);                               // raw data
+  return b;
+}
+
 Bytes Gif(std::uint16_t width, std::uint16_t height) {
   Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
   for (std::uint16_t v : {width, height}) b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
@@ -125,7 +170,26 @@ TEST_F(ImageHostile, LyingHeadersAreRefusedBeforeTheClaimedSizeIsAllocated) {
   // of strip data must fail to decode, not become a 3328 x 37888 image of blank rows.
   const Bytes fax = MakeRawTiff({{256, 4, 3328}, {257, 4, 37888}, {258, 3, 1}, {259, 3, 4}, {262, 3, 0}, {278, 4, 37888}},
                                 Bytes(26, 0x5a));
+  // A real 4 x 4 EXR whose data window is widened to 16000 x 16000: its chunk table and
+  // data are those of 16 pixels.
+  std::string error;
+  const std::vector<BMM_Color_64> four(16, BMM_Color_64{1, 2, 3, 4});
+  ASSERT_TRUE(WriteImageFile(Path("four.exr"), "exr", four.data(), 4, 4, {}, &error)) << error;
+  Bytes exr = testing::ReadBytes(Path("four.exr"));
+  const std::string key = "dataWindow";
+  const auto at = std::search(exr.begin(), exr.end(), key.begin(), key.end());
+  ASSERT_NE(at, exr.end());
+  const std::size_t box = static_cast<std::size_t>(at - exr.begin()) + key.size() + 1 + 6 + 4;  // name, "box2i", size
+  for (int k : {2, 3}) {
+    exr[box + 4 * k] = 15999 & 0xff;
+    exr[box + 4 * k + 1] = 15999 >> 8;
+  }
   const std::vector<Case> cases = {
+      {"claims.jpg", JpegHeader(16000, 16000), small + "16000 x 16000 pixels cannot be held in 21 bytes"},
+      {"claims.bmp", BmpHeader(16000, 16000), small + "16000 x 16000 pixels cannot be held in 54 bytes"},
+      {"claims.tga", TgaHeader(16000, 16000), small + "16000 x 16000 pixels cannot be held in 18 bytes"},
+      {"claims.psd", PsdHeader(16000, 16000), small + "16000 x 16000 pixels cannot be held in 40 bytes"},
+      {"claims.exr", exr, "cannot read EXR"},
       {"claims.png", png, small + "16384 x 16384 pixels cannot be held in " + std::to_string(png.size()) + " bytes"},
       {"claims.gif", Gif(16000, 16000), small + "16000 x 16000 pixels cannot be held in 16 bytes"},
       {"samples.tif", sevenSamples, small + "8000 x 8000 pixels cannot be held in " + std::to_string(sevenSamples.size())},
@@ -137,6 +201,9 @@ TEST_F(ImageHostile, LyingHeadersAreRefusedBeforeTheClaimedSizeIsAllocated) {
     WriteBytes(Path(c.name), c.bytes);
     const std::string message = ReadUnderMemoryCap(Path(c.name), 300LL << 20);
     EXPECT_EQ(message.rfind(testing::ErrorText(Path(c.name), c.problem), 0), 0u) << message;
+    // An allocation that failed under the cap reads "bad_alloc" or "memory".
+    EXPECT_EQ(message.find("alloc"), std::string::npos) << message;
+    EXPECT_EQ(message.find("memory"), std::string::npos) << message;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "standalone/imageio/image_file.h"
+#include "standalone/imageio/replace_file.h"
 
 namespace standalone {
 
@@ -62,6 +63,7 @@ MemoryBitmap* DecodeTextureImage(const std::uint8_t* data, std::size_t size, con
     return nullptr;
   }
   const std::string tempPath(buffer.data());
+  RegisterTemporary(tempPath);  // an interrupt removes it too
   bool written = true;
   for (std::size_t done = 0; done < size && written;) {
     const ssize_t n = ::write(fd, data + done, size - done);
@@ -79,6 +81,7 @@ MemoryBitmap* DecodeTextureImage(const std::uint8_t* data, std::size_t size, con
     else if (error) *error = name + ": embedded image cannot be decoded";
   }
   std::remove(tempPath.c_str());
+  UnregisterTemporary(tempPath);
   return bitmap;
 }
 
