@@ -2,6 +2,8 @@
 // renders or is refused with a message naming the file and the element or node, exit 1 and
 // nothing written; none reaches a cast of a non-finite value (the sanitizer build checks
 // float-to-int casts).
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -65,6 +67,27 @@ TEST_F(HostileInput, HugeAndNonFiniteGeometryRendersOrIsRefusedWithItsReason) {
       EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
       EXPECT_TRUE(FolderNames(dir / "out").empty());
     }
+  }
+}
+
+// Scene and model paths that are not regular files are refused at once, not read: a FIFO
+// would wait for a writer, a device never end.
+TEST_F(HostileInput, ScenesThatAreNotFilesAreRefusedWithoutReading) {
+  ASSERT_EQ(mkfifo((dir / "pipe.json").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir / "pipe.obj").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "zero.json");
+  fs::create_directories(dir / "folder.json");
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"pipe.json", "not a regular file"}, Case{"pipe.obj", "not a regular file"},
+                        Case{"zero.json", "not a regular file"}, Case{"folder.json", "is a folder"}}) {
+    SCOPED_TRACE(c.name);
+    const auto run = RunMaploom({"render", (dir / c.name).string(), "-o", (dir / "out" / "x.png").string(), "--quiet"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find((dir / c.name).string() + ": " + c.reason), std::string::npos) << run.err;
+    EXPECT_TRUE(FolderNames(dir / "out").empty());
   }
 }
 

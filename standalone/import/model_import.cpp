@@ -25,8 +25,9 @@ bool IsModelFile(const std::string& path, std::string* error) {
   std::error_code ec;
   if (std::filesystem::is_regular_file(path, ec)) return true;
   if (error)
-    *error = path +
-             (std::filesystem::is_directory(path, ec) ? ": is a folder, not a model file" : ": no such file");
+    *error = path + (std::filesystem::is_directory(path, ec) ? ": is a folder, not a model file"
+                     : std::filesystem::exists(path, ec)    ? ": not a regular file"
+                                                            : ": no such file");
   return false;
 }
 

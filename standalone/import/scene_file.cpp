@@ -397,6 +397,19 @@ class SceneFileReader {
 }  // namespace
 
 bool LoadSceneFile(const std::string& path, SceneNode& root, ImportReport* report, std::string* error) {
+  // Only a regular file of a size the parser can hold is read: a FIFO or a device would
+  // never end, and the parsed document takes several times the text.
+  constexpr std::uintmax_t kMaxSceneFileBytes = std::uintmax_t{1} << 30;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (!ec && fs::exists(status) && !fs::is_regular_file(status)) {
+    if (error) *error = path + (fs::is_directory(status) ? ": is a folder, not a scene file" : ": not a regular file");
+    return false;
+  }
+  if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size > kMaxSceneFileBytes) {
+    if (error) *error = path + ": too large for a scene file (" + std::to_string(size) + " bytes; at most 1 GiB)";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = path + ": cannot be opened";
