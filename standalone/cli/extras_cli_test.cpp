@@ -247,4 +247,63 @@ TEST_F(ExtrasCommandLine, SvgKeepsStrokesAsLinesOverTheRasterPart) {
   EXPECT_TRUE(embedded.pixels == raster.pixels);
 }
 
+// Real models from the command line: with the defaults every face of the layout is baked,
+// mirrored or not, whatever material it has. The layout's area is what the face fill covers
+// together with the bake (--fill material at full opacity, drawn over the bake); the bake
+// alone must cover all but a seam of it: the fill samples pixel centres, the bake integer
+// corners and never column W - 1, so along the islands' sides a row of pixels may differ,
+// under 2 % of the area at 512 x 512 for these models. As written, the mirrored faces are
+// missing: more than that.
+TEST_F(ExtrasCommandLine, RealModelsBakeEveryFaceOfTheirLayout) {
+  const std::string models = "/usr/share/assimp/models/";
+  if (!fs::exists(models + "Collada/duck.dae")) GTEST_SKIP() << "assimp-testmodels is not installed";
+  const std::string spider = (dir / "spider.json").string();
+  std::ofstream(spider) << R"({"nodes": [{"name": "Spider", "model": ")" << models << R"(OBJ/spider.obj"}]})";
+  struct Case {
+    const char* name;
+    std::vector<std::string> scene;
+    bool mirrored;       // a tenth or more of the layout's faces wound clockwise
+    bool manyMaterials;  // several materials on the drawn node
+  };
+  const Case cases[] = {
+      {"duck (mirrored)", {models + "Collada/duck.dae"}, true, false},
+      {"textured cube (mirrored)", {models + "3DS/cube_with_diffuse_texture.3DS"}, true, false},
+      {"spider (four materials, mirrored legs)", {spider}, false, true},
+      {"nine boxes merged (two materials)", {models + "3DS/test1.3ds", "--all-nodes"}, false, true},
+  };
+  auto opaque = [&](const std::vector<std::string>& extra, std::vector<BMM_Color_64>* pixels) {
+    std::vector<std::string> args = {"render"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"-o", (dir / "real.png").string(), "--width", "512", "--height", "512", "-q"});
+    const Outcome run = Maploom(dir, args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    standalone::ImageData image;
+    std::string error;
+    if (!standalone::ReadImageFile((dir / "real.png").string(), &image, &error)) return -1;
+    int n = 0;
+    for (const BMM_Color_64& p : image.pixels) n += p.a == 0xFFFF;
+    if (pixels) *pixels = image.pixels;
+    return n;
+  };
+  for (const Case& c : cases) {
+    auto with = [&](std::vector<std::string> more) {
+      std::vector<std::string> args = c.scene;
+      args.insert(args.end(), more.begin(), more.end());
+      return args;
+    };
+    std::vector<BMM_Color_64> baked, asWritten;
+    const int layout = opaque(with({"--fill", "material", "--fill-opacity", "100"}), nullptr);
+    const int bake = opaque(c.scene, &baked);
+    const int written = opaque(with({"--as-written"}), &asWritten);
+    ASSERT_GT(layout, 10000) << c.name;
+    EXPECT_GE(bake, layout * 0.98) << c.name;
+    if (c.mirrored) {
+      EXPECT_LT(written, layout * 0.98) << c.name;
+    }
+    if (c.manyMaterials) {
+      EXPECT_NE(baked, asWritten) << c.name << ": the materials are read by material ID";
+    }
+  }
+}
+
 }  // namespace
