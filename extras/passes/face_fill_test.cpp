@@ -18,6 +18,7 @@ namespace {
 
 using extras_test::Image;
 using extras_test::MakeImage;
+using extras_test::MemoryBitmap;
 
 // A layout drawn by hand: map vertices and faces (three map-vertex indices each), with a
 // material ID and a keep flag per face.
@@ -392,7 +393,28 @@ TEST(FillLayoutFaces, KeepFilterAndUntakenFaces) {
   ASSERT_TRUE(FillLayoutFaces(image.get(), none, FaceFillMode::Island, 100, 1));
 }
 
-TEST(FillLayoutFaces, SameImageForEveryThreadCount) {
+// The fill written plainly: face after face in face order, each span read, composited and
+// written through the host, every row at once.
+void FillOneByOne(MemoryBitmap* image, const FillLayout& layout, const std::vector<FillColour>& colour,
+                  std::uint32_t alpha) {
+  const int w = image->Width(), h = image->Height();
+  for (int f = 0; f < layout.faceCount; ++f) {
+    if (!FillFaceTaken(layout, f, w, h)) continue;
+    LayoutPixel c[3];
+    for (int k = 0; k < 3; ++k) MapLayoutPixel(layout.verts[layout.faces[f].t[k]], w, h, &c[k]);
+    extras::ForEachFaceSpan(c, w, h, 0, h, [&](int row, int first, int end) {
+      for (int x = first; x < end; ++x) {
+        BMM_Color_64 p;
+        image->GetPixels(x, row, 1, &p);
+        extras::OverPlain(&p, colour[static_cast<std::size_t>(f)].r, colour[static_cast<std::size_t>(f)].g,
+                          colour[static_cast<std::size_t>(f)].b, alpha);
+        image->PutPixels(x, row, 1, &p);
+      }
+    });
+  }
+}
+
+TEST(FillLayoutFaces, SameImageAsThePlainFillForEveryThreadCount) {
   std::mt19937 random(13);
   std::uniform_real_distribution<float> where(-0.05f, 1.05f);
   Layout l;
@@ -400,6 +422,15 @@ TEST(FillLayoutFaces, SameImageForEveryThreadCount) {
     const float u = where(random), v = where(random);
     l.Own(u, v, u + 0.03f * where(random), v + 0.02f, u + 0.01f, v - 0.03f * where(random),
           static_cast<WORD>(random() % 40));
+  }
+  // The material mode against the plain fill: the bands change nothing.
+  {
+    std::vector<FillColour> colour;
+    for (const Face& f : l.meshFaces) colour.push_back(FillPaletteColour(f.getMatID()));
+    Image plain = MakeImage(301, 257, kBelow), banded = MakeImage(301, 257, kBelow);
+    FillOneByOne(plain.get(), l.View(), colour, extras::OpacityAlpha(37));
+    ASSERT_TRUE(FillLayoutFaces(banded.get(), l.View(), FaceFillMode::Material, 37, 3));
+    ASSERT_TRUE(std::equal(plain->pixels(), plain->pixels() + 301 * 257, banded->pixels()));
   }
   for (const FaceFillMode mode : {FaceFillMode::Material, FaceFillMode::Island, FaceFillMode::Check}) {
     Image reference = MakeImage(301, 257, kBelow);

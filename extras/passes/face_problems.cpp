@@ -41,6 +41,7 @@ Int128 Orient(const P& a, const P& b, const P& c) {
 struct Tri {
   P p[3];  // counter-clockwise
   std::int64_t minX, minY, maxX, maxY;
+  int cellX0, cellY0;  // the grid cell of (minX, minY)
 };
 
 // Whether every corner of `other` lies on or beyond one edge line of `t` (outside it).
@@ -81,33 +82,42 @@ bool FindFaceProblems(const FillLayout& layout, const std::vector<std::uint8_t>&
   auto tris = TryAllocate<Tri>(static_cast<std::size_t>(faces));
   auto solid = TryAllocate<int>(static_cast<std::size_t>(faces));  // faces of positive area
   if (!tris || !solid) return false;
+  // Per face, on threads: snapped corners, orientation, box; solidity in `solid` for now.
+  std::vector<std::uint8_t>& bitsOut = *problems;
+  extras::ParallelFor(faces, threads, 4096, [&](int f0, int f1) {
+    for (int f = f0; f < f1; ++f) {
+      solid[static_cast<std::size_t>(f)] = 0;
+      if (static_cast<std::size_t>(f) >= taken.size() || !taken[static_cast<std::size_t>(f)]) continue;
+      const TVFace& tv = layout.faces[f];
+      const DWORD verts = static_cast<DWORD>(std::max(layout.vertCount, 0));
+      if (!layout.verts || tv.t[0] >= verts || tv.t[1] >= verts || tv.t[2] >= verts) continue;
+      std::uint8_t bits = 0;
+      Tri& t = tris[static_cast<std::size_t>(f)];
+      for (int k = 0; k < 3; ++k) {
+        const Point3& uv = layout.verts[tv.t[k]];
+        if (!(uv.x >= 0.0f && uv.x <= 1.0f && uv.y >= 0.0f && uv.y <= 1.0f)) bits |= kFaceOutside;
+        t.p[k] = {Snap(uv.x), Snap(uv.y)};
+      }
+      const Int128 area = Orient(t.p[0], t.p[1], t.p[2]);
+      if (area < 0) {
+        bits |= kFaceFlipped;
+        std::swap(t.p[1], t.p[2]);
+      }
+      bitsOut[static_cast<std::size_t>(f)] = bits;
+      if (area == 0) continue;
+      t.minX = std::min({t.p[0].x, t.p[1].x, t.p[2].x});
+      t.maxX = std::max({t.p[0].x, t.p[1].x, t.p[2].x});
+      t.minY = std::min({t.p[0].y, t.p[1].y, t.p[2].y});
+      t.maxY = std::max({t.p[0].y, t.p[1].y, t.p[2].y});
+      solid[static_cast<std::size_t>(f)] = 1;
+    }
+  });
+  // The faces of positive area, in face order, and their mean extent.
   int solidCount = 0;
   double extentSum = 0;
   for (int f = 0; f < faces; ++f) {
-    if (static_cast<std::size_t>(f) >= taken.size() || !taken[static_cast<std::size_t>(f)]) continue;
-    const TVFace& tv = layout.faces[f];
-    if (!layout.verts || tv.t[0] >= static_cast<DWORD>(std::max(layout.vertCount, 0)) ||
-        tv.t[1] >= static_cast<DWORD>(std::max(layout.vertCount, 0)) ||
-        tv.t[2] >= static_cast<DWORD>(std::max(layout.vertCount, 0)))
-      continue;
-    std::uint8_t bits = 0;
-    Tri& t = tris[static_cast<std::size_t>(f)];
-    for (int k = 0; k < 3; ++k) {
-      const Point3& uv = layout.verts[tv.t[k]];
-      if (!(uv.x >= 0.0f && uv.x <= 1.0f && uv.y >= 0.0f && uv.y <= 1.0f)) bits |= kFaceOutside;
-      t.p[k] = {Snap(uv.x), Snap(uv.y)};
-    }
-    const Int128 area = Orient(t.p[0], t.p[1], t.p[2]);
-    if (area < 0) {
-      bits |= kFaceFlipped;
-      std::swap(t.p[1], t.p[2]);
-    }
-    (*problems)[static_cast<std::size_t>(f)] = bits;
-    if (area == 0) continue;
-    t.minX = std::min({t.p[0].x, t.p[1].x, t.p[2].x});
-    t.maxX = std::max({t.p[0].x, t.p[1].x, t.p[2].x});
-    t.minY = std::min({t.p[0].y, t.p[1].y, t.p[2].y});
-    t.maxY = std::max({t.p[0].y, t.p[1].y, t.p[2].y});
+    if (!solid[static_cast<std::size_t>(f)]) continue;
+    const Tri& t = tris[static_cast<std::size_t>(f)];
     extentSum += static_cast<double>(t.maxX - t.minX) + static_cast<double>(t.maxY - t.minY);
     solid[static_cast<std::size_t>(solidCount++)] = f;
   }
@@ -134,6 +144,12 @@ bool FindFaceProblems(const FillLayout& layout, const std::vector<std::uint8_t>&
   auto cellY = [&](std::int64_t y) {
     return std::min(cellsY - 1, static_cast<int>(static_cast<double>(y - minY) * toCellY));
   };
+
+  for (int i = 0; i < solidCount; ++i) {
+    Tri& t = tris[static_cast<std::size_t>(solid[i])];
+    t.cellX0 = cellX(t.minX);
+    t.cellY0 = cellY(t.minY);
+  }
 
   // Counting sort of the faces into the cells their boxes touch (face order kept).
   const std::size_t cells = static_cast<std::size_t>(cellsX) * static_cast<std::size_t>(cellsY);
@@ -175,12 +191,14 @@ bool FindFaceProblems(const FillLayout& layout, const std::vector<std::uint8_t>&
           const Tri& a = tris[static_cast<std::size_t>(fa)];
           for (std::int64_t j = i + 1; j < start[c + 1]; ++j) {
             const int fb = entries[static_cast<std::size_t>(j)];
+            const Tri& b = tris[static_cast<std::size_t>(fb)];
+            if (a.maxX <= b.minX || b.maxX <= a.minX || a.maxY <= b.minY || b.maxY <= a.minY) continue;
+            // Test the pair only in the cell of the lower-left corner of the boxes' overlap
+            // (cells grow with the coordinate, so that is the larger of the two start cells).
+            if (std::max(a.cellX0, b.cellX0) != cx || std::max(a.cellY0, b.cellY0) != cy) continue;
             if (overlapping[static_cast<std::size_t>(fa)].load(std::memory_order_relaxed) &&
                 overlapping[static_cast<std::size_t>(fb)].load(std::memory_order_relaxed))
               continue;
-            const Tri& b = tris[static_cast<std::size_t>(fb)];
-            // Test the pair only in the cell of the lower-left corner of the boxes' overlap.
-            if (cellX(std::max(a.minX, b.minX)) != cx || cellY(std::max(a.minY, b.minY)) != cy) continue;
             if (!InteriorsOverlap(a, b)) continue;
             overlapping[static_cast<std::size_t>(fa)].store(1, std::memory_order_relaxed);
             overlapping[static_cast<std::size_t>(fb)].store(1, std::memory_order_relaxed);

@@ -10,7 +10,7 @@
 //    envelope is exact and ties go to the left column. Only windows around runs of unbaked
 //    pixels are swept.
 // 3. Colours: the calling thread reads the rows of the nearest pixels in bands and writes
-//    every padded run once.
+//    every padded run once; a row of many runs is read whole, patched and written whole.
 // Steps 1 and 2 run on threads over columns and rows; each item writes only its own outputs.
 #include "extras/passes/padding.h"
 
@@ -18,6 +18,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -27,6 +28,7 @@ namespace {
 
 constexpr std::int8_t kNone = 127;  // no baked pixel within the radius
 constexpr int kBandRows = 64;
+constexpr int kDenseRuns = 4;  // a row with more padded runs is written whole
 
 template <typename T>
 std::unique_ptr<T[]> TryAllocate(std::size_t n) {
@@ -58,7 +60,8 @@ bool PadBakedPixels(Bitmap* image, const CoverageMask& baked, int radius, int th
   auto site = TryAllocate<std::int8_t>(pixels);    // step 2: column offset to the nearest
   auto padLo = TryAllocate<int>(static_cast<std::size_t>(height));  // padded columns of a row
   auto padHi = TryAllocate<int>(static_cast<std::size_t>(height));
-  if (!offset || !site || !padLo || !padHi) return false;
+  auto padRuns = TryAllocate<int>(static_cast<std::size_t>(height));
+  if (!offset || !site || !padLo || !padHi || !padRuns) return false;
   std::atomic<bool> failed{false};
 
   // Step 1: columns, in strips so that every sweep reads whole cache lines of a row.
@@ -71,34 +74,33 @@ bool PadBakedPixels(Bitmap* image, const CoverageMask& baked, int radius, int th
       failed = true;
       return;
     }
-    // Downward: rows since the last baked pixel above (none: radius + 1).
+    // Downward: rows since the last baked pixel above, radius + 1 for none, kept as
+    // unsigned distances in the offset rows for now. Branch-free, so that it vectorises.
+    const std::uint8_t none = static_cast<std::uint8_t>(radius + 1);
     for (int y = 0; y < height; ++y) {
       const std::uint8_t* m = mask + static_cast<std::size_t>(y) * w;
-      std::int8_t* o = offset.get() + static_cast<std::size_t>(y) * w;
-      const std::int8_t* above = y > 0 ? o - w : nullptr;
+      auto* up = reinterpret_cast<std::uint8_t*>(offset.get() + static_cast<std::size_t>(y) * w);
+      const std::uint8_t* above = y > 0 ? up - w : nullptr;
       for (int x = x0; x < x1; ++x) {
-        if (m[x]) {
-          o[x] = 0;
-        } else if (above && above[x] != kNone && -above[x] < radius) {
-          o[x] = static_cast<std::int8_t>(above[x] - 1);
-        } else {
-          o[x] = kNone;
-        }
+        const std::uint8_t next =
+            above ? static_cast<std::uint8_t>(above[x] + (above[x] < none ? 1 : 0)) : none;
+        up[x] = m[x] ? 0 : next;
       }
     }
-    // Upward: rows to the next baked pixel below; it wins only when strictly nearer.
-    std::fill_n(below.get(), n, static_cast<std::uint8_t>(radius + 1));
+    // Upward: rows to the next baked pixel below; it wins only when strictly nearer. Then
+    // the signed offset: negative above, positive below, kNone for neither within reach.
+    std::fill_n(below.get(), n, none);
     for (int y = height - 1; y >= 0; --y) {
       const std::uint8_t* m = mask + static_cast<std::size_t>(y) * w;
       std::int8_t* o = offset.get() + static_cast<std::size_t>(y) * w;
+      std::uint8_t* d = below.get() - x0;
       for (int x = x0; x < x1; ++x) {
-        std::uint8_t& d = below[static_cast<std::size_t>(x - x0)];
-        if (m[x]) {
-          d = 0;
-          continue;
-        }
-        if (d <= radius) ++d;
-        if (d <= radius && (o[x] == kNone || d < -o[x])) o[x] = static_cast<std::int8_t>(d);
+        const std::uint8_t stepped = static_cast<std::uint8_t>(d[x] + (d[x] < none ? 1 : 0));
+        const std::uint8_t down = m[x] ? 0 : stepped;
+        d[x] = down;
+        const std::uint8_t up = static_cast<std::uint8_t>(o[x]);
+        const std::int8_t fromAbove = up < none ? static_cast<std::int8_t>(-up) : kNone;
+        o[x] = down < up ? static_cast<std::int8_t>(down) : fromAbove;
       }
     }
   });
@@ -121,8 +123,10 @@ bool PadBakedPixels(Bitmap* image, const CoverageMask& baked, int radius, int th
       int x = 0;
       while (x < width) {
         if (m[x]) {
-          ++x;
-          continue;
+          // Skip the baked run at once.
+          const void* unbaked = std::memchr(m + x, 0, static_cast<std::size_t>(width - x));
+          if (!unbaked) break;
+          x = static_cast<int>(static_cast<const std::uint8_t*>(unbaked) - m);
         }
         // A window: runs of unbaked pixels closer than 2 radius + 1 apart, and the radius
         // around them.
@@ -176,6 +180,10 @@ bool PadBakedPixels(Bitmap* image, const CoverageMask& baked, int radius, int th
       }
       padLo[y] = lo;
       padHi[y] = hi;
+      int runs = 0;
+      for (int px = lo; px <= hi; ++px)
+        if (!m[px] && s[px] != kNone && (px == lo || m[px - 1] || s[px - 1] == kNone)) ++runs;
+      padRuns[y] = runs;
     }
   });
   if (failed) return false;
@@ -200,6 +208,7 @@ bool PadBakedPixels(Bitmap* image, const CoverageMask& baked, int radius, int th
     std::fill_n(spanHi.get(), s1 - s0, -1);
     for (int y = band; y < bandEnd; ++y) {
       if (padHi[y] < 0) continue;
+      if (padRuns[y] > kDenseRuns) spanLo[y - s0] = 0, spanHi[y - s0] = width - 1;
       const std::int8_t* s = site.get() + static_cast<std::size_t>(y) * w;
       const std::int8_t* g = offset.get() + static_cast<std::size_t>(y) * w;
       for (int x = padLo[y]; x <= padHi[y]; ++x) {
@@ -222,6 +231,20 @@ bool PadBakedPixels(Bitmap* image, const CoverageMask& baked, int radius, int th
       const std::uint8_t* m = mask + static_cast<std::size_t>(y) * w;
       const std::int8_t* s = site.get() + static_cast<std::size_t>(y) * w;
       const std::int8_t* g = offset.get() + static_cast<std::size_t>(y) * w;
+      if (padRuns[y] > kDenseRuns) {
+        // The whole row is in the sources: patch it there (padded pixels are never the
+        // nearest baked pixel of another) and write it once.
+        BMM_Color_64* row = sources.get() + spanAt[y - s0];
+        for (int x = padLo[y]; x <= padHi[y]; ++x) {
+          if (m[x] || s[x] == kNone) continue;
+          const int sx = x + s[x], sy = y + g[sx] - s0;
+          BMM_Color_64 c = sources[spanAt[sy] + static_cast<std::size_t>(sx - spanLo[sy])];
+          c.a = 0xFFFF;
+          row[x] = c;
+        }
+        image->PutPixels(0, y, width, row);
+        continue;
+      }
       for (int x = padLo[y]; x <= padHi[y];) {
         if (m[x] || s[x] == kNone) {
           ++x;
