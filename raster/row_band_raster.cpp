@@ -1,0 +1,160 @@
+// The line walk and the textured triangle's row walk of line.cpp and textured_triangle.cpp,
+// with every write outside a band of rows left out. The line walk is repeated here in full
+// (it is a dozen lines); the triangle reuses the plain gradients, edges and span routine, so
+// the arithmetic of every pixel is the plain one by construction.
+#include "raster/row_band_raster.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+void PlacePixelInBand(std::int64_t& x, std::int64_t& y, const BMM_Color_64& pixel, Bitmap* bitmap, int wrap,
+                      RowBand band) {
+  const std::int64_t width = bitmap->Width();
+  const std::int64_t height = bitmap->Height();
+  if (wrap) {
+    if (x >= width)
+      x = 0;
+    else if (x < 0)
+      x = width - 1;
+    if (y >= height)
+      y = 0;
+    else if (y < 0)
+      y = height - 1;
+  } else if (x < 0 || x >= width || y < 0 || y >= height) {
+    return;
+  }
+  if (!band.Holds(y)) return;
+  bitmap->PutPixels(static_cast<int>(x), static_cast<int>(y), 1, &pixel);
+}
+
+int CeilRow(float y) {
+  const double c = std::ceil(static_cast<double>(y));
+  if (!(c > INT_MIN)) return INT_MIN;
+  if (!(c < INT_MAX)) return INT_MAX;
+  return static_cast<int>(c);
+}
+
+}  // namespace
+
+void DrawLineInBand(int x0, int y0, int x1, int y1, int r, int g, int b, Bitmap* bitmap, int wrap,
+                    RowBand band) {
+  const BMM_Color_64 pixel{static_cast<WORD>(r & 0xFFFF), static_cast<WORD>(g & 0xFFFF),
+                           static_cast<WORD>(b & 0xFFFF), 0xFFFF};
+  const std::int64_t dx = std::int64_t{x1} - x0;
+  const std::int64_t dy = std::int64_t{y1} - y0;
+  const std::int64_t sx = dx > 0 ? 1 : -1;
+  const std::int64_t sy = dy > 0 ? 1 : -1;
+  const std::int64_t ax = dx < 0 ? -dx : dx;
+  const std::int64_t ay = dy < 0 ? -dy : dy;
+  std::int64_t err = 0;
+  std::int64_t x = x0;
+  std::int64_t y = y0;
+  if (ax >= ay) {
+    for (std::int64_t i = 0; i <= ax; ++i) {
+      err += ay;
+      if (err >= ax) {
+        err -= ax;
+        y += sy;
+      }
+      PlacePixelInBand(x, y, pixel, bitmap, wrap, band);
+      x += sx;
+    }
+  } else {
+    for (std::int64_t j = 0; j <= ay; ++j) {
+      err += ax;
+      if (err >= ay) {
+        err -= ay;
+        x += sx;
+      }
+      PlacePixelInBand(x, y, pixel, bitmap, wrap, band);
+      y += sy;
+    }
+  }
+}
+
+bool LineMayTouchBand(int y0, int y1, int height, int wrap, RowBand band) {
+  // Without wrapping, the rows run from y0 to y1, one further along y for a diagonal, one
+  // above for a zero-length line.
+  const long long low = std::min<long long>(y0, y1) - 1;
+  const long long high = std::max<long long>(y0, y1) + 1;
+  // A walk that leaves the rows of the image may be moved anywhere by wrap mode.
+  if (wrap && (low < 0 || high >= height)) return true;
+  return high >= band.first && low < band.last;
+}
+
+RowBand TriangleRows(const TexVertex* v, int height) {
+  // Integer y from ceil(top y) to ceil(bottom y) - 1 lands in bitmap row height - 1 - y. One
+  // row of margin each way costs nothing and makes the band a sure superset.
+  const float top = std::min({v[0].y, v[1].y, v[2].y});
+  const float bottom = std::max({v[0].y, v[1].y, v[2].y});
+  if (!std::isfinite(top) || !std::isfinite(bottom)) return RowBand{INT_MIN, INT_MAX};
+  const long long first =
+      static_cast<long long>(height) - 1 - (static_cast<long long>(CeilRow(bottom)) - 1) - 1;
+  const long long last = static_cast<long long>(height) - 1 - CeilRow(top) + 2;
+  auto clamp = [](long long n) { return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX)); };
+  return RowBand{clamp(first), clamp(last)};
+}
+
+void DrawTexturedTriangleInBand(Bitmap* destination, const TexVertex* vertices, Bitmap* texture, int alpha,
+                                RowBand band) {
+  // The same refusal, sorting and sides as DrawTexturedTriangle (textured_triangle.cpp).
+  const double area = (double{vertices[1].x} - vertices[0].x) * (double{vertices[2].y} - vertices[0].y) -
+                      (double{vertices[2].x} - vertices[0].x) * (double{vertices[1].y} - vertices[0].y);
+  if (!(area > 0.0)) return;
+  const float y0 = vertices[0].y, y1 = vertices[1].y, y2 = vertices[2].y;
+  int top, middle, bottom, middleKey, bottomKey;
+  if (y0 < y1) {
+    if (y2 < y0) {
+      top = 2, middle = 0, bottom = 1, middleKey = 0, bottomKey = 1;
+    } else if (y1 < y2) {
+      top = 0, middle = 1, bottom = 2, middleKey = 1, bottomKey = 2;
+    } else {
+      top = 0, middle = 2, bottom = 1, middleKey = 2, bottomKey = 1;
+    }
+  } else {
+    if (y2 < y1) {
+      top = 2, middle = 1, bottom = 0, middleKey = 1, bottomKey = 0;
+    } else if (y0 < y2) {
+      top = 1, middle = 0, bottom = 2, middleKey = 3, bottomKey = 2;
+    } else {
+      top = 1, middle = 2, bottom = 0, middleKey = 2, bottomKey = 3;
+    }
+  }
+  const bool middleOnRight = bottomKey > middleKey;
+
+  const TriangleGradients gradients(vertices);
+  TriangleEdge topToBottom(gradients, vertices, top, bottom);
+  TriangleEdge topToMiddle(gradients, vertices, top, middle);
+  TriangleEdge middleToBottom(gradients, vertices, middle, bottom);
+
+  // Rows go up in y, so bitmap rows go down: once below band.first, nothing more is drawn.
+  // The span routine reads the destination's height for itself; it is read here the same way.
+  const long long height = destination->Height();
+  auto draw = [&](const TriangleEdge& left, const TriangleEdge& right) {
+    const long long bitmapRow = height - 1 - left.row;
+    if (band.Holds(bitmapRow)) DrawTexturedSpan(destination, gradients, left, right, texture, alpha);
+    return bitmapRow >= band.first;
+  };
+  {
+    const TriangleEdge& left = middleOnRight ? topToBottom : topToMiddle;
+    const TriangleEdge& right = middleOnRight ? topToMiddle : topToBottom;
+    for (int rows = topToMiddle.rowsLeft; rows > 0; --rows) {
+      if (!draw(left, right)) return;
+      topToMiddle.Step();
+      topToBottom.Step();
+    }
+  }
+  {
+    const TriangleEdge& left = middleOnRight ? topToBottom : middleToBottom;
+    const TriangleEdge& right = middleOnRight ? middleToBottom : topToBottom;
+    for (int rows = middleToBottom.rowsLeft; rows > 0; --rows) {
+      if (!draw(left, right)) return;
+      middleToBottom.Step();
+      topToBottom.Step();
+    }
+  }
+}

@@ -1,0 +1,36 @@
+// The two rasterisers restricted to a band of destination rows, for drawing one picture on
+// several threads: each thread takes a band, draws every line or face in the usual order and
+// writes only the pixels of its rows. The walks are the plain ones, step for step (a band
+// still walks what lies above it), so a pixel receives exactly the writes, in exactly the
+// order, that DrawLine and DrawTexturedTriangle give it; bands that together cover the rows
+// make the same image as one plain pass.
+#pragma once
+
+#include "host/bitmap.h"
+#include "raster/textured_triangle.h"
+
+// Bitmap rows first <= row < last (row 0 at the top).
+struct RowBand {
+  int first = 0;
+  int last = 0;
+  bool Holds(long long row) const { return row >= first && row < last; }
+};
+
+// DrawLine(x0, y0, x1, y1, r, g, b, bitmap, wrap), writing only the pixels whose (final,
+// after wrap mode has moved it) row lies in band.
+void DrawLineInBand(int x0, int y0, int x1, int y1, int r, int g, int b, Bitmap* bitmap, int wrap,
+                    RowBand band);
+
+// Whether DrawLine of these end points can write a pixel in band of a bitmap `height` rows
+// high: false only when it surely cannot (its rows, and wrap mode's, miss the band).
+bool LineMayTouchBand(int y0, int y1, int height, int wrap, RowBand band);
+
+// DrawTexturedTriangle(destination, vertices, texture, alpha), writing only the spans whose
+// bitmap row lies in band; the walk stops once it is below the band.
+void DrawTexturedTriangleInBand(Bitmap* destination, const TexVertex* vertices, Bitmap* texture, int alpha,
+                                RowBand band);
+
+// The bitmap rows the triangle can write in a destination `height` rows high, as a band
+// (possibly reaching outside the bitmap, empty when it writes nothing); a band that misses
+// it receives nothing from DrawTexturedTriangleInBand.
+RowBand TriangleRows(const TexVertex* vertices, int height);
