@@ -29,3 +29,13 @@ void DrawBakeFace(const BakeExtras* extras, Bitmap* image, const TexVertex* corn
   DrawTexturedTriangle(image, drawn, texture, alpha);
   if (extras->coverage) MarkTriangleCoverage(drawn, extras->coverage);
 }
+
+bool BakeFacesDrawInBands(const BakeExtras* extras) { return !extras || !extras->coverage; }
+
+void BakeFaceCorners(const BakeExtras* extras, TexVertex* corners) {
+  if (extras && extras->bakeMirrored && IsClockwise(corners)) {
+    const TexVertex second = corners[1];
+    corners[1] = corners[2];
+    corners[2] = second;
+  }
+}

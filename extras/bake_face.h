@@ -23,3 +23,9 @@ bool IsClockwise(const TexVertex* corners);
 // extras null (or every addition off) exactly that call.
 void DrawBakeFace(const BakeExtras* extras, Bitmap* image, const TexVertex* corners, Bitmap* texture,
                   int alpha);
+
+// For the bake pass on several threads, which draws the faces itself in bands of rows:
+// whether these additions allow that (coverage is recorded by DrawBakeFace alone), and the
+// corners DrawBakeFace would draw (corners turned in place when it would swap them).
+bool BakeFacesDrawInBands(const BakeExtras* extras);
+void BakeFaceCorners(const BakeExtras* extras, TexVertex* corners);

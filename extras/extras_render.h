@@ -48,6 +48,10 @@ class ExtrasRender {
                  int layoutVertCount, const Face* meshFaces, const unsigned char* keep);
   bool FillsFaces() const { return settings_.fill != ExtrasFill::Off; }
 
+  // Whether Stroke is exactly DrawLine (no line sink, plain width): the wireframe may then
+  // draw its lines itself, in bands of rows on several threads.
+  bool StrokesArePlainLines() const { return plainStrokes_ && !sink_; }
+
   // The wireframe's wrap argument: 1 (wrap mode), or 0 in clip mode.
   int WireframeWrap() const { return settings_.clipLines ? 0 : 1; }
 

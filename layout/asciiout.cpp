@@ -9,6 +9,7 @@
 
 #include "extras/extras_render.h"
 #include "host/core.h"
+#include "layout/bake_bands.h"
 #include "layout/layout_pixel_mapping.h"
 #include "layout/render_mesh_view.h"
 #include "panel/layout_utility.h"
@@ -58,9 +59,10 @@ bool FaceHasMatId(const LayoutView& view, int face) {
 // The wireframe pass. The edge table is only rebuilt on a pick or a channel change, so after
 // an edit of the object its vertex numbers may run past the current channel: such edges (and
 // face numbers past the face count) are skipped, never read.
+// With a band, only the pixels of its rows are drawn (plain lines only; see DrawWireframeInBands).
 void DrawWireframe(const LayoutView& view, const UVEdgeTable& edges, bool filterByMatId,
                    bool drawAllEdges, bool markOpenEdges, Colour16 line, Colour16 open,
-                   ExtrasRender& extras) {
+                   ExtrasRender& extras, const RowBand* band = nullptr) {
   const int wrap = extras.WireframeWrap();
   const int slots = edges.Count() < view.layoutVertCount ? edges.Count() : view.layoutVertCount;
   for (int i = 0; i < slots; ++i) {
@@ -80,10 +82,32 @@ void DrawWireframe(const LayoutView& view, const UVEdgeTable& edges, bool filter
       if (!MapLayoutPixel(view.layoutVerts[e.otherVert], view.width, view.height, &end)) continue;
       const bool openEdge = markOpenEdges && e.faces.size() <= 1;
       const Colour16 c = openEdge ? open : line;
+      if (band) {
+        if (LineMayTouchBand(start.y, end.y, view.height, wrap, *band))
+          DrawLineInBand(start.x, start.y, end.x, end.y, c.r, c.g, c.b, view.image, wrap, *band);
+        continue;
+      }
       extras.Stroke(view.image, start.x, start.y, end.x, end.y, c.r, c.g, c.b, wrap,
                     openEdge ? StrokeKind::OpenEdge : StrokeKind::Edge);
     }
   }
+}
+
+// The wireframe on every core: each thread walks the whole edge table and draws the lines'
+// pixels in its own bands of rows, so every pixel gets its writes in the order of one pass.
+// Only where every stroke is a plain line (no line sink, no width or anti-aliasing): the
+// others go through the Extras one by one.
+void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool filterByMatId,
+                          bool drawAllEdges, bool markOpenEdges, Colour16 line, Colour16 open,
+                          ExtrasRender& extras) {
+  const int threads = RenderThreadCount();
+  if (threads <= 1 || !extras.StrokesArePlainLines()) {
+    DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, extras);
+    return;
+  }
+  RunRowBands(view.height, threads, 1, [&](RowBand band) {
+    DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, extras, &band);
+  });
 }
 
 // The tick pass: one clipped cross per face corner whose mesh vertex is selected, at that
@@ -216,8 +240,8 @@ void LayoutUtility::RenderLayout() {
   const bool useMatId = Ticked(panelWindow, kUseMatIdBox);
   if (extras.FillsFaces() && !FillFaces(view, useMatId && !texturePass, extras)) return;
   if (!texturePass || Ticked(panelWindow, kOverlayWireframeBox))
-    DrawWireframe(view, edgeTable, useMatId && !texturePass, Ticked(panelWindow, kDrawAllEdgesBox),
-                  Ticked(panelWindow, kMarkOpenEdgesBox), lineColour, openEdgeColour, extras);
+    DrawWireframeInBands(view, edgeTable, useMatId && !texturePass, Ticked(panelWindow, kDrawAllEdgesBox),
+                         Ticked(panelWindow, kMarkOpenEdgesBox), lineColour, openEdgeColour, extras);
   if (Ticked(panelWindow, kUseTickMarksBox)) DrawTicks(view, useMatId, tickColour, extras);
 
   // 17, 18, 19. Release the mesh, refresh the window; the selection copy and the state go

@@ -3,11 +3,16 @@
 // normal. With spline blending each source gets an image of its own (alpha marking the faces
 // it wins), and the images are merged into the output one by one with the multiresolution
 // spline, so that the seams between projections blend.
+#include <memory>
+#include <new>
+
 #include "extras/bake_face.h"
 #include "host/core.h"
+#include "layout/bake_bands.h"
 #include "layout/bake_vertices.h"
 #include "layout/projection_directions.h"
 #include "panel/layout_utility.h"
+#include "spline/row_bands.h"
 #include "spline/spline_blend.h"
 
 namespace {
@@ -42,6 +47,68 @@ bool CornersInRange(const TVFace& face, int vertCount) {
   return face.t[0] < limit && face.t[1] < limit && face.t[2] < limit;
 }
 
+// What one pass of the bake reads for every face.
+struct BakePassInput {
+  Mesh* mesh;
+  const Matrix3* nodeTransform;
+  const TVFace* layoutFaces;
+  const Point3* layoutVerts;
+  const TextureSource* table;
+  int count;
+  int layoutVertCount;
+  int width, height;
+  bool blend;
+  int pass;
+};
+
+// Face f of the pass: false when it is not drawn; otherwise its corners, texture and alpha.
+bool PrepareFace(const BakePassInput& in, int f, TexVertex corners[3], Bitmap** texture, int* alpha) {
+  const Point3 normal = in.nodeTransform->VectorTransform(in.mesh->getFaceNormal(f));
+  const int best = BestSource(normal, in.table, in.count);
+  const int used = in.blend ? in.pass : best;
+  const TextureSource& source = in.table[used];
+  if (!in.layoutFaces || !source.bitmap) return false;
+
+  // Corners: a face whose map faces refer outside their channels is skipped.
+  const Point3* textureVerts = in.mesh->mapVerts(source.channel);
+  if (!source.channelFaces || !textureVerts) return false;
+  const TVFace& layoutFace = in.layoutFaces[f];
+  const TVFace& textureFace = source.channelFaces[f];
+  if (!CornersInRange(layoutFace, in.layoutVertCount) ||
+      !CornersInRange(textureFace, in.mesh->getNumMapVerts(source.channel)))
+    return false;
+  const Point3 layoutCorners[3] = {in.layoutVerts[layoutFace.t[0]], in.layoutVerts[layoutFace.t[1]],
+                                   in.layoutVerts[layoutFace.t[2]]};
+  const Point3 textureCorners[3] = {textureVerts[textureFace.t[0]], textureVerts[textureFace.t[1]],
+                                    textureVerts[textureFace.t[2]]};
+  if (!PlaceBakeFace(layoutCorners, textureCorners, source, in.width, in.height, corners)) return false;
+  *texture = source.bitmap;
+  *alpha = used == best ? 0xFFFF : 0;
+  return true;
+}
+
+// One pass on several threads: every face prepared (faces in parallel), then drawn in
+// bands of rows. Answers false, having drawn nothing, when its memory cannot be had.
+bool DrawPassInBands(const BakePassInput& in, const BakeExtras* extras, Bitmap* image, int faceCount,
+                     int threads) {
+  // Uninitialised: every entry is written below, on the threads, and first touched there.
+  std::unique_ptr<BakeFaceDraw[]> faces(new (std::nothrow) BakeFaceDraw[static_cast<std::size_t>(faceCount)]);
+  std::unique_ptr<FaceRows[]> rows(new (std::nothrow) FaceRows[static_cast<std::size_t>(faceCount)]);
+  if (!faces || !rows) return false;
+  RunBands(faceCount, threads, 4096, [&](int first, int last, int) {
+    for (int f = first; f < last; ++f) {
+      BakeFaceDraw& face = faces[static_cast<std::size_t>(f)];
+      if (!PrepareFace(in, f, face.corners, &face.texture, &face.alpha)) {
+        rows[static_cast<std::size_t>(f)] = FaceRows{0, 0};
+        continue;
+      }
+      BakeFaceCorners(extras, face.corners);
+      rows[static_cast<std::size_t>(f)] = BakeFaceRows(face.corners, in.height);
+    }
+  });
+  return DrawBakeFacesInBands(image, faces.get(), rows.get(), faceCount, threads);
+}
+
 void DeleteImages(Bitmap** images, int from, int to) {
   for (int k = from; k < to; ++k) {
     if (images[k]) images[k]->DeleteThis();
@@ -62,6 +129,7 @@ bool LayoutUtility::BakeTextures(Mesh* mesh, const Matrix3& nodeTransform,
   const int width = outputBitmap->Width();
   const int height = outputBitmap->Height();
   const int faceCount = mesh->getNumFaces();
+  const int threads = RenderThreadCount();
 
   // Image 0 is the output; images 1 to count - 1 are this pass's own, all alive at once
   // between the last drawing pass and the first merge.
@@ -83,32 +151,17 @@ bool LayoutUtility::BakeTextures(Mesh* mesh, const Matrix3& nodeTransform,
     }
     if (!mesh->normalsBuilt()) mesh->buildNormals();
     Bitmap* image = images[p];
+    const BakePassInput in{mesh,  &nodeTransform, layoutFaces, layoutVerts, table, count, layoutVertCount,
+                           width, height,         blend,       p};
 
-    // Faces.
+    // Faces: in bands of rows on every core where the Extras allow it, otherwise one by one.
+    if (threads > 1 && BakeFacesDrawInBands(extras) && DrawPassInBands(in, extras, image, faceCount, threads))
+      continue;
     for (int f = 0; f < faceCount; ++f) {
-      const Point3 normal = nodeTransform.VectorTransform(mesh->getFaceNormal(f));
-      const int best = BestSource(normal, table, count);
-      const int used = blend ? p : best;
-      const TextureSource& source = table[used];
-      if (!layoutFaces || !source.bitmap) continue;
-
-      // Corners: a face whose map faces refer outside their channels is skipped.
-      const Point3* textureVerts = mesh->mapVerts(source.channel);
-      if (!source.channelFaces || !textureVerts) continue;
-      const TVFace& layoutFace = layoutFaces[f];
-      const TVFace& textureFace = source.channelFaces[f];
-      if (!CornersInRange(layoutFace, layoutVertCount) ||
-          !CornersInRange(textureFace, mesh->getNumMapVerts(source.channel)))
-        continue;
-      const Point3 layoutCorners[3] = {layoutVerts[layoutFace.t[0]], layoutVerts[layoutFace.t[1]],
-                                       layoutVerts[layoutFace.t[2]]};
-      const Point3 textureCorners[3] = {textureVerts[textureFace.t[0]],
-                                        textureVerts[textureFace.t[1]],
-                                        textureVerts[textureFace.t[2]]};
       TexVertex corners[3];
-      if (!PlaceBakeFace(layoutCorners, textureCorners, source, width, height, corners)) continue;
-
-      DrawBakeFace(extras, image, corners, source.bitmap, used == best ? 0xFFFF : 0);
+      Bitmap* texture = nullptr;
+      int alpha = 0;
+      if (PrepareFace(in, f, corners, &texture, &alpha)) DrawBakeFace(extras, image, corners, texture, alpha);
     }
   }
 

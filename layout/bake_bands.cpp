@@ -1,0 +1,86 @@
+// Row bands for the bake pass and the wireframe. The bands of the bake are balanced by a
+// histogram of the rows the faces reach (one span per face and row is most of the work), so
+// a layout crowded into part of the image still keeps every thread busy; the bands are
+// handed out in turn, so a thread slowed by other work on the machine takes fewer.
+#include "layout/bake_bands.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+
+#include "spline/row_bands.h"
+
+int RenderThreadCount() { return SplineThreadCount(); }
+
+FaceRows BakeFaceRows(const TexVertex* corners, int height) {
+  const RowBand rows = TriangleRows(corners, height);
+  const int first = std::clamp(rows.first, 0, height);
+  const int last = std::clamp(rows.last, 0, height);
+  if (last <= first) return FaceRows{0, 0};
+  return FaceRows{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last)};
+}
+
+void RunRowBands(int height, int threads, int bandsPerThread, const std::function<void(RowBand)>& draw) {
+  if (height <= 0) return;
+  const int bands = std::clamp(threads * bandsPerThread, 1, height);
+  std::atomic<int> next{0};
+  RunBands(threads, threads, 1, [&](int, int, int) {
+    for (int b = next.fetch_add(1); b < bands; b = next.fetch_add(1))
+      draw(RowBand{static_cast<int>(static_cast<long long>(height) * b / bands),
+                   static_cast<int>(static_cast<long long>(height) * (b + 1) / bands)});
+  });
+}
+
+bool DrawBakeFacesInBands(Bitmap* image, const BakeFaceDraw* faces, const FaceRows* rows, int count,
+                          int threads) {
+  const int height = image->Height();
+  if (height <= 0 || count <= 0) return true;
+  constexpr int kBandsPerThread = 3;
+  const int bandCount = std::clamp(threads * kBandsPerThread, 1, height);
+
+  // Work per row: the faces reaching it, plus one so that empty rows count a little.
+  std::vector<long long> cost;
+  std::vector<int> bounds;
+  try {
+    cost.assign(static_cast<std::size_t>(height) + 1, 0);
+    bounds.resize(static_cast<std::size_t>(bandCount) + 1);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int f = 0; f < count; ++f) {
+    if (rows[f].first >= rows[f].last) continue;
+    ++cost[rows[f].first];
+    --cost[rows[f].last];
+  }
+  long long running = 0, total = 0;
+  for (int y = 0; y < height; ++y) {
+    running += cost[static_cast<std::size_t>(y)];
+    cost[static_cast<std::size_t>(y)] = running + 1;
+    total += running + 1;
+  }
+  // Band b ends at the first row where the work so far reaches b / bandCount of the total.
+  bounds[0] = 0;
+  long long sum = 0;
+  int y = 0;
+  for (int b = 1; b < bandCount; ++b) {
+    const long long target = total * b / bandCount;
+    while (y < height && sum + cost[static_cast<std::size_t>(y)] <= target)
+      sum += cost[static_cast<std::size_t>(y++)];
+    bounds[static_cast<std::size_t>(b)] = std::max(y, bounds[static_cast<std::size_t>(b) - 1]);
+  }
+  bounds[static_cast<std::size_t>(bandCount)] = height;
+
+  std::atomic<int> next{0};
+  RunBands(threads, threads, 1, [&](int, int, int) {
+    for (int b = next.fetch_add(1); b < bandCount; b = next.fetch_add(1)) {
+      const RowBand band{bounds[static_cast<std::size_t>(b)], bounds[static_cast<std::size_t>(b) + 1]};
+      if (band.last <= band.first) continue;
+      for (int f = 0; f < count; ++f) {
+        if (rows[f].last <= band.first || rows[f].first >= band.last) continue;
+        const BakeFaceDraw& face = faces[f];
+        DrawTexturedTriangleInBand(image, face.corners, face.texture, face.alpha, band);
+      }
+    }
+  });
+  return true;
+}

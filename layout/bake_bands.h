@@ -1,0 +1,43 @@
+// The bake pass and the wireframe on several threads: the image is cut into bands of rows,
+// each thread draws every face (or line) in the usual order into its band only, so overlaps
+// resolve exactly as in one pass. Every thread is joined before a call returns; from the
+// outside the pass still runs on the caller's thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "raster/row_band_raster.h"
+
+// Threads for the render passes: MAPLOOM_THREADS or the machine's cores (as the spline's).
+int RenderThreadCount();
+
+// One face as the bake pass draws it: corners, texture and alpha, and the bitmap rows it
+// can reach (rowsFirst == rowsLast when the face is not drawn).
+// Plain data, left uninitialised when allocated: a million of them are filled by the threads.
+struct BakeFaceDraw {
+  TexVertex corners[3];
+  Bitmap* texture;
+  int alpha;
+};
+struct FaceRows {
+  std::uint16_t first;  // bitmap rows first <= row < last, within the image
+  std::uint16_t last;
+};
+
+// The rows of corners within an image `height` rows high, for FaceRows.
+FaceRows BakeFaceRows(const TexVertex* corners, int height);
+
+// Draws faces[f] for f = 0 .. count - 1, in that order, with DrawTexturedTriangle into
+// image, on `threads` threads, in bands balanced by how many faces reach each row.
+// - faces and rows hold count entries; rows[f] from BakeFaceRows (or empty to skip f).
+// - Answers false, having drawn nothing, when the band plan cannot get its memory (the
+//   caller then draws on its own thread).
+bool DrawBakeFacesInBands(Bitmap* image, const BakeFaceDraw* faces, const FaceRows* rows, int count,
+                          int threads);
+
+// Runs draw(band) on `threads` threads for bands of image rows that together cover rows
+// 0 .. height - 1 (about `bandsPerThread` per thread, taken in turn); returns when all are
+// drawn.
+void RunRowBands(int height, int threads, int bandsPerThread, const std::function<void(RowBand)>& draw);

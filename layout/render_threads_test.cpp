@@ -1,0 +1,137 @@
+// The bake pass and the wireframe on several threads: for 1, 2, 3, 7 and 64 threads
+// (MAPLOOM_THREADS) the render gives the same image, bit for bit, over a mesh whose faces
+// overlap each other every way, are wound both ways, leave the unit square (wrap mode) and
+// carry several material IDs; with one texture, with six projections, with the spline
+// merges, mirrored faces and clip mode.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "layout/test_scene.h"
+
+namespace layout_test {
+namespace {
+
+constexpr int kThreadCounts[] = {1, 2, 3, 7, 64};
+constexpr int kWidth = 67, kHeight = 45;
+
+// MAPLOOM_THREADS for one scope.
+class ThreadCount {
+ public:
+  explicit ThreadCount(int n) {
+    if (const char* old = std::getenv("MAPLOOM_THREADS")) old_ = old;
+    setenv("MAPLOOM_THREADS", std::to_string(n).c_str(), 1);
+  }
+  ~ThreadCount() {
+    if (old_)
+      setenv("MAPLOOM_THREADS", old_->c_str(), 1);
+    else
+      unsetenv("MAPLOOM_THREADS");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// 240 faces over 90 vertices in random directions (so every projection wins some), the
+// layout on channel 1 spread over [-0.3, 1.3] (faces overlap, cross the borders, and about
+// half are wound clockwise), material IDs 0 to 2; some faces tall enough to cross every band.
+Mesh Tangle() {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> position(-1, 1), uv(-0.3f, 1.3f);
+  std::vector<Point3> verts, layout;
+  for (int i = 0; i < 90; ++i) {
+    verts.push_back({position(random), position(random), position(random)});
+    layout.push_back({uv(random), uv(random), 0});
+  }
+  std::vector<Tri> faces;
+  std::uniform_int_distribution<DWORD> vert(0, 89);
+  for (int f = 0; f < 240; ++f) {
+    const DWORD a = vert(random);
+    faces.push_back({a, (a + 1 + vert(random) % 7) % 90, (a + 2 + vert(random) % 11) % 90});
+  }
+  Mesh mesh = MakeMesh(verts, faces);
+  for (int f = 0; f < mesh.getNumFaces(); ++f) mesh.faces()[f].setMatID(static_cast<WORD>(f % 3));
+  SetChannel(mesh, 1, layout, faces);
+  mesh.buildNormals();
+  return mesh;
+}
+
+MemoryBitmap* Texels(int shade) {
+  std::vector<BMM_Color_64> texels;
+  for (int i = 0; i < 9 * 7; ++i)
+    texels.push_back(
+        {static_cast<WORD>(shade + i * 131), static_cast<WORD>(i * 977), static_cast<WORD>(shade), 0});
+  return MakeImage(9, 7, texels);
+}
+
+std::shared_ptr<standalone::Material> Projections() {
+  auto multi = std::make_shared<standalone::MultiMaterial>();
+  multi->slots.push_back(nullptr);
+  for (int n = 2; n <= 7; ++n) multi->slots.push_back(MakeStd(MakeTexture(1, Texels(n * 0x1800))));
+  return multi;
+}
+
+struct RenderCase {
+  const char* name;
+  bool texture;
+  bool sixProjections;
+  bool blend;
+  bool overlay;
+  bool mirrored;
+  bool clip;
+  bool matIdFilter;
+};
+
+std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
+  const ThreadCount count(threads);
+  LayoutScene scene(kWidth, kHeight);
+  scene.u.settings.textureMapTriangles = s.texture ? 1 : 0;
+  scene.u.settings.splineBlending = s.blend ? 1 : 0;
+  scene.u.settings.extras.bakeMirrored = s.mirrored ? 1 : 0;
+  scene.u.settings.extras.clipLines = s.clip ? 1 : 0;
+  scene.Check(kOverlayWireframe, s.overlay);
+  scene.Check(kDrawAllEdges, true);
+  scene.Check(kUseMatId, s.matIdFilter);
+  scene.SetMatId(2);
+  SceneNode* node = scene.AddNode(Tangle());
+  if (s.sixProjections)
+    node->SetMaterial(Projections());
+  else
+    node->SetMaterial(MakeStd(MakeTexture(1, Texels(0x4000))));
+  scene.Pick(node);
+  MemoryBitmap* image = scene.Image();
+  return {image->pixels(), image->pixels() + kWidth * kHeight};
+}
+
+// The first pixel (x, y) where two images differ, for a readable failure; "none" when equal.
+std::string FirstDifference(const std::vector<BMM_Color_64>& a, const std::vector<BMM_Color_64>& b) {
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (!(a[i] == b[i])) return (std::ostringstream() << "(" << i % kWidth << ", " << i / kWidth << ")").str();
+  return a.size() == b.size() ? "none" : "sizes";
+}
+
+TEST(RenderThreads, EveryThreadCountDrawsTheSameImage) {
+  const RenderCase setups[] = {
+      {"wireframe, wrap mode", false, false, false, false, false, false, false},
+      {"wireframe, clip mode, material filter", false, false, false, false, false, true, true},
+      {"one texture with the wireframe over it", true, false, false, true, false, false, false},
+      {"one texture, mirrored faces", true, false, false, false, true, false, false},
+      {"six projections", true, true, false, false, false, false, false},
+      {"six projections merged by the spline, mirrored faces", true, true, true, true, true, false, false},
+  };
+  for (const RenderCase& s : setups) {
+    SCOPED_TRACE(s.name);
+    const std::vector<BMM_Color_64> one = Render(s, 1);
+    ASSERT_NE(one, std::vector<BMM_Color_64>(one.size(), kBackground)) << "the fixture draws nothing";
+    for (int threads : kThreadCounts)
+      ASSERT_EQ(FirstDifference(Render(s, threads), one), "none") << threads << " threads";
+  }
+}
+
+}  // namespace
+}  // namespace layout_test
