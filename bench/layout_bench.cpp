@@ -1,11 +1,14 @@
 // Timings of the render driver on a generated 1,000,000-triangle mesh into a 4096 x 4096
 // image: the wireframe pass (image fill included), and the bake pass with one texture and
 // with six projection textures (no spline blending). RenderLayout runs through a utility
-// wired to a headless panel, as the plug-in's panel drives it.
+// wired to a headless panel, as the plug-in's panel drives it. Argument: threads (1, or 0 for
+// all of the machine's), so that one run compares the two.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "layout/test_scene.h"
 
@@ -90,11 +93,14 @@ void Render(benchmark::State& state, bool texture, std::shared_ptr<standalone::M
   b.scene.u.settings.textureMapTriangles = texture ? 1 : 0;
   b.scene.u.settings.splineBlending = 0;
   b.node->SetMaterial(std::move(material));
+  if (state.range(0) > 0) setenv("MAPLOOM_THREADS", std::to_string(state.range(0)).c_str(), 1);
+  else unsetenv("MAPLOOM_THREADS");
   b.scene.u.RenderLayout();  // creates the output image outside the timing
   for (auto _ : state) {
     b.scene.u.RenderLayout();
     benchmark::DoNotOptimize(b.scene.Image()->At(kImageSize / 2, kImageSize / 2));
   }
+  unsetenv("MAPLOOM_THREADS");
   state.counters["faces"] = 2.0 * kQuadsU * kQuadsV;
 }
 
@@ -102,9 +108,9 @@ void BM_WireframePass(benchmark::State& state) { Render(state, false, nullptr); 
 void BM_BakeOneTexture(benchmark::State& state) { Render(state, true, Scene().single); }
 void BM_BakeSixProjections(benchmark::State& state) { Render(state, true, Scene().six); }
 
-BENCHMARK(BM_WireframePass)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BakeOneTexture)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BakeSixProjections)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WireframePass)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BakeOneTexture)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BakeSixProjections)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
