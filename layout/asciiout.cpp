@@ -4,6 +4,8 @@
 // Any step that gives up ends the render early: the mesh is released when the host asked
 // for that, and the window is not refreshed. The Extras page's additions come in at named
 // steps through ExtrasRender; at their defaults each of those steps is the plain one.
+#include <algorithm>
+#include <atomic>
 #include <new>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "layout/render_mesh_view.h"
 #include "panel/layout_utility.h"
 #include "panel/panel_controls.h"
+#include "spline/row_bands.h"
 
 namespace {
 
@@ -56,16 +59,18 @@ bool FaceHasMatId(const LayoutView& view, int face) {
   return face >= 0 && face < view.faceCount && view.faces[face].getMatID() + 1 == view.matId;
 }
 
-// The wireframe pass. The edge table is only rebuilt on a pick or a channel change, so after
-// an edit of the object its vertex numbers may run past the current channel: such edges (and
-// face numbers past the face count) are skipped, never read.
-// With a band, only the pixels of its rows are drawn (plain lines only; see DrawWireframeInBands).
-void DrawWireframe(const LayoutView& view, const UVEdgeTable& edges, bool filterByMatId,
-                   bool drawAllEdges, bool markOpenEdges, Colour16 line, Colour16 open,
-                   ExtrasRender& extras, const RowBand* band = nullptr) {
-  const int wrap = extras.WireframeWrap();
-  const int slots = edges.Count() < view.layoutVertCount ? edges.Count() : view.layoutVertCount;
-  for (int i = 0; i < slots; ++i) {
+// The lines of the wireframe pass from the edge-table slots first .. last - 1, in the pass's
+// order: emit(start, end, openEdge) for each. The edge table is only rebuilt on a pick or a
+// channel change, so after an edit of the object its vertex numbers may run past the
+// current channel: such edges (and face numbers past the face count) are skipped, never
+// read.
+int WireframeSlots(const LayoutView& view, const UVEdgeTable& edges) {
+  return edges.Count() < view.layoutVertCount ? edges.Count() : view.layoutVertCount;
+}
+template <class Emit>
+void ForEachWireframeLine(const LayoutView& view, const UVEdgeTable& edges, bool filterByMatId,
+                          bool drawAllEdges, bool markOpenEdges, int first, int last, Emit&& emit) {
+  for (int i = first; i < last; ++i) {
     if (!edges.HasList(i)) continue;
     LayoutPixel start;
     if (!MapLayoutPixel(view.layoutVerts[i], view.width, view.height, &start)) continue;
@@ -80,33 +85,87 @@ void DrawWireframe(const LayoutView& view, const UVEdgeTable& edges, bool filter
       if (e.otherVert < 0 || e.otherVert >= view.layoutVertCount) continue;
       LayoutPixel end;
       if (!MapLayoutPixel(view.layoutVerts[e.otherVert], view.width, view.height, &end)) continue;
-      const bool openEdge = markOpenEdges && e.faces.size() <= 1;
-      const Colour16 c = openEdge ? open : line;
-      if (band) {
-        if (LineMayTouchBand(start.y, end.y, view.height, wrap, *band))
-          DrawLineInBand(start.x, start.y, end.x, end.y, c.r, c.g, c.b, view.image, wrap, *band);
-        continue;
-      }
-      extras.Stroke(view.image, start.x, start.y, end.x, end.y, c.r, c.g, c.b, wrap,
-                    openEdge ? StrokeKind::OpenEdge : StrokeKind::Edge);
+      emit(start, end, markOpenEdges && e.faces.size() <= 1);
     }
   }
 }
 
-// The wireframe on every core: each thread walks the whole edge table and draws the lines'
-// pixels in its own bands of rows, so every pixel gets its writes in the order of one pass.
-// Only where every stroke is a plain line (no line sink, no width or anti-aliasing): the
-// others go through the Extras one by one.
+// The wireframe pass, line after line through the Extras' strokes.
+void DrawWireframe(const LayoutView& view, const UVEdgeTable& edges, bool filterByMatId,
+                   bool drawAllEdges, bool markOpenEdges, Colour16 line, Colour16 open,
+                   ExtrasRender& extras) {
+  const int wrap = extras.WireframeWrap();
+  ForEachWireframeLine(view, edges, filterByMatId, drawAllEdges, markOpenEdges, 0, WireframeSlots(view, edges),
+                       [&](LayoutPixel start, LayoutPixel end, bool openEdge) {
+                         const Colour16 c = openEdge ? open : line;
+                         extras.Stroke(view.image, start.x, start.y, end.x, end.y, c.r, c.g, c.b, wrap,
+                                       openEdge ? StrokeKind::OpenEdge : StrokeKind::Edge);
+                       });
+}
+
+// The wireframe on every core. First the lines are listed, slots cut into pieces that the
+// threads take (each piece its own list, in slot order); then each thread draws every line
+// of the lists, in order, into its own bands of rows, so every pixel gets its writes in the
+// order of one pass. Only where every stroke is a plain line (no line sink, no width or
+// anti-aliasing), and only with the memory for the lists: otherwise one line after another.
 void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool filterByMatId,
                           bool drawAllEdges, bool markOpenEdges, Colour16 line, Colour16 open,
                           ExtrasRender& extras) {
   const int threads = RenderThreadCount();
-  if (threads <= 1 || !extras.StrokesArePlainLines()) {
+  const int slots = WireframeSlots(view, edges);
+  if (threads <= 1 || slots <= 0 || !extras.StrokesArePlainLines()) {
     DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, extras);
     return;
   }
-  RunRowBands(view.height, threads, 1, [&](RowBand band) {
-    DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, extras, &band);
+  struct Line {
+    LayoutPixel start, end;
+    bool open;
+  };
+  struct Piece {
+    std::vector<Line> lines;
+    std::vector<PackedRows> rows;
+  };
+  const int wrap = extras.WireframeWrap();
+  constexpr int kSlotsPerPiece = 64;
+  const int pieceCount = std::min(threads * 4, (slots + kSlotsPerPiece - 1) / kSlotsPerPiece);
+  std::vector<Piece> pieces;
+  try {
+    pieces.resize(static_cast<std::size_t>(pieceCount));
+  } catch (const std::bad_alloc&) {
+    DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, extras);
+    return;
+  }
+  std::atomic<bool> outOfMemory{false};
+  std::atomic<int> next{0};
+  RunBands(threads, threads, 1, [&](int, int, int) {
+    for (int p = next.fetch_add(1); p < pieceCount; p = next.fetch_add(1)) {
+      Piece& piece = pieces[static_cast<std::size_t>(p)];
+      const int first = static_cast<int>(static_cast<long long>(slots) * p / pieceCount);
+      const int last = static_cast<int>(static_cast<long long>(slots) * (p + 1) / pieceCount);
+      try {
+        ForEachWireframeLine(view, edges, filterByMatId, drawAllEdges, markOpenEdges, first, last,
+                             [&](LayoutPixel start, LayoutPixel end, bool openEdge) {
+                               piece.lines.push_back(Line{start, end, openEdge});
+                               piece.rows.push_back(PackRows(LineRows(start.y, end.y, view.height, wrap), view.height));
+                             });
+      } catch (const std::bad_alloc&) {
+        outOfMemory.store(true);
+      }
+    }
+  });
+  if (outOfMemory.load()) {
+    pieces.clear();
+    DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, extras);
+    return;
+  }
+  RunRowBands(view.height, threads, 2, [&](RowBand band) {
+    for (const Piece& piece : pieces)
+      for (std::size_t i = 0; i < piece.lines.size(); ++i) {
+        if (!piece.rows[i].Meets(band)) continue;
+        const Line& l = piece.lines[i];
+        const Colour16 c = l.open ? open : line;
+        DrawLineInBand(l.start.x, l.start.y, l.end.x, l.end.y, c.r, c.g, c.b, view.image, wrap, band);
+      }
   });
 }
 

@@ -12,12 +12,11 @@
 
 int RenderThreadCount() { return SplineThreadCount(); }
 
-FaceRows BakeFaceRows(const TexVertex* corners, int height) {
-  const RowBand rows = TriangleRows(corners, height);
+PackedRows PackRows(RowBand rows, int height) {
   const int first = std::clamp(rows.first, 0, height);
   const int last = std::clamp(rows.last, 0, height);
-  if (last <= first) return FaceRows{0, 0};
-  return FaceRows{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last)};
+  if (last <= first) return PackedRows{0, 0};
+  return PackedRows{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last)};
 }
 
 void RunRowBands(int height, int threads, int bandsPerThread, const std::function<void(RowBand)>& draw) {
@@ -31,7 +30,7 @@ void RunRowBands(int height, int threads, int bandsPerThread, const std::functio
   });
 }
 
-bool DrawBakeFacesInBands(Bitmap* image, const BakeFaceDraw* faces, const FaceRows* rows, int count,
+bool DrawBakeFacesInBands(Bitmap* image, const BakeFaceDraw* faces, const PackedRows* rows, int count,
                           int threads) {
   const int height = image->Height();
   if (height <= 0 || count <= 0) return true;
@@ -76,7 +75,7 @@ bool DrawBakeFacesInBands(Bitmap* image, const BakeFaceDraw* faces, const FaceRo
       const RowBand band{bounds[static_cast<std::size_t>(b)], bounds[static_cast<std::size_t>(b) + 1]};
       if (band.last <= band.first) continue;
       for (int f = 0; f < count; ++f) {
-        if (rows[f].last <= band.first || rows[f].first >= band.last) continue;
+        if (!rows[f].Meets(band)) continue;
         const BakeFaceDraw& face = faces[f];
         DrawTexturedTriangleInBand(image, face.corners, face.texture, face.alpha, band);
       }

@@ -21,20 +21,23 @@ struct BakeFaceDraw {
   Bitmap* texture;
   int alpha;
 };
-struct FaceRows {
+// The rows a face or line can reach, cut to the image: four bytes, for the bands to scan.
+struct PackedRows {
   std::uint16_t first;  // bitmap rows first <= row < last, within the image
   std::uint16_t last;
+  bool Meets(RowBand band) const { return last > band.first && first < band.last; }
 };
 
-// The rows of corners within an image `height` rows high, for FaceRows.
-FaceRows BakeFaceRows(const TexVertex* corners, int height);
+// rows cut to an image `height` rows high (empty when they miss it).
+PackedRows PackRows(RowBand rows, int height);
 
 // Draws faces[f] for f = 0 .. count - 1, in that order, with DrawTexturedTriangle into
 // image, on `threads` threads, in bands balanced by how many faces reach each row.
-// - faces and rows hold count entries; rows[f] from BakeFaceRows (or empty to skip f).
+// - faces and rows hold count entries; rows[f] from PackRows(TriangleRows(...)) (or empty
+//   to skip f).
 // - Answers false, having drawn nothing, when the band plan cannot get its memory (the
 //   caller then draws on its own thread).
-bool DrawBakeFacesInBands(Bitmap* image, const BakeFaceDraw* faces, const FaceRows* rows, int count,
+bool DrawBakeFacesInBands(Bitmap* image, const BakeFaceDraw* faces, const PackedRows* rows, int count,
                           int threads);
 
 // Runs draw(band) on `threads` threads for bands of image rows that together cover rows

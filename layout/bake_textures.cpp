@@ -93,17 +93,17 @@ bool DrawPassInBands(const BakePassInput& in, const BakeExtras* extras, Bitmap* 
                      int threads) {
   // Uninitialised: every entry is written below, on the threads, and first touched there.
   std::unique_ptr<BakeFaceDraw[]> faces(new (std::nothrow) BakeFaceDraw[static_cast<std::size_t>(faceCount)]);
-  std::unique_ptr<FaceRows[]> rows(new (std::nothrow) FaceRows[static_cast<std::size_t>(faceCount)]);
+  std::unique_ptr<PackedRows[]> rows(new (std::nothrow) PackedRows[static_cast<std::size_t>(faceCount)]);
   if (!faces || !rows) return false;
   RunBands(faceCount, threads, 4096, [&](int first, int last, int) {
     for (int f = first; f < last; ++f) {
       BakeFaceDraw& face = faces[static_cast<std::size_t>(f)];
       if (!PrepareFace(in, f, face.corners, &face.texture, &face.alpha)) {
-        rows[static_cast<std::size_t>(f)] = FaceRows{0, 0};
+        rows[static_cast<std::size_t>(f)] = PackedRows{0, 0};
         continue;
       }
       BakeFaceCorners(extras, face.corners);
-      rows[static_cast<std::size_t>(f)] = BakeFaceRows(face.corners, in.height);
+      rows[static_cast<std::size_t>(f)] = PackRows(TriangleRows(face.corners, in.height), in.height);
     }
   });
   return DrawBakeFacesInBands(image, faces.get(), rows.get(), faceCount, threads);

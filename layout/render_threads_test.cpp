@@ -37,22 +37,22 @@ class ThreadCount {
   std::optional<std::string> old_;
 };
 
-// 240 faces over 90 vertices in random directions (so every projection wins some), the
+// 700 faces over 300 vertices in random directions (so every projection wins some), the
 // layout on channel 1 spread over [-0.3, 1.3] (faces overlap, cross the borders, and about
 // half are wound clockwise), material IDs 0 to 2; some faces tall enough to cross every band.
 Mesh Tangle() {
   std::mt19937 random(5);
   std::uniform_real_distribution<float> position(-1, 1), uv(-0.3f, 1.3f);
   std::vector<Point3> verts, layout;
-  for (int i = 0; i < 90; ++i) {
+  for (int i = 0; i < 300; ++i) {
     verts.push_back({position(random), position(random), position(random)});
     layout.push_back({uv(random), uv(random), 0});
   }
   std::vector<Tri> faces;
-  std::uniform_int_distribution<DWORD> vert(0, 89);
-  for (int f = 0; f < 240; ++f) {
+  std::uniform_int_distribution<DWORD> vert(0, 299);
+  for (int f = 0; f < 700; ++f) {
     const DWORD a = vert(random);
-    faces.push_back({a, (a + 1 + vert(random) % 7) % 90, (a + 2 + vert(random) % 11) % 90});
+    faces.push_back({a, (a + 1 + vert(random) % 7) % 300, (a + 2 + vert(random) % 11) % 300});
   }
   Mesh mesh = MakeMesh(verts, faces);
   for (int f = 0; f < mesh.getNumFaces(); ++f) mesh.faces()[f].setMatID(static_cast<WORD>(f % 3));
@@ -111,7 +111,8 @@ std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
 // The first pixel (x, y) where two images differ, for a readable failure; "none" when equal.
 std::string FirstDifference(const std::vector<BMM_Color_64>& a, const std::vector<BMM_Color_64>& b) {
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-    if (!(a[i] == b[i])) return (std::ostringstream() << "(" << i % kWidth << ", " << i / kWidth << ")").str();
+    if (!(a[i] == b[i]))
+      return (std::ostringstream() << "(" << i % kWidth << ", " << i / kWidth << ")").str();
   return a.size() == b.size() ? "none" : "sizes";
 }
 

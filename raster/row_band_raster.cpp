@@ -76,14 +76,20 @@ void DrawLineInBand(int x0, int y0, int x1, int y1, int r, int g, int b, Bitmap*
   }
 }
 
-bool LineMayTouchBand(int y0, int y1, int height, int wrap, RowBand band) {
+RowBand LineRows(int y0, int y1, int height, int wrap) {
   // Without wrapping, the rows run from y0 to y1, one further along y for a diagonal, one
   // above for a zero-length line.
   const long long low = std::min<long long>(y0, y1) - 1;
   const long long high = std::max<long long>(y0, y1) + 1;
   // A walk that leaves the rows of the image may be moved anywhere by wrap mode.
-  if (wrap && (low < 0 || high >= height)) return true;
-  return high >= band.first && low < band.last;
+  if (wrap && (low < 0 || high >= height)) return RowBand{INT_MIN, INT_MAX};
+  return RowBand{static_cast<int>(std::max<long long>(low, INT_MIN)),
+                 static_cast<int>(std::min<long long>(high + 1, INT_MAX))};
+}
+
+bool LineMayTouchBand(int y0, int y1, int height, int wrap, RowBand band) {
+  const RowBand rows = LineRows(y0, y1, height, wrap);
+  return rows.last > band.first && rows.first < band.last;
 }
 
 RowBand TriangleRows(const TexVertex* v, int height) {

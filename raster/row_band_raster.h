@@ -21,8 +21,11 @@ struct RowBand {
 void DrawLineInBand(int x0, int y0, int x1, int y1, int r, int g, int b, Bitmap* bitmap, int wrap,
                     RowBand band);
 
-// Whether DrawLine of these end points can write a pixel in band of a bitmap `height` rows
-// high: false only when it surely cannot (its rows, and wrap mode's, miss the band).
+// The rows DrawLine of these end points can write in a bitmap `height` rows high, as a band
+// (a sure superset, possibly reaching outside the bitmap; every row when wrap mode may move
+// the walk). A band that misses it receives nothing from DrawLineInBand.
+RowBand LineRows(int y0, int y1, int height, int wrap);
+// Whether LineRows(y0, y1, height, wrap) meets band.
 bool LineMayTouchBand(int y0, int y1, int height, int wrap, RowBand band);
 
 // DrawTexturedTriangle(destination, vertices, texture, alpha), writing only the spans whose
