@@ -30,7 +30,14 @@ void DrawBakeFace(const BakeExtras* extras, Bitmap* image, const TexVertex* corn
   if (extras->coverage) MarkTriangleCoverage(drawn, extras->coverage);
 }
 
-bool BakeFacesDrawInBands(const BakeExtras* extras) { return !extras || !extras->coverage; }
+bool BakeCoverageMask(const BakeExtras* extras, int imageHeight, PixelMask* mask) {
+  *mask = PixelMask{};
+  if (!extras || !extras->coverage) return true;
+  CoverageMask& coverage = *extras->coverage;
+  if (coverage.height != imageHeight) return false;
+  *mask = PixelMask{coverage.covered.data(), coverage.width, coverage.height};
+  return true;
+}
 
 void BakeFaceCorners(const BakeExtras* extras, TexVertex* corners) {
   if (extras && extras->bakeMirrored && IsClockwise(corners)) {

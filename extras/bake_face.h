@@ -2,6 +2,7 @@
 // the pixels drawn recorded for the passes after the bake (padding, transparent background).
 #pragma once
 
+#include "raster/row_band_raster.h"
 #include "raster/textured_triangle.h"
 
 struct CoverageMask;
@@ -24,8 +25,9 @@ bool IsClockwise(const TexVertex* corners);
 void DrawBakeFace(const BakeExtras* extras, Bitmap* image, const TexVertex* corners, Bitmap* texture,
                   int alpha);
 
-// For the bake pass on several threads, which draws the faces itself in bands of rows:
-// whether these additions allow that (coverage is recorded by DrawBakeFace alone), and the
-// corners DrawBakeFace would draw (corners turned in place when it would swap them).
-bool BakeFacesDrawInBands(const BakeExtras* extras);
+// For the bake pass on several threads, which draws the faces itself in bands of rows: the
+// corners DrawBakeFace would draw (turned in place when it would swap them), and the
+// coverage it would record as a mask of the image's rows (no bytes when none is recorded).
+// Answers false when the bands cannot record it (a mask of another height than the image).
 void BakeFaceCorners(const BakeExtras* extras, TexVertex* corners);
+bool BakeCoverageMask(const BakeExtras* extras, int imageHeight, PixelMask* mask);

@@ -31,7 +31,7 @@ void RunRowBands(int height, int threads, int bandsPerThread, const std::functio
 }
 
 bool DrawBakeFacesInBands(Bitmap* image, const BakeFaceDraw* faces, const PackedRows* rows, int count,
-                          int threads) {
+                          int threads, PixelMask coverage) {
   const int height = image->Height();
   if (height <= 0 || count <= 0) return true;
   constexpr int kBandsPerThread = 3;
@@ -77,7 +77,7 @@ bool DrawBakeFacesInBands(Bitmap* image, const BakeFaceDraw* faces, const Packed
       for (int f = 0; f < count; ++f) {
         if (!rows[f].Meets(band)) continue;
         const BakeFaceDraw& face = faces[f];
-        DrawTexturedTriangleInBand(image, face.corners, face.texture, face.alpha, band);
+        DrawTexturedTriangleInBand(image, face.corners, face.texture, face.alpha, band, coverage);
       }
     }
   });

@@ -32,13 +32,14 @@ struct PackedRows {
 PackedRows PackRows(RowBand rows, int height);
 
 // Draws faces[f] for f = 0 .. count - 1, in that order, with DrawTexturedTriangle into
-// image, on `threads` threads, in bands balanced by how many faces reach each row.
+// image, on `threads` threads, in bands balanced by how many faces reach each row; with
+// coverage bytes, marks there the pixels drawn (coverage as high as the image).
 // - faces and rows hold count entries; rows[f] from PackRows(TriangleRows(...)) (or empty
 //   to skip f).
 // - Answers false, having drawn nothing, when the band plan cannot get its memory (the
 //   caller then draws on its own thread).
 bool DrawBakeFacesInBands(Bitmap* image, const BakeFaceDraw* faces, const PackedRows* rows, int count,
-                          int threads);
+                          int threads, PixelMask coverage = {});
 
 // Runs draw(band) on `threads` threads for bands of image rows that together cover rows
 // 0 .. height - 1 (about `bandsPerThread` per thread, taken in turn); returns when all are

@@ -88,9 +88,12 @@ bool PrepareFace(const BakePassInput& in, int f, TexVertex corners[3], Bitmap** 
 }
 
 // One pass on several threads: every face prepared (faces in parallel), then drawn in
-// bands of rows. Answers false, having drawn nothing, when its memory cannot be had.
+// bands of rows, the Extras' coverage recorded there too. Answers false, having drawn
+// nothing, when its memory cannot be had or the coverage cannot be recorded in bands.
 bool DrawPassInBands(const BakePassInput& in, const BakeExtras* extras, Bitmap* image, int faceCount,
                      int threads) {
+  PixelMask coverage;
+  if (!BakeCoverageMask(extras, image->Height(), &coverage)) return false;
   // Uninitialised: every entry is written below, on the threads, and first touched there.
   std::unique_ptr<BakeFaceDraw[]> faces(new (std::nothrow) BakeFaceDraw[static_cast<std::size_t>(faceCount)]);
   std::unique_ptr<PackedRows[]> rows(new (std::nothrow) PackedRows[static_cast<std::size_t>(faceCount)]);
@@ -106,7 +109,7 @@ bool DrawPassInBands(const BakePassInput& in, const BakeExtras* extras, Bitmap* 
       rows[static_cast<std::size_t>(f)] = PackRows(TriangleRows(face.corners, in.height), in.height);
     }
   });
-  return DrawBakeFacesInBands(image, faces.get(), rows.get(), faceCount, threads);
+  return DrawBakeFacesInBands(image, faces.get(), rows.get(), faceCount, threads, coverage);
 }
 
 void DeleteImages(Bitmap** images, int from, int to) {
@@ -154,8 +157,8 @@ bool LayoutUtility::BakeTextures(Mesh* mesh, const Matrix3& nodeTransform,
     const BakePassInput in{mesh,  &nodeTransform, layoutFaces, layoutVerts, table, count, layoutVertCount,
                            width, height,         blend,       p};
 
-    // Faces: in bands of rows on every core where the Extras allow it, otherwise one by one.
-    if (threads > 1 && BakeFacesDrawInBands(extras) && DrawPassInBands(in, extras, image, faceCount, threads))
+    // Faces: in bands of rows on every core, otherwise one by one.
+    if (threads > 1 && DrawPassInBands(in, extras, image, faceCount, threads))
       continue;
     for (int f = 0; f < faceCount; ++f) {
       TexVertex corners[3];

@@ -85,6 +85,7 @@ struct RenderCase {
   bool mirrored;
   bool clip;
   bool matIdFilter;
+  bool coverage = false;  // padding and transparent background, from the bake's coverage
 };
 
 std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
@@ -94,6 +95,8 @@ std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
   scene.u.settings.splineBlending = s.blend ? 1 : 0;
   scene.u.settings.extras.bakeMirrored = s.mirrored ? 1 : 0;
   scene.u.settings.extras.clipLines = s.clip ? 1 : 0;
+  scene.u.settings.extras.padding = s.coverage ? 2 : 0;
+  scene.u.settings.extras.transparentBackground = s.coverage ? 1 : 0;
   scene.Check(kOverlayWireframe, s.overlay);
   scene.Check(kDrawAllEdges, true);
   scene.Check(kUseMatId, s.matIdFilter);
@@ -124,6 +127,9 @@ TEST(RenderThreads, EveryThreadCountDrawsTheSameImage) {
       {"one texture, mirrored faces", true, false, false, false, true, false, false},
       {"six projections", true, true, false, false, false, false, false},
       {"six projections merged by the spline, mirrored faces", true, true, true, true, true, false, false},
+      {"one texture, coverage for padding and transparent background", true, false, false, false, true, false,
+       false, true},
+      {"six projections merged, with coverage", true, true, true, false, false, false, false, true},
   };
   for (const RenderCase& s : setups) {
     SCOPED_TRACE(s.name);

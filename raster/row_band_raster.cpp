@@ -31,6 +31,25 @@ void PlacePixelInBand(std::int64_t& x, std::int64_t& y, const BMM_Color_64& pixe
   bitmap->PutPixels(static_cast<int>(x), static_cast<int>(y), 1, &pixel);
 }
 
+// The span's ends as the span routine takes them: ceil, truncated to int, clamped to the
+// int range; a value that is not a number gives 0.
+int SpanEnd(float x) {
+  const double c = std::ceil(static_cast<double>(x));
+  if (!std::isfinite(c)) return 0;
+  if (c >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (c <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(c);
+}
+
+void MarkSpan(const TriangleEdge& left, const TriangleEdge& right, long long row, PixelMask mask) {
+  if (row < 0 || row >= mask.height) return;
+  const int start = std::max(SpanEnd(left.x), 0);
+  const int end = std::min(SpanEnd(right.x), mask.width);
+  if (end <= start) return;
+  std::uint8_t* bytes = mask.bytes + static_cast<std::size_t>(row) * static_cast<std::size_t>(mask.width);
+  std::fill(bytes + start, bytes + end, std::uint8_t{1});
+}
+
 int CeilRow(float y) {
   const double c = std::ceil(static_cast<double>(y));
   if (!(c > INT_MIN)) return INT_MIN;
@@ -106,7 +125,7 @@ RowBand TriangleRows(const TexVertex* v, int height) {
 }
 
 void DrawTexturedTriangleInBand(Bitmap* destination, const TexVertex* vertices, Bitmap* texture, int alpha,
-                                RowBand band) {
+                                RowBand band, PixelMask mask) {
   // The same refusal, sorting and sides as DrawTexturedTriangle (textured_triangle.cpp).
   const double area = (double{vertices[1].x} - vertices[0].x) * (double{vertices[2].y} - vertices[0].y) -
                       (double{vertices[2].x} - vertices[0].x) * (double{vertices[1].y} - vertices[0].y);
@@ -142,7 +161,10 @@ void DrawTexturedTriangleInBand(Bitmap* destination, const TexVertex* vertices, 
   const long long height = destination->Height();
   auto draw = [&](const TriangleEdge& left, const TriangleEdge& right) {
     const long long bitmapRow = height - 1 - left.row;
-    if (band.Holds(bitmapRow)) DrawTexturedSpan(destination, gradients, left, right, texture, alpha);
+    if (band.Holds(bitmapRow)) {
+      DrawTexturedSpan(destination, gradients, left, right, texture, alpha);
+      if (mask.bytes) MarkSpan(left, right, bitmapRow, mask);
+    }
     return bitmapRow >= band.first;
   };
   {

@@ -6,6 +6,8 @@
 // make the same image as one plain pass.
 #pragma once
 
+#include <cstdint>
+
 #include "host/bitmap.h"
 #include "raster/textured_triangle.h"
 
@@ -28,10 +30,22 @@ RowBand LineRows(int y0, int y1, int height, int wrap);
 // Whether LineRows(y0, y1, height, wrap) meets band.
 bool LineMayTouchBand(int y0, int y1, int height, int wrap, RowBand band);
 
+// A record of which pixels were drawn: one byte per pixel, row after row, row 0 at the top;
+// a drawn pixel inside it is set to 1, one outside it is not recorded. Bands of disjoint rows
+// never write the same byte.
+struct PixelMask {
+  std::uint8_t* bytes = nullptr;  // null: nothing is recorded
+  int width = 0;
+  int height = 0;
+};
+
 // DrawTexturedTriangle(destination, vertices, texture, alpha), writing only the spans whose
-// bitmap row lies in band; the walk stops once it is below the band.
+// bitmap row lies in band; the walk stops once it is below the band. With a mask, the
+// columns ceil(left x) to ceil(right x) - 1 of each of those spans (the pixels it draws) are
+// also marked in the mask's row of the same number; the mask must be as high as the
+// destination (its rows are the destination's).
 void DrawTexturedTriangleInBand(Bitmap* destination, const TexVertex* vertices, Bitmap* texture, int alpha,
-                                RowBand band);
+                                RowBand band, PixelMask mask = {});
 
 // The bitmap rows the triangle can write in a destination `height` rows high, as a band
 // (possibly reaching outside the bitmap, empty when it writes nothing); a band that misses
