@@ -103,6 +103,26 @@ CoverageMask Baked(const Layout& l) {
   return mask;
 }
 
+// The coverage the bake records: every face of the layout marked.
+void BM_CoverageMask(benchmark::State& state) {
+  const Layout& l = SharedGrid();
+  CoverageMask mask;
+  mask.Allocate(kImageSize, kImageSize);
+  for (auto _ : state) {
+    for (const TVFace& f : l.faces) {
+      TexVertex v[3];
+      for (int k = 0; k < 3; ++k) {
+        const Point3& p = l.verts[f.t[k]];
+        v[k] = {p.x * kImageSize, p.y * kImageSize, 1.0f, p.x, p.y};
+      }
+      MarkTriangleCoverage(v, &mask);
+    }
+    benchmark::DoNotOptimize(mask.covered.data());
+  }
+  state.counters["faces"] = static_cast<double>(l.faces.size());
+}
+BENCHMARK(BM_CoverageMask)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void FillBaked(MemoryBitmap* image, const CoverageMask& mask) {
   for (std::size_t i = 0; i < mask.covered.size(); ++i)
     image->pixels()[i] =

@@ -4,6 +4,7 @@
 // Only x is stepped: 1/z, u/z and v/z never decide whether a pixel is drawn.
 #include "extras/passes/coverage_mask.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -29,16 +30,16 @@ bool CoverageMask::Allocate(int w, int h) {
 
 namespace {
 
-// The rasteriser's conversions, restated: truncation toward zero clamped to int, non-finite
-// values to 0.
-int TruncToInt(double value) {
-  if (!std::isfinite(value)) return 0;
-  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(value);
+// The rasteriser's conversion of a row or column start, restated: ceil, then truncation
+// toward zero clamped to int, non-finite values to 0. Without a call into the maths library.
+int CeilToInt(float value) {
+  const double v = value;
+  if (!std::isfinite(v)) return 0;
+  if (v <= -2147483648.0) return INT_MIN;
+  if (v >= 2147483647.0) return INT_MAX;
+  const auto t = static_cast<std::int64_t>(v);  // toward zero
+  return static_cast<int>(t + (static_cast<double>(t) < v ? 1 : 0));
 }
-
-int CeilToInt(float value) { return TruncToInt(std::ceil(static_cast<double>(value))); }
 
 int ClampToInt(std::int64_t value) {
   if (value > INT_MAX) return INT_MAX;
