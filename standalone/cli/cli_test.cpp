@@ -773,4 +773,31 @@ TEST_F(CommandLine, MergedNodesBakeAsTheyDoAlone) {
   }
 }
 
+// A game model's skin named from the game's root ("skins/red.png") is not beside the model:
+// --texture-dir names the root, the texture is found and baked, nothing is warned.
+TEST_F(CommandLine, TextureDirFindsATextureNotBesideTheModel) {
+  fs::create_directories(dir / "game" / "skins");
+  fs::create_directories(dir / "game" / "models");
+  const std::vector<BMM_Color_64> red(16, BMM_Color_64{0xFFFF, 0, 0, 0xFFFF});
+  std::string error;
+  ASSERT_TRUE(standalone::WriteImageFile((dir / "game" / "skins" / "red.png").string(), "png", red.data(), 4, 4,
+                                         standalone::WriteOptions{}, &error))
+      << error;
+  Write("game/models/quad.mtl", "newmtl m\nmap_Kd skins/red.png\n");
+  const std::string obj = Write("game/models/quad.obj", std::string("mtllib quad.mtl\nusemtl m\n") + kQuadObj);
+  const std::string out = (dir / "out.png").string();
+
+  Result run = Maploom({"render", obj, "-o", out, "--width", "64", "--height", "64"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("--texture-dir DIR looks in more folders"), std::string::npos) << run.err;
+
+  run = Maploom({"render", obj, "-o", out, "--width", "64", "--height", "64", "--strict", "--no-overlay-wireframe",
+                 "--texture-dir", (dir / "game").string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const standalone::ImageData image = ReadImage(out);
+  EXPECT_EQ(image.pixels[32 * 64 + 32], (BMM_Color_64{0xFFFF, 0, 0, 0xFFFF}));  // inside the quad: baked red
+  EXPECT_EQ(image.pixels[2 * 64 + 2].a, 0);                                     // outside: background
+}
+
 }  // namespace

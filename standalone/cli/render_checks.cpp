@@ -27,7 +27,8 @@ void CheckTextures(SceneNode& node, const std::string& label, const RenderOption
   const Mesh& mesh = static_cast<GeomObject*>(node.object())->mesh();
   const long long faces = mesh.getNumFaces();
   const std::string wireframeNote =
-      options.overlayWireframe.has_value() ? "" : "; the wireframe is drawn over the image (--no-overlay-wireframe leaves it out)";
+      std::string(options.textureDirs.empty() ? " (--texture-dir DIR looks in more folders)" : "") +
+      (options.overlayWireframe.has_value() ? "" : "; the wireframe is drawn over the image (--no-overlay-wireframe leaves it out)");
   Material* material = node.material();
   if (const BitmapTexture* missing = MissingImage(material)) {
     checks->warnings.push_back("texture image " + ImageName(*missing) + " is missing: " + (faces == 1 ? "the 1 face" : "all " + Faces(faces)) +
