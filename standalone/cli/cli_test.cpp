@@ -558,6 +558,15 @@ TEST_F(CommandLine, SeveralNodesMergeIntoOneLayout) {
   Result run = Maploom({"render", scene, "-o", (dir / "{stem}-{node}.png").string(), "--all-nodes", "-q"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(fs::exists(dir / "two-A+B.png"));
+  // A node's name from the file cannot lead the output into another folder.
+  const std::string sly = Write("sly.json", R"({"nodes": [{"name": "../../escape",
+      "mesh": {"vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]],
+               "channels": {"1": {"verts": [[0.1,0.1],[0.4,0.1],[0.1,0.4]], "faces": [[0,1,2]]}}}}]})");
+  fs::create_directories(dir / "a" / "b");
+  run = Maploom({"render", sly, "-o", (dir / "a" / "b" / "{node}.png").string(), "-q"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(dir / "a" / "b" / ".._.._escape.png"));
+  EXPECT_FALSE(fs::exists(dir / "escape.png"));
   // The camera cannot be merged, an unknown node is named.
   run = Maploom({"render", scene, "-o", (dir / "x.png").string(), "--node", "A", "--node", "Cam"});
   EXPECT_EQ(run.status, 1);

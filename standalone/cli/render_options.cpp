@@ -61,6 +61,20 @@ std::optional<long long> ParseDecimal(const std::string& text, long long minimum
   return value;
 }
 
+namespace {
+
+// A field's value as one file-name part: the names come from the model file, so a slash
+// must not lead the output into another folder ("../x" stays in the folder -o names).
+std::string FileNamePart(std::string value) {
+  for (char& c : value)
+    if (c == '/' || c == '\\' || c == '\0') c = '_';
+  if (value.find_first_not_of('.') == std::string::npos)
+    for (char& c : value) c = '_';
+  return value;
+}
+
+}  // namespace
+
 std::string ExpandOutputPattern(const std::string& pattern, const std::string& stem, const std::string& node,
                                 const std::string& udim) {
   std::string out;
@@ -69,7 +83,7 @@ std::string ExpandOutputPattern(const std::string& pattern, const std::string& s
     for (const auto& [field, value] : {std::pair<std::string, const std::string*>{"{stem}", &stem},
                                        {"{node}", &node}, {"{udim}", &udim}}) {
       if (!value->empty() && pattern.compare(i, field.size(), field) == 0) {
-        out += *value;
+        out += FileNamePart(*value);
         i += field.size();
         replaced = true;
         break;

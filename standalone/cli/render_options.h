@@ -61,7 +61,8 @@ std::optional<COLORREF> ParseColor(const std::string& text);
 std::optional<long long> ParseDecimal(const std::string& text, long long minimum, long long maximum);
 
 // Fills the fields of an output pattern: "{stem}", "{node}" and "{udim}" are replaced by the
-// given values (a field whose value is empty stays as written).
+// given values (a field whose value is empty stays as written). Values are made plain file
+// names: slashes become '_', and a value of dots only ("..") becomes underscores.
 std::string ExpandOutputPattern(const std::string& pattern, const std::string& stem, const std::string& node,
                                 const std::string& udim);
 
