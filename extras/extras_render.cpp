@@ -1,12 +1,14 @@
 // The Extras page's additions to one render, step by step; see extras_render.h.
 #include "extras/extras_render.h"
 
+#include <new>
 #include <vector>
 
 #include "extras/passes/coverage_mask.h"
 #include "extras/passes/face_fill.h"
 #include "extras/passes/padding.h"
 #include "extras/passes/stroke.h"
+#include "extras/passes/stroke_batch.h"
 
 struct ExtrasRender::Coverage {
   CoverageMask mask;
@@ -25,6 +27,22 @@ ExtrasRender::ExtrasRender(const ExtrasSettings& settings, ILineSink* sink)
 }
 
 ExtrasRender::~ExtrasRender() = default;
+
+void ExtrasRender::BeginStrokes(int wrap) {
+  if (plainStrokes_) return;
+  StrokeStyle style;
+  style.width = settings_.lineWidth;
+  style.antialias = settings_.antialias != 0;
+  style.wrap = wrap != 0;
+  strokes_.reset(new (std::nothrow) StrokeBatch(style));  // none: strokes drawn one by one
+  strokesWrap_ = wrap;
+}
+
+void ExtrasRender::EndStrokes(Bitmap* image) {
+  if (!strokes_) return;
+  strokes_->Draw(image);
+  strokes_.reset();
+}
 
 void ExtrasRender::BeginImage(Bitmap* image) {
   if (sink_) sink_->BeginImage(image->Width(), image->Height());
@@ -110,6 +128,10 @@ void ExtrasRender::ReportAndDraw(Bitmap* image, int x0, int y0, int x1, int y1, 
     style.width = settings_.lineWidth;
     style.antialias = settings_.antialias != 0;
     style.wrap = wrap != 0;
+    if (strokes_) {
+      if (wrap == strokesWrap_ && strokes_->Add(x0, y0, x1, y1, r, g, b)) return;
+      strokes_->Draw(image);  // the held ones first, so the order stays that of the pass
+    }
     DrawStroke(image, x0, y0, x1, y1, r, g, b, style);
     return;
   }

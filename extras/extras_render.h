@@ -14,6 +14,8 @@
 #include "host/line_sink.h"
 #include "raster/line.h"
 
+class StrokeBatch;
+
 class ExtrasRender {
  public:
   ExtrasRender(const ExtrasSettings& settings, ILineSink* sink);
@@ -55,6 +57,13 @@ class ExtrasRender {
   // The wireframe's wrap argument: 1 (wrap mode), or 0 in clip mode.
   int WireframeWrap() const { return settings_.clipLines ? 0 : 1; }
 
+  // Around a pass of many strokes (the wireframe, all with this wrap argument): strokes at
+  // the page's width or anti-aliasing are held and drawn together by EndStrokes, in bands
+  // on several threads, with the same pixels as one after another. Plain lines and the
+  // strokes a line sink takes are never held.
+  void BeginStrokes(int wrap);
+  void EndStrokes(Bitmap* image);
+
   // One stroke of the wireframe or tick pass, as DrawLine(x0, y0, x1, y1, r, g, b, image, wrap)
   // would draw it: reported to the line sink first (which may take it), then drawn at the
   // page's width and anti-aliasing.
@@ -78,4 +87,6 @@ class ExtrasRender {
   MaterialIdSources idSources_;
   struct Coverage;
   std::unique_ptr<Coverage> coverage_;
+  std::unique_ptr<StrokeBatch> strokes_;  // between BeginStrokes and EndStrokes
+  int strokesWrap_ = 1;
 };

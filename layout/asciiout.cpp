@@ -95,12 +95,14 @@ void DrawWireframe(const LayoutView& view, const UVEdgeTable& edges, bool filter
                    bool drawAllEdges, bool markOpenEdges, Colour16 line, Colour16 open,
                    ExtrasRender& extras) {
   const int wrap = extras.WireframeWrap();
+  extras.BeginStrokes(wrap);
   ForEachWireframeLine(view, edges, filterByMatId, drawAllEdges, markOpenEdges, 0, WireframeSlots(view, edges),
                        [&](LayoutPixel start, LayoutPixel end, bool openEdge) {
                          const Colour16 c = openEdge ? open : line;
                          extras.Stroke(view.image, start.x, start.y, end.x, end.y, c.r, c.g, c.b, wrap,
                                        openEdge ? StrokeKind::OpenEdge : StrokeKind::Edge);
                        });
+  extras.EndStrokes(view.image);
 }
 
 // The wireframe on every core. First the lines are listed, slots cut into pieces that the
