@@ -491,10 +491,12 @@ TEST_F(CommandLine, WarningsForWhatTheImageHidesAndStrictFailures) {
     EXPECT_NE(run.err.find("--strict: "), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(out)) << c.warning;
   }
-  // A render with nothing to hide passes --strict.
-  Result run = Maploom({"render", quad, "-o", out, "--strict"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  // A render with nothing to hide passes --strict; in SVG too, whose lines are not pixels.
+  for (const std::string& clean : {out, (dir / "out.svg").string()}) {
+    Result run = Maploom({"render", quad, "-o", clean, "--strict"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+  }
 }
 
 // A missing texture image would leave every face and the wireframe undrawn: the wireframe

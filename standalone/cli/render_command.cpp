@@ -266,7 +266,10 @@ int RenderScene(const RenderOptions& requested) {
   };
   Job* current = nullptr;
   Host().onImageWrite = [&](const BMM_Color_64* pixels, int width, int height) {
-    if (current) current->empty = NothingDrawn(pixels, width, height);
+    // An SVG keeps the strokes as lines, not in the pixels: they count as drawn.
+    if (current)
+      current->empty = NothingDrawn(pixels, width, height) &&
+                       !(Host().recordStrokes && !Host().strokeRecorder.strokes().empty());
   };
 
   for (std::size_t i = 0; i < jobs.size(); ++i) {
