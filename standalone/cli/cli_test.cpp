@@ -811,4 +811,33 @@ TEST_F(CommandLine, TextureDirFindsATextureNotBesideTheModel) {
   EXPECT_EQ(image.pixels[2 * 64 + 2].a, 0);                                     // outside: background
 }
 
+// Real files that hide something (Debian's assimp-testmodels; skipped without it): a skin
+// named but not shipped, a mesh without UVs, a layout flat on a line. Each is warned, the
+// first still shows its wireframe, --strict refuses each.
+TEST_F(CommandLine, RealModelsSayWhatTheImageHides) {
+  const std::string models = "/usr/share/assimp/models/";
+  if (!fs::exists(models + "MD2/faerie.md2")) GTEST_SKIP() << "assimp-testmodels is not installed";
+  struct Case {
+    std::string file, warning;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"MD2/faerie.md2", "texture image \"$texture_dummy.bmp\" is missing: all 654 faces of node \"faerie\"", true},
+      {"3DS/fels.3ds", "has no map channel 1 (it has none: the model has no UVs)", false},
+      {"B3D/WusonBlitz.b3d", "the UVs of map channel 1 have no area", true},
+  };
+  const std::string out = (dir / "out.png").string();
+  for (const Case& c : cases) {
+    if (!fs::exists(models + c.file)) continue;
+    Result run = Maploom({"render", models + c.file, "-o", out, "--all-nodes", "--width", "256", "--height", "256"});
+    EXPECT_EQ(run.status, 0) << c.file << ": " << run.err;
+    EXPECT_NE(run.err.find(c.warning), std::string::npos) << c.file << ": " << run.err;
+    EXPECT_EQ(CountDrawn(ReadImage(out)) > 0, c.drawn) << c.file;
+    fs::remove(out);
+    run = Maploom({"render", models + c.file, "-o", out, "--all-nodes", "--strict", "-q"});
+    EXPECT_EQ(run.status, 3) << c.file << ": " << run.err;
+    EXPECT_FALSE(fs::exists(out)) << c.file;
+  }
+}
+
 }  // namespace

@@ -198,8 +198,11 @@ int RenderScene(const RenderOptions& requested) {
   // The node to pick: one of the scene's, or all the chosen ones merged into a new one.
   std::vector<SceneNode*> nodes;
   if (!ChooseNodes(core, options, &nodes, &error)) return Fail(error);
+  // Merged nodes are named by their names joined with '+', or for many by the first and a count.
   std::string nodeName = nodes[0]->name();
   for (std::size_t i = 1; i < nodes.size(); ++i) nodeName += "+" + nodes[i]->name();
+  if (nodes.size() > 1 && (nodes.size() > 4 || nodeName.size() > 64))
+    nodeName = nodes[0]->name() + "+" + std::to_string(nodes.size() - 1) + "more";
   SceneNode* node = nodes[0];
   if (nodes.size() > 1) {
     for (SceneNode* n : nodes)
