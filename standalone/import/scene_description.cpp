@@ -37,6 +37,7 @@ MaterialDescription DescribeMaterial(Mtl* m, int depth) {
   if (!m) return d;
   d.classId = m->ClassID();
   if (auto* named = dynamic_cast<Material*>(m)) d.name = named->name;
+  if (auto* multi = dynamic_cast<MultiMaterial*>(m)) d.projection = multi->projection;
   if (d.classId == STANDARD_MATERIAL_CLASS_ID) d.kind = MaterialDescription::Kind::Standard;
   else if (d.classId == MULTI_MATERIAL_CLASS_ID) d.kind = MaterialDescription::Kind::Multi;
   else d.kind = MaterialDescription::Kind::Other;
@@ -91,7 +92,10 @@ void FormatMaterial(std::ostream& out, const MaterialDescription& m, const std::
   switch (m.kind) {
     case MaterialDescription::Kind::Empty: out << "empty\n"; return;
     case MaterialDescription::Kind::Standard: out << "standard" << name; break;
-    case MaterialDescription::Kind::Multi: out << "multi/sub-object" << name << ", " << m.slots.size() << " slots"; break;
+    case MaterialDescription::Kind::Multi:
+      out << (m.projection ? "projection rig (multi/sub-object)" : "multi/sub-object") << name << ", " << m.slots.size()
+          << " slots";
+      break;
     case MaterialDescription::Kind::Other: out << "class " << ClassText(m.classId) << name; break;
   }
   if (m.hasDiffuse) {

@@ -30,6 +30,7 @@ struct MaterialDescription {
   bool hasDiffuse = false;
   TextureDescription diffuse;  // sub-texture 1, when hasDiffuse
   std::vector<MaterialDescription> slots;  // of a multi/sub-object material, slot 1 first
+  bool projection = false;  // a projection rig (a scene file's "projection" material)
 };
 
 struct ChannelDescription {
