@@ -123,6 +123,10 @@ void ExtrasPage::Destroy(ExtrasSettings& s) {
 INT_PTR ExtrasPanelProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
   LayoutUtility& u = theLayoutUtility;
   const int control = LOWORD(wParam);
+  // The render reads the main page's controls: without it there is nothing to redraw.
+  auto redraw = [&u] {
+    if (u.panelWindow) u.RedrawIfShown();
+  };
   switch (message) {
     case WM_INITDIALOG:
       u.extrasPage.Init(window, u.settings.extras);
@@ -131,11 +135,11 @@ INT_PTR ExtrasPanelProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
       u.extrasPage.Destroy(u.settings.extras);
       return TRUE;
     case WM_COMMAND:
-      if (OnCommand(u, window, control)) u.RedrawIfShown();
+      if (OnCommand(u, window, control)) redraw();
       return TRUE;
     case CC_SPINNER_CHANGE:
     case WM_CUSTEDIT_ENTER:
-      if (OnValueChanged(u, control)) u.RedrawIfShown();
+      if (OnValueChanged(u, control)) redraw();
       return TRUE;
     default:
       return FALSE;
