@@ -306,4 +306,41 @@ TEST_F(ExtrasCommandLine, RealModelsBakeEveryFaceOfTheirLayout) {
   }
 }
 
+// A real model of nine boxes with three materials, merged into one node by a scene file (a
+// multi/sub-object material in the file's material order, per-face material IDs). The boxes'
+// layouts lie on top of each other, so the last box's faces are drawn last: where that box
+// alone bakes a pixel, the merged model must bake the same texel: its own material's. As
+// written, the merged material's sub-materials are projections and the pixels differ.
+TEST_F(ExtrasCommandLine, RealMultiMaterialModelBakesEachFaceWithItsOwnMaterial) {
+  const std::string model = "/usr/share/assimp/models/3DS/test1.3ds";
+  if (!fs::exists(model)) GTEST_SKIP() << "assimp-testmodels is not installed";
+  const std::string scene = (dir / "boxes.json").string();
+  std::ofstream(scene) << R"({"nodes": [{"name": "Boxes", "model": ")" << model << R"("}]})";
+  auto render = [&](std::vector<std::string> args) {
+    args.insert(args.end(), {"-o", (dir / "boxes.png").string(), "--width", "128", "--height", "128", "-q"});
+    args.insert(args.begin(), "render");
+    const Outcome run = Maploom(dir, args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    standalone::ImageData image;
+    std::string error;
+    EXPECT_TRUE(standalone::ReadImageFile((dir / "boxes.png").string(), &image, &error)) << error;
+    return image.pixels;
+  };
+  const std::vector<BMM_Color_64> alone = render({model, "--node", "Box10"});
+  const std::vector<BMM_Color_64> merged = render({scene});
+  const std::vector<BMM_Color_64> asWritten = render({scene, "--as-written"});
+  ASSERT_EQ(alone.size(), merged.size());
+  ASSERT_EQ(alone.size(), asWritten.size());
+  int baked = 0, same = 0, sameAsWritten = 0;
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    if (alone[i].a != 0xFFFF) continue;
+    ++baked;
+    same += merged[i] == alone[i];
+    sameAsWritten += asWritten[i] == alone[i];
+  }
+  ASSERT_GT(baked, 10000);
+  EXPECT_EQ(same, baked);
+  EXPECT_LT(sameAsWritten, baked / 2);
+}
+
 }  // namespace
