@@ -1,0 +1,169 @@
+// fork, limits in the child (setrlimit, Landlock, parent-death signal), and a parent loop
+// that polls the child's pidfd (or, without one, waits in short sleeps) while checking its
+// resident memory and the deadline.
+#include "standalone/isolation/child_process.h"
+
+#include <fcntl.h>
+#include <linux/landlock.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace standalone {
+namespace {
+
+// Resident and total pages of process `pid` from /proc/<pid>/statm; false when unreadable.
+bool ReadStatm(pid_t pid, unsigned long long* size, unsigned long long* resident) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/statm", static_cast<int>(pid));
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[256];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  return std::sscanf(text, "%llu %llu", size, resident) == 2;
+}
+
+std::uint64_t PageSize() { return static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)); }
+
+void SetLimit(int resource, rlim_t value) {
+  rlimit r{value, value};
+  setrlimit(resource, &r);
+}
+
+// Denies creating, removing and writing files anywhere but below `folder`. False (and no
+// restriction) where the kernel has no Landlock.
+bool RestrictWrites(const std::string& folder) {
+#ifdef LANDLOCK_CREATE_RULESET_VERSION
+  const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+  if (abi < 1) return false;
+  landlock_ruleset_attr ruleset{};
+  ruleset.handled_access_fs = LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
+                              LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR |
+                              LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_SOCK |
+                              LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
+  const int rules = static_cast<int>(syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0));
+  if (rules < 0) return false;
+  if (!folder.empty()) {
+    const int dir = open(folder.c_str(), O_PATH | O_CLOEXEC);
+    if (dir >= 0) {
+      landlock_path_beneath_attr beneath{};
+      beneath.allowed_access =
+          LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_REG;
+      beneath.parent_fd = dir;
+      syscall(SYS_landlock_add_rule, rules, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0);
+      close(dir);
+    }
+  }
+  bool done = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && syscall(SYS_landlock_restrict_self, rules, 0) == 0;
+  close(rules);
+  return done;
+#else
+  (void)folder;
+  return false;
+#endif
+}
+
+[[noreturn]] void RunChild(const ImportLimits& limits, const std::string& writableFolder, pid_t parent,
+                           const std::function<int()>& work) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);  // the parent is already gone
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+
+  // Memory: what the process already maps (the parent's copy) plus the limit.
+  unsigned long long size = 0, resident = 0;
+  if (ReadStatm(getpid(), &size, &resident)) {
+    const double cap = static_cast<double>(size) * static_cast<double>(PageSize()) + static_cast<double>(limits.memoryBytes);
+    if (cap < 1.8e19) SetLimit(RLIMIT_AS, static_cast<rlim_t>(cap));
+  }
+  SetLimit(RLIMIT_CPU, static_cast<rlim_t>(std::ceil(limits.seconds)) + 1);
+  SetLimit(RLIMIT_CORE, 0);
+  SetLimit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.memoryBytes));
+  RestrictWrites(writableFolder);
+  int code = 125;
+  try {
+    code = work();
+  } catch (...) {
+    code = 126;
+  }
+  _exit(code);
+}
+
+}  // namespace
+
+ChildOutcome RunInChild(const ImportLimits& limits, const std::string& writableFolder, const std::function<int()>& work) {
+  ChildOutcome outcome;
+  unsigned long long parentSize = 0, parentResident = 0;
+  ReadStatm(getpid(), &parentSize, &parentResident);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    outcome.error = std::strerror(errno);
+    return outcome;
+  }
+  if (pid == 0) RunChild(limits, writableFolder, parent, work);
+
+  // Watch: exit, deadline, resident memory beyond the parent's at the fork.
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::duration<double>(limits.seconds);
+  const std::uint64_t page = PageSize();
+  bool timedOut = false, outOfMemory = false;
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) {
+      outcome.error = std::strerror(errno);
+      break;
+    }
+    unsigned long long size = 0, resident = 0;
+    if (ReadStatm(pid, &size, &resident) && resident > parentResident &&
+        (resident - parentResident) * page > limits.memoryBytes)
+      outOfMemory = true;
+    if (std::chrono::steady_clock::now() >= deadline) timedOut = true;
+    if (timedOut || outOfMemory) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    // Short steps at first (most imports are quick), then 20 ms.
+    const auto ran = std::chrono::steady_clock::now() - start;
+    const int step = ran < std::chrono::milliseconds(20) ? 1 : 20;
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      poll(&p, 1, step);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(step));
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+
+  if (outOfMemory) outcome.kind = ChildOutcome::Kind::OutOfMemory;
+  else if (timedOut) outcome.kind = ChildOutcome::Kind::TimedOut;
+  else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) outcome.kind = ChildOutcome::Kind::TimedOut;
+  else if (WIFSIGNALED(status)) {
+    outcome.kind = ChildOutcome::Kind::Crashed;
+    outcome.signal = WTERMSIG(status);
+  } else if (WIFEXITED(status)) {
+    outcome.kind = ChildOutcome::Kind::Exited;
+    outcome.code = WEXITSTATUS(status);
+  }
+  return outcome;
+}
+
+}  // namespace standalone

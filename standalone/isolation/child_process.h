@@ -1,0 +1,41 @@
+// Runs a piece of work in a forked child process under limits, and says how it ended: its
+// exit code, the signal that ended it, or that the parent stopped it for taking too long or
+// too much memory. The child never outlives the call.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "standalone/isolation/import_limits.h"
+
+namespace standalone {
+
+struct ChildOutcome {
+  enum class Kind {
+    Exited,      // `code` is the child's exit code
+    Crashed,     // ended by `signal`
+    TimedOut,    // ran past the time limit (stopped by the parent, or by the CPU limit)
+    OutOfMemory, // its memory passed the limit (stopped by the parent)
+    NotStarted,  // no child could be made; `error` says why
+  };
+  Kind kind = Kind::NotStarted;
+  int code = 0;
+  int signal = 0;
+  std::string error;
+};
+
+// Forks; the child runs `work` and exits with the code it answers (without running the
+// parent's exit handlers or destructors). In the child, before `work`:
+// - the address space may grow by limits.memoryBytes at most, CPU time is capped a little
+//   above limits.seconds, core files are off, files it writes are at most memoryBytes long;
+// - it can create and write files only below `writableFolder` (where the kernel supports
+//   Landlock; elsewhere this restriction is skipped);
+// - SIGINT, SIGTERM and SIGHUP are back to their defaults and it dies with the parent.
+// The parent watches the child's resident memory and the wall clock, kills it (SIGKILL) when
+// it passes either limit, and always reaps it before returning.
+// - limits.memoryBytes and limits.seconds must be positive.
+// - Safe to call from any thread; `work` runs in a copy of the whole process, so it must
+//   not rely on locks other threads of the caller might hold at the time of the fork.
+ChildOutcome RunInChild(const ImportLimits& limits, const std::string& writableFolder, const std::function<int()>& work);
+
+}  // namespace standalone

@@ -1,0 +1,131 @@
+// The child loads into a scratch scene and writes the result into a memory file made before
+// the fork; the parent maps that file after the child has ended and rebuilds the scene. An
+// allocation failure in the child is told apart from other failures by a new-handler flag.
+#include "standalone/isolation/isolated_load.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "standalone/import/load_scene.h"
+#include "standalone/isolation/child_process.h"
+#include "standalone/isolation/scene_transfer.h"
+
+namespace standalone {
+namespace {
+
+// Child exit codes besides 0 (the result is in the memory file).
+constexpr int kExitOutOfMemory = 3;
+constexpr int kExitCannotWrite = 4;
+
+volatile bool gAllocationFailed = false;
+
+void OnAllocationFailure() {
+  gAllocationFailed = true;
+  throw std::bad_alloc();
+}
+
+std::string TemporaryFolder() {
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+  return ec ? std::string("/tmp") : dir.string();
+}
+
+class MemoryFile {
+ public:
+  MemoryFile() : fd_(memfd_create("maploom-import", MFD_CLOEXEC)) {}
+  ~MemoryFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, SceneNode& root, ImportReport* report,
+                           std::string* error, const TextureSearch& textures, ImportLimits limits) {
+  const ImportLimits defaults = DefaultImportLimits();
+  if (limits.memoryBytes == 0) limits.memoryBytes = defaults.memoryBytes;
+  if (!(limits.seconds > 0)) limits.seconds = defaults.seconds;
+  auto fail = [&](const std::string& message) {
+    if (error) *error = message;
+    return false;
+  };
+
+  MemoryFile result;
+  if (result.fd() < 0) return fail(path + ": cannot start the import process: " + std::strerror(errno));
+  const int fd = result.fd();
+  const ChildOutcome outcome = RunInChild(limits, TemporaryFolder(), [&]() -> int {
+    gAllocationFailed = false;
+    std::set_new_handler(OnAllocationFailure);
+    // Left for the process exit to reclaim: tearing a large scene down costs time for nothing.
+    auto* scratch = new SceneNode("root");
+    auto* childReport = new ImportReport();
+    std::string message;
+    bool ok = false;
+    try {
+      ok = loader(path, *scratch, childReport, &message, textures);
+    } catch (const std::bad_alloc&) {
+      gAllocationFailed = true;
+    }
+    if (!ok && gAllocationFailed) return kExitOutOfMemory;
+    std::set_new_handler(nullptr);
+    // A failed load hands back no nodes, whatever it had added.
+    SceneNode empty("root");
+    return WriteLoadResult(fd, ok, message, *childReport, ok ? *scratch : empty) ? 0 : kExitCannotWrite;
+  });
+
+  switch (outcome.kind) {
+    case ChildOutcome::Kind::NotStarted:
+      return fail(path + ": cannot start the import process: " + outcome.error);
+    case ChildOutcome::Kind::Crashed:
+      return fail(path + ": crashed while reading (signal " + std::to_string(outcome.signal) + ")");
+    case ChildOutcome::Kind::TimedOut:
+      return fail(path + ": gave up after " + FormatSeconds(limits.seconds) + " s");
+    case ChildOutcome::Kind::OutOfMemory:
+      return fail(path + ": needed more than " + FormatMemorySize(limits.memoryBytes));
+    case ChildOutcome::Kind::Exited:
+      break;
+  }
+  if (outcome.code == kExitOutOfMemory) return fail(path + ": needed more than " + FormatMemorySize(limits.memoryBytes));
+  if (outcome.code == kExitCannotWrite) return fail(path + ": not enough memory to hand the scene over");
+  if (outcome.code != 0) return fail(path + ": the import process failed (exit code " + std::to_string(outcome.code) + ")");
+
+  // The result.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_size <= 0) return fail(path + ": the import process handed back nothing");
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (data == MAP_FAILED) return fail(path + ": cannot read the import result: " + std::strerror(errno));
+  bool ok = false;
+  std::string message, problem;
+  bool read = false;
+  try {
+    read = ReadLoadResult(data, size, root, report, &ok, &message, &problem);
+  } catch (...) {
+    problem = "not enough memory for the scene";
+  }
+  munmap(data, size);
+  if (!read) return fail(path + ": " + problem);
+  if (!ok) return fail(message.empty() ? path + ": cannot be read" : message);
+  return true;
+}
+
+bool LoadSceneIsolated(const std::string& path, SceneNode& root, ImportReport* report, std::string* error,
+                       const TextureSearch& textures, ImportLimits limits) {
+  const SceneLoader inProcess = [](const std::string& p, SceneNode& r, ImportReport* rep, std::string* e,
+                                   const TextureSearch& t) { return LoadScene(p, r, rep, e, t); };
+  return LoadSceneIsolatedWith(inProcess, path, root, report, error, textures, limits);
+}
+
+}  // namespace standalone

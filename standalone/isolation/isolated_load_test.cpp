@@ -1,0 +1,312 @@
+// Scene loading in a child process: the rebuilt scene is the scene the child built (every
+// part of it, down to the bits), and a child that crashes, hangs or allocates without bound
+// ends with its one-line message, leaving the root unchanged and no child process behind.
+#include "standalone/isolation/isolated_load.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <fstream>
+#include <thread>
+
+#include "standalone/import/import_test_support.h"
+#include "standalone/import/load_scene.h"
+#include "standalone/import/scene_compare.h"
+
+namespace standalone {
+namespace {
+
+// Processes whose parent is this one.
+std::vector<int> Children() {
+  std::vector<int> out;
+  DIR* proc = opendir("/proc");
+  if (!proc) return out;
+  while (dirent* e = readdir(proc)) {
+    const int pid = std::atoi(e->d_name);
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == getpid()) out.push_back(pid);
+  }
+  closedir(proc);
+  return out;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class IsolatedLoad : public testing::ImportFolder {};
+
+// A scene with one of every part the transfer carries: nested nodes with transforms, a
+// non-renderable mesh with a selection, a colour channel and a channel without faces,
+// standard, multi/sub-object (projection rig, an empty slot), other-class materials, a
+// texture shared by two materials, an image shared by two textures, a removed crop block,
+// other-class textures, cameras and helpers.
+bool BuildEverything(SceneNode& root, ImportReport* report) {
+  SceneNode* a = root.AddChild("A");
+  Matrix3 tm;
+  tm.SetRow(0, Point3(0, 2, -0.0f));
+  tm.SetTrans(Point3(1.5f, -3, 1e-30f));
+  a->SetTransform(tm);
+  Mesh mesh;
+  mesh.setNumVerts(5);
+  for (int v = 0; v < 5; ++v) mesh.verts()[v] = Point3(v * 0.1f, -v * 1e7f, v == 2 ? -0.0f : 3.25f);
+  mesh.vertSel().Set(1);
+  mesh.vertSel().Set(4);
+  mesh.setNumFaces(2);
+  mesh.faces()[0].v[0] = 0, mesh.faces()[0].v[1] = 1, mesh.faces()[0].v[2] = 2;
+  mesh.faces()[1].v[0] = 2, mesh.faces()[1].v[1] = 3, mesh.faces()[1].v[2] = 4;
+  mesh.faces()[1].flags = EDGE_B;
+  mesh.faces()[1].setMatID(7);
+  mesh.faces()[0].smGroup = 9;
+  mesh.setMapSupport(0, true, true);
+  mesh.setNumMapVerts(0, 1);
+  mesh.mapVerts(0)[0] = Point3(1, 0.5f, 0.25f);
+  mesh.setMapSupport(3, true, true);
+  mesh.setNumMapVerts(3, 3);
+  for (int i = 0; i < 3; ++i) mesh.mapVerts(3)[i] = Point3(i * 0.5f, 1 - i * 0.5f, 0);
+  mesh.mapFaces(3)[1].t[2] = 2;
+  mesh.setMapSupport(9, true, false);
+  mesh.setNumMapVerts(9, 2);
+  auto geom = std::make_shared<GeomObject>(std::move(mesh));
+  geom->SetRenderable(false);
+  a->SetObject(geom);
+
+  std::shared_ptr<MemoryBitmap> image(MemoryBitmap::Create(3, 2), [](MemoryBitmap* b) { b->DeleteThis(); });
+  for (int i = 0; i < 6; ++i) image->pixels()[i] = {static_cast<WORD>(i * 1000), 7, 0xFFFF, static_cast<WORD>(i)};
+  auto t1 = std::make_shared<BitmapTexture>();
+  t1->imagePath = "photo.png";
+  t1->SetMapChannel(3);
+  t1->SetCrop(0.25f, 0.5f, 0.5f, 0.125f);
+  t1->SetSharedBitmap(image);
+  auto t2 = std::make_shared<BitmapTexture>();
+  t2->imagePath = "same photo.png";
+  t2->SetUVWSource(2);
+  t2->RemoveParamBlock();
+  t2->SetSharedBitmap(image);
+  auto t3 = std::make_shared<BitmapTexture>();
+  t3->imagePath = "missing.jpg";
+  auto s1 = std::make_shared<StdMaterial>();
+  s1->name = "first";
+  s1->diffuse = t1;
+  auto s2 = std::make_shared<StdMaterial>();
+  s2->name = "shares the texture";
+  s2->diffuse = t1;
+  auto other = std::make_shared<OtherMaterial>(Class_ID(0x123, 0x456));
+  other->name = "other";
+  other->diffuse = std::make_shared<OtherTexture>(Class_ID(0x999, 1));
+  auto multi = std::make_shared<MultiMaterial>();
+  multi->name = "Multi";
+  multi->projection = true;
+  auto s3 = std::make_shared<StdMaterial>();
+  s3->diffuse = t2;
+  auto s4 = std::make_shared<StdMaterial>();
+  s4->diffuse = t3;
+  multi->slots = {s1, nullptr, s2, other, s3, s4, s1};
+  a->SetMaterial(multi);
+
+  SceneNode* b = a->AddChild("B under A");
+  b->SetObject(std::make_shared<PlainObject>(CAMERA_CLASS_ID));
+  b->SetMaterial(s2);
+  SceneNode* c = root.AddChild("");
+  c->SetObject(std::make_shared<PlainObject>(HELPER_CLASS_ID));
+  c->AddChild("no object");
+  AddMeshNode(root, "empty mesh", Mesh());
+  report->Warn("first warning");
+  report->Warn("second \"warning\"\nwith a line break");
+  report->nodes = 5;
+  report->faces = 1ll << 40;
+  report->missingImages = 1;
+  return true;
+}
+
+TEST_F(IsolatedLoad, TheRebuiltSceneIsTheOneTheChildBuilt) {
+  SceneNode expected("root");
+  ImportReport expectedReport;
+  BuildEverything(expected, &expectedReport);
+  SceneNode root("root");
+  ImportReport report;
+  std::string error;
+  const SceneLoader build = [](const std::string&, SceneNode& r, ImportReport* rep, std::string*, const TextureSearch&) {
+    return BuildEverything(r, rep);
+  };
+  ASSERT_TRUE(LoadSceneIsolatedWith(build, "scene", root, &report, &error, {}, {})) << error;
+  EXPECT_EQ(testing::SceneDifference(root, expected), "");
+  EXPECT_EQ(report.warnings, expectedReport.warnings);
+  EXPECT_EQ(report.faces, expectedReport.faces);
+  EXPECT_EQ(report.nodes, 5);
+  EXPECT_EQ(report.missingImages, 1);
+  // Shared stays shared: one image behind both textures.
+  auto* multi = dynamic_cast<MultiMaterial*>(root.child(0)->material());
+  ASSERT_TRUE(multi);
+  auto* first = dynamic_cast<BitmapTexture*>(dynamic_cast<StdMaterial*>(multi->slots[0].get())->diffuse.get());
+  auto* second = dynamic_cast<BitmapTexture*>(dynamic_cast<StdMaterial*>(multi->slots[4].get())->diffuse.get());
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->bitmap(), second->bitmap());
+  EXPECT_EQ(multi->slots[0], multi->slots[6]);
+}
+
+// Real files through the child and in-process: the same scene, the same warnings.
+TEST_F(IsolatedLoad, RealFilesGiveTheSameSceneAsInProcess) {
+  std::vector<std::string> files;
+  if (const char* source = std::getenv("MAPLOOM_SOURCE_DIR")) files.push_back(std::string(source) + "/examples/example.json");
+  const std::string models = testing::TestModelsFolder();
+  if (!models.empty())
+    for (const char* f : {"OBJ/spider.obj", "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", "Collada/earthCylindrical.DAE",
+                          "FBX/box.fbx"})
+      files.push_back(models + "/" + f);
+  if (files.empty()) GTEST_SKIP() << "no real files here";
+  for (const std::string& file : files) {
+    if (!std::filesystem::exists(file)) continue;
+    SceneNode direct("root"), isolated("root");
+    ImportReport directReport, isolatedReport;
+    std::string e1, e2;
+    const bool ok1 = LoadScene(file, direct, &directReport, &e1);
+    const bool ok2 = LoadSceneIsolated(file, isolated, &isolatedReport, &e2);
+    ASSERT_EQ(ok1, ok2) << file << ": " << e1 << " / " << e2;
+    EXPECT_EQ(e1, e2);
+    EXPECT_EQ(testing::SceneDifference(isolated, direct), "") << file;
+    EXPECT_EQ(isolatedReport.warnings, directReport.warnings) << file;
+    EXPECT_EQ(isolatedReport.textures, directReport.textures) << file;
+  }
+}
+
+// Stand-ins for a model reader gone wrong, each ending with its message within the limits.
+TEST_F(IsolatedLoad, CrashHangAndRunawayMemoryEndWithTheirMessage) {
+  struct Case {
+    const char* name;
+    SceneLoader loader;
+    std::string message;
+  };
+  const SceneLoader crash = [](const std::string&, SceneNode&, ImportReport*, std::string*, const TextureSearch&) {
+    raise(SIGSEGV);
+    return false;
+  };
+  const SceneLoader hang = [](const std::string&, SceneNode&, ImportReport*, std::string*, const TextureSearch&) {
+    for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return false;
+  };
+  const SceneLoader spin = [](const std::string&, SceneNode&, ImportReport*, std::string*, const TextureSearch&) {
+    volatile unsigned long n = 0;
+    for (;;) n = n + 1;
+    return false;
+  };
+  // Allocates and touches memory until stopped, through new (failing as bad_alloc) or
+  // through malloc (whose null is read as running out).
+  const SceneLoader hungryNew = [](const std::string&, SceneNode&, ImportReport*, std::string*, const TextureSearch&) {
+    std::vector<std::unique_ptr<char[]>> held;
+    for (;;) {
+      held.emplace_back(new char[16 << 20]);
+      std::memset(held.back().get(), 1, 16 << 20);
+    }
+    return false;
+  };
+  const SceneLoader hungryMalloc = [](const std::string&, SceneNode&, ImportReport*, std::string*, const TextureSearch&) {
+    for (;;) {
+      void* p = std::malloc(16 << 20);
+      if (!p) throw std::bad_alloc();
+      std::memset(p, 1, 16 << 20);
+    }
+    return false;
+  };
+  const SceneLoader fails = [](const std::string& path, SceneNode& root, ImportReport*, std::string* error,
+                               const TextureSearch&) {
+    root.AddChild("half");  // a failing load leaves nothing, even what it added
+    *error = path + ": not a model file";
+    return false;
+  };
+  const std::vector<Case> cases = {
+      {"crash", crash, "model.ply: crashed while reading (signal 11)"},
+      {"hang", hang, "model.ply: gave up after 1.5 s"},
+      {"busy loop", spin, "model.ply: gave up after 1.5 s"},
+      {"runaway new", hungryNew, "model.ply: needed more than 256 MB"},
+      {"runaway malloc", hungryMalloc, "model.ply: needed more than 256 MB"},
+      {"plain failure", fails, "model.ply: not a model file"},
+  };
+  const ImportLimits limits{256u << 20, 1.5};
+  for (const Case& c : cases) {
+    SceneNode root("root");
+    ImportReport report;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(LoadSceneIsolatedWith(c.loader, "model.ply", root, &report, &error, {}, limits)) << c.name;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(error, c.message) << c.name;
+    EXPECT_LT(seconds, 10.0) << c.name << ": the child was not stopped at its limit";
+    EXPECT_EQ(root.childCount(), 0) << c.name;
+    EXPECT_TRUE(Children().empty()) << c.name << ": a child is left running";
+  }
+}
+
+// Damaged copies of Debian's PLY models that crash, hang or exhaust Assimp in-process.
+TEST_F(IsolatedLoad, DamagedPlyFilesEndWithTheirMessage) {
+  const std::string models = testing::TestModelsFolder();
+  if (models.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
+  const std::string binary = ReadFile(models + "/PLY/cube_binary.ply");
+  const std::string ascii = ReadFile(models + "/PLY/cube.ply");
+  ASSERT_GT(binary.size(), 200u);
+  ASSERT_GT(ascii.size(), 100u);
+  std::string flipped = binary;
+  flipped[183] = static_cast<char>(flipped[183] ^ 0xFF);  // a face's vertex count in the binary body
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* ending;
+  };
+  const std::vector<Case> cases = {
+      {"flipped.ply", flipped, ": crashed while reading (signal 11)"},
+      {"truncated_ascii.ply", ascii.substr(0, ascii.size() / 7), ": gave up after 2 s"},
+      {"truncated_binary.ply", binary.substr(0, binary.size() * 2 / 7), ": gave up after 2 s"},
+      {"huge_header.ply",
+       "ply\nformat ascii 1.0\nelement vertex 2000000000\nproperty float x\nproperty float y\nproperty float z\n"
+       "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n",
+       ": needed more than 512 MB"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Write(c.name, c.bytes);
+    SceneNode root("root");
+    std::string error;
+    EXPECT_FALSE(LoadSceneIsolated(path, root, nullptr, &error, {}, ImportLimits{512u << 20, 2})) << c.name;
+    EXPECT_TRUE(Children().empty()) << c.name;
+    EXPECT_EQ(root.childCount(), 0);
+    // What the damaged binary file does depends on memory the reader should never read: it
+    // crashes, or runs on until the time limit.
+    if (std::string(c.name) == "flipped.ply" && error == path + ": gave up after 2 s") continue;
+    EXPECT_EQ(error, path + c.ending);
+  }
+}
+
+TEST(ImportLimitsText, SizesParseAndPrintAsWritten) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint64_t> bytes;
+  };
+  const std::vector<Case> cases = {
+      {"4G", std::uint64_t{4} << 30}, {"4gb", std::uint64_t{4} << 30}, {"512M", 512u << 20}, {"2048", 2048ull << 20},
+      {"1.5G", 3ull << 29},           {"800k", 800u << 10},            {"0", std::nullopt},  {"-1G", std::nullopt},
+      {"4X", std::nullopt},           {"", std::nullopt},              {"G", std::nullopt},  {"nan", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseMemorySize(c.text), c.bytes) << c.text;
+  EXPECT_EQ(FormatMemorySize(std::uint64_t{4} << 30), "4 GB");
+  EXPECT_EQ(FormatMemorySize(3ull << 29), "1.5 GB");
+  EXPECT_EQ(FormatMemorySize(512u << 20), "512 MB");
+  EXPECT_EQ(FormatSeconds(120), "120");
+  EXPECT_EQ(FormatSeconds(0.5), "0.5");
+}
+
+}  // namespace
+}  // namespace standalone
