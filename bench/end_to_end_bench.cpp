@@ -2,7 +2,8 @@
 // (500,000 quads with UVs, the layout cut into 20 islands so it has seams), loading the
 // model, loading the plug-in module, drawing and writing a 16-bit PNG, at 4096 x 4096 and
 // 8192 x 8192. BM_LoadModelFile times the model import alone, to show where the time goes
-// (BM_LoadModelFileAssimp: the same through Assimp's OBJ reader instead of the fast one).
+// (BM_LoadModelFileIsolated: in a child process with limits, as the command line loads;
+// BM_LoadModelFileAssimp: through Assimp's OBJ reader instead of the fast one).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "standalone/cli/commands.h"
 #include "standalone/import/load_scene.h"
 #include "standalone/import/model_import.h"
+#include "standalone/isolation/isolated_load.h"
 #include "standalone/runtime/core.h"
 
 namespace fs = std::filesystem;
@@ -81,6 +83,16 @@ void BM_LoadModelFile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadModelFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same load in a child process with limits, as the command line does it.
+void BM_LoadModelFileIsolated(benchmark::State& state) {
+  for (auto _ : state) {
+    standalone::Core core;
+    std::string error;
+    if (!standalone::LoadSceneIsolated(GridObj().string(), core.root(), nullptr, &error)) state.SkipWithError(error.c_str());
+  }
+}
+BENCHMARK(BM_LoadModelFileIsolated)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same file through Assimp's OBJ reader, the path every other format takes.
 void BM_LoadModelFileAssimp(benchmark::State& state) {

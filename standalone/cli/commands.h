@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "standalone/cli/render_options.h"
+#include "standalone/isolation/import_limits.h"
 
 namespace standalone {
 
@@ -23,6 +24,7 @@ int RunBatch(const RenderOptions& options, const std::vector<std::string>& args)
 struct InfoOptions {
   std::string scenePath;
   bool json = false;  // the same facts as JSON
+  ImportLimits importLimits;  // --import-memory, --import-timeout (0: defaults)
 };
 int RunInfo(const InfoOptions& options);
 

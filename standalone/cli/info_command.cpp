@@ -8,6 +8,7 @@
 
 #include "standalone/cli/commands.h"
 #include "standalone/import/load_scene.h"
+#include "standalone/isolation/isolated_load.h"
 #include "standalone/import/scene_description.h"
 #include "standalone/runtime/core.h"
 
@@ -95,7 +96,7 @@ int RunInfo(const InfoOptions& options) {
   Core core;
   ImportReport report;
   std::string error;
-  bool loaded = LoadScene(options.scenePath, core.root(), &report, &error);
+  bool loaded = LoadSceneIsolated(options.scenePath, core.root(), &report, &error, {}, options.importLimits);
   for (const std::string& w : report.warnings) std::fprintf(stderr, "maploom: warning: %s\n", w.c_str());
   if (!loaded) {
     std::fprintf(stderr, "maploom: %s\n", error.c_str());

@@ -16,6 +16,7 @@
 
 #include "standalone/cli/commands.h"
 #include "standalone/cli/render_options.h"
+#include "standalone/isolation/import_limit_options.h"
 #include "standalone/cli/suggest.h"
 #include "standalone/cli/texture_options.h"
 #include "standalone/imageio/image_file.h"
@@ -184,10 +185,13 @@ int main(int argc, char** argv) {
   standalone::AddExtrasOptions(renderCommand, render.extras);
   standalone::AddTextureOptions(renderCommand, render);
 
+  standalone::AddImportLimitOptions(renderCommand, render.importLimits);
+
   standalone::InfoOptions info;
   CLI::App* infoCommand = app.add_subcommand("info", "Show what a scene holds: nodes, map channels, materials");
   infoCommand->add_option("scene", info.scenePath, "Model file or Maploom scene file (.json)")->required();
   infoCommand->add_flag("--json", info.json, "Print the same facts as JSON");
+  standalone::AddImportLimitOptions(infoCommand, info.importLimits);
 
   // A mistyped subcommand: the nearest known one.
   if (argc > 1 && argv[1][0] != '-') {

@@ -22,6 +22,7 @@
 #include "standalone/cli/udim_tiles.h"
 #include "standalone/imageio/image_file.h"
 #include "standalone/import/load_scene.h"
+#include "standalone/isolation/isolated_load.h"
 #include "standalone/runtime/core.h"
 #include "standalone/runtime/host_state.h"
 #include "standalone/runtime/memory_bitmap.h"
@@ -190,7 +191,8 @@ int RenderScene(const RenderOptions& requested) {
   progress.Begin("Loading " + options.scenePath);
   ImportReport report;
   std::string error;
-  bool loaded = LoadScene(options.scenePath, core.root(), &report, &error, TextureSearch{options.textureDirs, options.confine});
+  bool loaded = LoadSceneIsolated(options.scenePath, core.root(), &report, &error,
+                                  TextureSearch{options.textureDirs, options.confine}, options.importLimits);
   progress.Done();
   for (const std::string& w : report.warnings) warn(w);
   if (!loaded) return Fail(error);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/win.h"
+#include "standalone/isolation/import_limits.h"
 #include "standalone/cli/extras_options.h"
 
 namespace standalone {
@@ -50,6 +51,7 @@ struct RenderOptions {
 
   std::vector<std::string> textureDirs;  // --texture-dir, in order
   bool confine = false;                  // --confine
+  ImportLimits importLimits;             // --import-memory, --import-timeout (0: defaults)
 };
 
 // Parses "#RRGGBB", "RRGGBB" or "r,g,b" (0-255 each) into a packed 0x00BBGGRR colour.

@@ -20,6 +20,16 @@
 #include <cstring>
 #include <thread>
 
+// AddressSanitizer reserves terabytes of address space and maps more as it goes, so under
+// it an address-space cap says nothing useful: the resident-memory watch alone applies.
+#if defined(__SANITIZE_ADDRESS__)
+#define MAPLOOM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MAPLOOM_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace standalone {
 namespace {
 
@@ -53,8 +63,9 @@ bool RestrictWrites(const std::string& folder) {
   landlock_ruleset_attr ruleset{};
   ruleset.handled_access_fs = LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
                               LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR |
-                              LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_SOCK |
-                              LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
+                              LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG |
+                              LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO |
+                              LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
   const int rules = static_cast<int>(syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0));
   if (rules < 0) return false;
   if (!folder.empty()) {
@@ -68,7 +79,8 @@ bool RestrictWrites(const std::string& folder) {
       close(dir);
     }
   }
-  bool done = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && syscall(SYS_landlock_restrict_self, rules, 0) == 0;
+  bool done =
+      prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && syscall(SYS_landlock_restrict_self, rules, 0) == 0;
   close(rules);
   return done;
 #else
@@ -81,14 +93,19 @@ bool RestrictWrites(const std::string& folder) {
                            const std::function<int()>& work) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(127);  // the parent is already gone
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+  // The parent's handlers are not the child's: an interrupt ends it, and a fault in the
+  // reader ends it with that signal (rather than in a handler that reports and exits).
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) signal(sig, SIG_DFL);
 
+#ifndef MAPLOOM_ADDRESS_SANITIZER
   // Memory: what the process already maps (the parent's copy) plus the limit.
   unsigned long long size = 0, resident = 0;
   if (ReadStatm(getpid(), &size, &resident)) {
-    const double cap = static_cast<double>(size) * static_cast<double>(PageSize()) + static_cast<double>(limits.memoryBytes);
+    const double cap =
+        static_cast<double>(size) * static_cast<double>(PageSize()) + static_cast<double>(limits.memoryBytes);
     if (cap < 1.8e19) SetLimit(RLIMIT_AS, static_cast<rlim_t>(cap));
   }
+#endif
   SetLimit(RLIMIT_CPU, static_cast<rlim_t>(std::ceil(limits.seconds)) + 1);
   SetLimit(RLIMIT_CORE, 0);
   SetLimit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.memoryBytes));
@@ -104,7 +121,8 @@ bool RestrictWrites(const std::string& folder) {
 
 }  // namespace
 
-ChildOutcome RunInChild(const ImportLimits& limits, const std::string& writableFolder, const std::function<int()>& work) {
+ChildOutcome RunInChild(const ImportLimits& limits, const std::string& writableFolder,
+                        const std::function<int()>& work) {
   ChildOutcome outcome;
   unsigned long long parentSize = 0, parentResident = 0;
   ReadStatm(getpid(), &parentSize, &parentResident);
@@ -153,9 +171,12 @@ ChildOutcome RunInChild(const ImportLimits& limits, const std::string& writableF
   }
   if (pidfd >= 0) close(pidfd);
 
-  if (outOfMemory) outcome.kind = ChildOutcome::Kind::OutOfMemory;
-  else if (timedOut) outcome.kind = ChildOutcome::Kind::TimedOut;
-  else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) outcome.kind = ChildOutcome::Kind::TimedOut;
+  if (outOfMemory)
+    outcome.kind = ChildOutcome::Kind::OutOfMemory;
+  else if (timedOut)
+    outcome.kind = ChildOutcome::Kind::TimedOut;
+  else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+    outcome.kind = ChildOutcome::Kind::TimedOut;
   else if (WIFSIGNALED(status)) {
     outcome.kind = ChildOutcome::Kind::Crashed;
     outcome.signal = WTERMSIG(status);

@@ -12,11 +12,11 @@ namespace standalone {
 
 struct ChildOutcome {
   enum class Kind {
-    Exited,      // `code` is the child's exit code
-    Crashed,     // ended by `signal`
-    TimedOut,    // ran past the time limit (stopped by the parent, or by the CPU limit)
-    OutOfMemory, // its memory passed the limit (stopped by the parent)
-    NotStarted,  // no child could be made; `error` says why
+    Exited,       // `code` is the child's exit code
+    Crashed,      // ended by `signal`
+    TimedOut,     // ran past the time limit (stopped by the parent, or by the CPU limit)
+    OutOfMemory,  // its memory passed the limit (stopped by the parent)
+    NotStarted,   // no child could be made; `error` says why
   };
   Kind kind = Kind::NotStarted;
   int code = 0;
@@ -36,6 +36,7 @@ struct ChildOutcome {
 // - limits.memoryBytes and limits.seconds must be positive.
 // - Safe to call from any thread; `work` runs in a copy of the whole process, so it must
 //   not rely on locks other threads of the caller might hold at the time of the fork.
-ChildOutcome RunInChild(const ImportLimits& limits, const std::string& writableFolder, const std::function<int()>& work);
+ChildOutcome RunInChild(const ImportLimits& limits, const std::string& writableFolder,
+                        const std::function<int()>& work);
 
 }  // namespace standalone

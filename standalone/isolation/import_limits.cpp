@@ -30,12 +30,18 @@ std::optional<std::uint64_t> ParseMemorySize(const std::string& text) {
   std::string unit(end);
   for (char& c : unit) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   double scale = 0;
-  if (unit.empty() || unit == "M" || unit == "MB") scale = 1 << 20;
-  else if (unit == "G" || unit == "GB") scale = 1 << 30;
-  else if (unit == "K" || unit == "KB") scale = 1 << 10;
-  else if (unit == "T" || unit == "TB") scale = static_cast<double>(std::uint64_t{1} << 40);
-  else if (unit == "B") scale = 1;
-  else return std::nullopt;
+  if (unit.empty() || unit == "M" || unit == "MB")
+    scale = 1 << 20;
+  else if (unit == "G" || unit == "GB")
+    scale = 1 << 30;
+  else if (unit == "K" || unit == "KB")
+    scale = 1 << 10;
+  else if (unit == "T" || unit == "TB")
+    scale = static_cast<double>(std::uint64_t{1} << 40);
+  else if (unit == "B")
+    scale = 1;
+  else
+    return std::nullopt;
   const double bytes = value * scale;
   if (bytes < 1 || bytes > 9.0e18) return std::nullopt;
   return static_cast<std::uint64_t>(bytes);
@@ -46,10 +52,12 @@ std::string FormatMemorySize(std::uint64_t bytes) {
     std::uint64_t size;
     const char* name;
   };
-  for (const Unit u : {Unit{std::uint64_t{1} << 30, "GB"}, Unit{std::uint64_t{1} << 20, "MB"}, Unit{1024, "kB"}}) {
+  for (const Unit u :
+       {Unit{std::uint64_t{1} << 30, "GB"}, Unit{std::uint64_t{1} << 20, "MB"}, Unit{1024, "kB"}}) {
     if (bytes < u.size) continue;
     char text[64];
-    std::snprintf(text, sizeof text, "%.4g %s", static_cast<double>(bytes) / static_cast<double>(u.size), u.name);
+    std::snprintf(text, sizeof text, "%.4g %s", static_cast<double>(bytes) / static_cast<double>(u.size),
+                  u.name);
     return text;
   }
   return std::to_string(bytes) + " bytes";

@@ -52,8 +52,9 @@ class MemoryFile {
 
 }  // namespace
 
-bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, SceneNode& root, ImportReport* report,
-                           std::string* error, const TextureSearch& textures, ImportLimits limits) {
+bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, SceneNode& root,
+                           ImportReport* report, std::string* error, const TextureSearch& textures,
+                           ImportLimits limits) {
   const ImportLimits defaults = DefaultImportLimits();
   if (limits.memoryBytes == 0) limits.memoryBytes = defaults.memoryBytes;
   if (!(limits.seconds > 0)) limits.seconds = defaults.seconds;
@@ -97,15 +98,17 @@ bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, S
     case ChildOutcome::Kind::Exited:
       break;
   }
-  if (outcome.code == kExitOutOfMemory) return fail(path + ": needed more than " + FormatMemorySize(limits.memoryBytes));
+  if (outcome.code == kExitOutOfMemory)
+    return fail(path + ": needed more than " + FormatMemorySize(limits.memoryBytes));
   if (outcome.code == kExitCannotWrite) return fail(path + ": not enough memory to hand the scene over");
-  if (outcome.code != 0) return fail(path + ": the import process failed (exit code " + std::to_string(outcome.code) + ")");
+  if (outcome.code != 0)
+    return fail(path + ": the import process failed (exit code " + std::to_string(outcome.code) + ")");
 
   // The result.
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_size <= 0) return fail(path + ": the import process handed back nothing");
   const std::size_t size = static_cast<std::size_t>(st.st_size);
-  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
   if (data == MAP_FAILED) return fail(path + ": cannot read the import result: " + std::strerror(errno));
   bool ok = false;
   std::string message, problem;

@@ -31,7 +31,8 @@ using SceneLoader = std::function<bool(const std::string& path, SceneNode& root,
                                        std::string* error, const TextureSearch& textures)>;
 
 // LoadSceneIsolated with `loader` run in the child instead of LoadScene.
-bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, SceneNode& root, ImportReport* report,
-                           std::string* error, const TextureSearch& textures, ImportLimits limits);
+bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, SceneNode& root,
+                           ImportReport* report, std::string* error, const TextureSearch& textures,
+                           ImportLimits limits);
 
 }  // namespace standalone

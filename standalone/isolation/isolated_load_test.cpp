@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "standalone/import/import_test_support.h"
@@ -38,7 +38,8 @@ std::vector<int> Children() {
     if (close == std::string::npos) continue;
     char state = 0;
     int ppid = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == getpid()) out.push_back(pid);
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == getpid())
+      out.push_back(pid);
   }
   closedir(proc);
   return out;
@@ -87,7 +88,8 @@ bool BuildEverything(SceneNode& root, ImportReport* report) {
   a->SetObject(geom);
 
   std::shared_ptr<MemoryBitmap> image(MemoryBitmap::Create(3, 2), [](MemoryBitmap* b) { b->DeleteThis(); });
-  for (int i = 0; i < 6; ++i) image->pixels()[i] = {static_cast<WORD>(i * 1000), 7, 0xFFFF, static_cast<WORD>(i)};
+  for (int i = 0; i < 6; ++i)
+    image->pixels()[i] = {static_cast<WORD>(i * 1000), 7, 0xFFFF, static_cast<WORD>(i)};
   auto t1 = std::make_shared<BitmapTexture>();
   t1->imagePath = "photo.png";
   t1->SetMapChannel(3);
@@ -141,9 +143,8 @@ TEST_F(IsolatedLoad, TheRebuiltSceneIsTheOneTheChildBuilt) {
   SceneNode root("root");
   ImportReport report;
   std::string error;
-  const SceneLoader build = [](const std::string&, SceneNode& r, ImportReport* rep, std::string*, const TextureSearch&) {
-    return BuildEverything(r, rep);
-  };
+  const SceneLoader build = [](const std::string&, SceneNode& r, ImportReport* rep, std::string*,
+                               const TextureSearch&) { return BuildEverything(r, rep); };
   ASSERT_TRUE(LoadSceneIsolatedWith(build, "scene", root, &report, &error, {}, {})) << error;
   EXPECT_EQ(testing::SceneDifference(root, expected), "");
   EXPECT_EQ(report.warnings, expectedReport.warnings);
@@ -153,8 +154,10 @@ TEST_F(IsolatedLoad, TheRebuiltSceneIsTheOneTheChildBuilt) {
   // Shared stays shared: one image behind both textures.
   auto* multi = dynamic_cast<MultiMaterial*>(root.child(0)->material());
   ASSERT_TRUE(multi);
-  auto* first = dynamic_cast<BitmapTexture*>(dynamic_cast<StdMaterial*>(multi->slots[0].get())->diffuse.get());
-  auto* second = dynamic_cast<BitmapTexture*>(dynamic_cast<StdMaterial*>(multi->slots[4].get())->diffuse.get());
+  auto* first =
+      dynamic_cast<BitmapTexture*>(dynamic_cast<StdMaterial*>(multi->slots[0].get())->diffuse.get());
+  auto* second =
+      dynamic_cast<BitmapTexture*>(dynamic_cast<StdMaterial*>(multi->slots[4].get())->diffuse.get());
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->bitmap(), second->bitmap());
   EXPECT_EQ(multi->slots[0], multi->slots[6]);
@@ -163,11 +166,12 @@ TEST_F(IsolatedLoad, TheRebuiltSceneIsTheOneTheChildBuilt) {
 // Real files through the child and in-process: the same scene, the same warnings.
 TEST_F(IsolatedLoad, RealFilesGiveTheSameSceneAsInProcess) {
   std::vector<std::string> files;
-  if (const char* source = std::getenv("MAPLOOM_SOURCE_DIR")) files.push_back(std::string(source) + "/examples/example.json");
+  if (const char* source = std::getenv("MAPLOOM_SOURCE_DIR"))
+    files.push_back(std::string(source) + "/examples/example.json");
   const std::string models = testing::TestModelsFolder();
   if (!models.empty())
-    for (const char* f : {"OBJ/spider.obj", "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", "Collada/earthCylindrical.DAE",
-                          "FBX/box.fbx"})
+    for (const char* f : {"OBJ/spider.obj", "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb",
+                          "Collada/earthCylindrical.DAE", "FBX/box.fbx"})
       files.push_back(models + "/" + f);
   if (files.empty()) GTEST_SKIP() << "no real files here";
   for (const std::string& file : files) {
@@ -192,22 +196,26 @@ TEST_F(IsolatedLoad, CrashHangAndRunawayMemoryEndWithTheirMessage) {
     SceneLoader loader;
     std::string message;
   };
-  const SceneLoader crash = [](const std::string&, SceneNode&, ImportReport*, std::string*, const TextureSearch&) {
+  const SceneLoader crash = [](const std::string&, SceneNode&, ImportReport*, std::string*,
+                               const TextureSearch&) {
     raise(SIGSEGV);
     return false;
   };
-  const SceneLoader hang = [](const std::string&, SceneNode&, ImportReport*, std::string*, const TextureSearch&) {
+  const SceneLoader hang = [](const std::string&, SceneNode&, ImportReport*, std::string*,
+                              const TextureSearch&) {
     for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return false;
   };
-  const SceneLoader spin = [](const std::string&, SceneNode&, ImportReport*, std::string*, const TextureSearch&) {
+  const SceneLoader spin = [](const std::string&, SceneNode&, ImportReport*, std::string*,
+                              const TextureSearch&) {
     volatile unsigned long n = 0;
     for (;;) n = n + 1;
     return false;
   };
   // Allocates and touches memory until stopped, through new (failing as bad_alloc) or
   // through malloc (whose null is read as running out).
-  const SceneLoader hungryNew = [](const std::string&, SceneNode&, ImportReport*, std::string*, const TextureSearch&) {
+  const SceneLoader hungryNew = [](const std::string&, SceneNode&, ImportReport*, std::string*,
+                                   const TextureSearch&) {
     std::vector<std::unique_ptr<char[]>> held;
     for (;;) {
       held.emplace_back(new char[16 << 20]);
@@ -215,7 +223,8 @@ TEST_F(IsolatedLoad, CrashHangAndRunawayMemoryEndWithTheirMessage) {
     }
     return false;
   };
-  const SceneLoader hungryMalloc = [](const std::string&, SceneNode&, ImportReport*, std::string*, const TextureSearch&) {
+  const SceneLoader hungryMalloc = [](const std::string&, SceneNode&, ImportReport*, std::string*,
+                                      const TextureSearch&) {
     for (;;) {
       void* p = std::malloc(16 << 20);
       if (!p) throw std::bad_alloc();
@@ -272,7 +281,8 @@ TEST_F(IsolatedLoad, DamagedPlyFilesEndWithTheirMessage) {
       {"truncated_ascii.ply", ascii.substr(0, ascii.size() / 7), ": gave up after 2 s"},
       {"truncated_binary.ply", binary.substr(0, binary.size() * 2 / 7), ": gave up after 2 s"},
       {"huge_header.ply",
-       "ply\nformat ascii 1.0\nelement vertex 2000000000\nproperty float x\nproperty float y\nproperty float z\n"
+       "ply\nformat ascii 1.0\nelement vertex 2000000000\nproperty float x\nproperty float y\nproperty float "
+       "z\n"
        "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n",
        ": needed more than 512 MB"},
   };
@@ -296,9 +306,18 @@ TEST(ImportLimitsText, SizesParseAndPrintAsWritten) {
     std::optional<std::uint64_t> bytes;
   };
   const std::vector<Case> cases = {
-      {"4G", std::uint64_t{4} << 30}, {"4gb", std::uint64_t{4} << 30}, {"512M", 512u << 20}, {"2048", 2048ull << 20},
-      {"1.5G", 3ull << 29},           {"800k", 800u << 10},            {"0", std::nullopt},  {"-1G", std::nullopt},
-      {"4X", std::nullopt},           {"", std::nullopt},              {"G", std::nullopt},  {"nan", std::nullopt},
+      {"4G", std::uint64_t{4} << 30},
+      {"4gb", std::uint64_t{4} << 30},
+      {"512M", 512u << 20},
+      {"2048", 2048ull << 20},
+      {"1.5G", 3ull << 29},
+      {"800k", 800u << 10},
+      {"0", std::nullopt},
+      {"-1G", std::nullopt},
+      {"4X", std::nullopt},
+      {"", std::nullopt},
+      {"G", std::nullopt},
+      {"nan", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseMemorySize(c.text), c.bytes) << c.text;
   EXPECT_EQ(FormatMemorySize(std::uint64_t{4} << 30), "4 GB");

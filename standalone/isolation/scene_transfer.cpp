@@ -97,7 +97,8 @@ class SceneWriter {
     for (MemoryBitmap* b : bitmaps_) {
       out_.Put(static_cast<std::int32_t>(b->Width()));
       out_.Put(static_cast<std::int32_t>(b->Height()));
-      out_.Bytes(b->pixels(), static_cast<std::size_t>(b->Width()) * static_cast<std::size_t>(b->Height()) * sizeof(BMM_Color_64));
+      out_.Bytes(b->pixels(), static_cast<std::size_t>(b->Width()) * static_cast<std::size_t>(b->Height()) *
+                                  sizeof(BMM_Color_64));
     }
     out_.Put(static_cast<std::uint32_t>(textures_.size()));
     for (Texture* t : textures_) WriteTexture(*t);
@@ -111,7 +112,8 @@ class SceneWriter {
       SceneNode& child = *node.child(i);
       out_.String(child.name());
       for (int r = 0; r < 4; ++r) out_.Put(child.transform().GetRow(r));
-      out_.Put(child.material() ? static_cast<std::int32_t>(materialIds_.at(child.material())) : std::int32_t{-1});
+      out_.Put(child.material() ? static_cast<std::int32_t>(materialIds_.at(child.material()))
+                                : std::int32_t{-1});
       WriteObject(child.object());
       Nodes(child);
     }
@@ -365,7 +367,8 @@ class SceneReader {
       auto multi = std::make_shared<MultiMaterial>();
       multi->projection = in_.Get<std::uint8_t>() != 0;
       const std::size_t slots = in_.Count(sizeof(std::int32_t));
-      for (std::size_t i = 0; i < slots; ++i) multi->slots.push_back(Ref(materials_, in_.Get<std::int32_t>()));
+      for (std::size_t i = 0; i < slots; ++i)
+        multi->slots.push_back(Ref(materials_, in_.Get<std::int32_t>()));
       m = multi;
     } else if (kind == kStandard) {
       auto s = std::make_shared<StdMaterial>();
@@ -402,7 +405,8 @@ class SceneReader {
     in_.Array(mesh.faces(), faces);
     const char* selection = in_.Take((verts + 7) / 8);
     for (std::size_t v = 0; v < verts; ++v)
-      if (static_cast<std::uint8_t>(selection[v / 8]) & (1u << (v % 8))) mesh.vertSel().Set(static_cast<int>(v));
+      if (static_cast<std::uint8_t>(selection[v / 8]) & (1u << (v % 8)))
+        mesh.vertSel().Set(static_cast<int>(v));
     const std::uint32_t channels = in_.Get<std::uint32_t>();
     if (channels > MAX_MESHMAPS) throw Damaged{};
     for (std::uint32_t i = 0; i < channels; ++i) {
