@@ -204,6 +204,14 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A mistyped option before any subcommand (--versoin) would only be told "a subcommand is
+  // required": name it instead.
+  if (argc > 1 && argv[1][0] == '-') {
+    const std::vector<std::string> known = OptionNames(&app);
+    const std::string name = std::string(argv[1]).substr(0, std::string(argv[1]).find('='));
+    if (std::find(known.begin(), known.end(), name) == known.end()) return UsageError(UnknownOption(name, &app), "");
+  }
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -151,6 +151,17 @@ int RunRender(const RenderOptions& options, const std::vector<std::string>& args
     return Usage("-o - writes the image to standard output, which is a terminal here: pipe it or redirect it");
   if (several && !HasField(options.outputPath, "stem"))
     return Usage("several scene files need {stem} in -o, e.g. -o 'out/{stem}.png', so each has its own image");
+  if (several && !HasField(options.outputPath, "node")) {
+    // Two scene files of the same name in different folders would write one image.
+    std::map<std::string, std::string> seen;
+    for (const std::string& scene : options.scenePaths) {
+      const std::string out = ExpandOutputPattern(options.outputPath, fs::path(scene).stem().string(), "", "");
+      auto [it, added] = seen.emplace(out, scene);
+      if (!added && it->second != scene)
+        return Usage(Quoted(it->second) + " and " + Quoted(scene) + " would both write " + Quoted(out) +
+                     ": give them different names or put more in -o");
+    }
+  }
   if (options.tiles == TileMode::Udim && !HasField(options.outputPath, "udim"))
     return Usage("--tiles udim writes one image per tile: put {udim} in -o, e.g. -o 'out/{stem}.{udim}.png'");
   if (options.allNodes && !options.nodeNames.empty()) return Usage("--all-nodes and --node exclude each other");
