@@ -9,10 +9,12 @@
 #include <assimp/fast_atof.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 
 namespace standalone {
 namespace {
@@ -61,8 +63,10 @@ bool ReadWhole(const std::string& path, std::vector<char>& data, std::string* er
 
 class LineReader {
  public:
+  // The lines of [begin, end), which ends in '\n'.
+  LineReader(const char* begin, const char* end) : at_(begin), end_(end) {}
   explicit LineReader(const std::vector<char>& data)
-      : at_(data.data()), end_(data.data() + data.size() - 1) {}
+      : LineReader(data.data(), data.data() + data.size() - 1) {}
 
   // The next line without its end ('\n', or "\r\n"); false at the end of the data.
   bool Next(std::string_view& line) {
@@ -157,6 +161,132 @@ std::uint32_t Index(std::string_view token, std::size_t count) {
   return static_cast<std::uint32_t>(at);
 }
 
+constexpr std::size_t kMinChunkBytes = 1 << 20;
+
+std::size_t DefaultThreads() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : std::min<std::size_t>(n, 8);
+}
+
+// A statement that is neither an element nor a face, and how many of its chunk's faces come
+// before it.
+struct Statement {
+  std::string_view line;
+  std::size_t faces;
+};
+
+// A run of whole lines, read on its own thread: its elements go straight into the model at
+// the chunk's place (known from a first counting pass), its faces and statements are kept
+// for the pass in file order.
+struct Chunk {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  std::size_t positions = 0, uvs = 0, normals = 0;           // elements in the chunk
+  std::size_t positionBase = 0, uvBase = 0, normalBase = 0;  // elements before it
+  std::vector<std::uint32_t> position, uv, faceEnd;          // as in ObjMesh
+  std::vector<Statement> statements;
+  const char* declined = nullptr;
+
+  void Count() {
+    LineReader lines(begin, end);
+    std::string_view line, key;
+    while (lines.Next(line)) {
+      Tokens t(line);
+      if (!t.Next(key)) continue;
+      if (key == "v")
+        ++positions;
+      else if (key == "vt")
+        ++uvs;
+      else if (key == "vn")
+        ++normals;
+    }
+  }
+
+  void Parse(ObjModel& model) {
+    try {
+      ParseLines(model);
+    } catch (const Decline& d) {
+      declined = d.why;
+    }
+  }
+
+ private:
+  static float Value(Tokens& t) {
+    std::string_view token;
+    if (!t.Next(token)) throw Decline{"missing value"};
+    return Number(token);
+  }
+
+  void ParseLines(ObjModel& model) {
+    LineReader lines(begin, end);
+    std::string_view line, key, token;
+    std::size_t p = 0, u = 0, n = 0;
+    while (lines.Next(line)) {
+      Tokens t(line);
+      if (!t.Next(key) || key[0] == '#') continue;
+      if (key == "v") {
+        Point3& v = model.positions[positionBase + p++];
+        v.x = Value(t);
+        v.y = Value(t);
+        v.z = Value(t);
+        if (!t.AtEnd()) throw Decline{"vertex with more than three values"};
+      } else if (key == "vt") {
+        Point3& v = model.uvs[uvBase + u++];
+        v.x = Value(t);
+        v.y = Value(t);
+        if (t.Next(token)) v.z = Number(token);
+        if (!t.AtEnd()) throw Decline{"texture coordinate with more than three values"};
+      } else if (key == "vn") {
+        for (int i = 0; i < 3; ++i) Value(t);
+        if (!t.AtEnd()) throw Decline{"normal with more than three values"};
+        ++n;
+      } else if (key == "f") {
+        Face(t, positionBase + p, uvBase + u, normalBase + n);
+      } else if (key == "o" || key == "g" || key == "usemtl" || key == "mtllib" || key == "s") {
+        statements.push_back({line, faceEnd.size()});
+      } else {
+        throw Decline{"statement the fast reader does not read"};
+      }
+    }
+  }
+
+  // As the general reader does, the texture indices a face gives are taken in order for its
+  // first corners, whichever corners wrote them; the corners after them have none. Indices
+  // count the elements defined so far (`positions` and so on).
+  void Face(Tokens& t, std::size_t positionsSoFar, std::size_t uvsSoFar, std::size_t normalsSoFar) {
+    const std::size_t first = position.size();
+    std::string_view corner;
+    while (t.Next(corner)) {
+      // v, v/vt, v/vt/vn or v//vn.
+      const std::size_t s1 = corner.find('/');
+      const std::string_view v = corner.substr(0, s1);
+      if (s1 != std::string_view::npos) {
+        const std::string_view rest = corner.substr(s1 + 1);
+        const std::size_t s2 = rest.find('/');
+        const std::string_view vt = rest.substr(0, s2);
+        if (!vt.empty()) uv.push_back(Index(vt, uvsSoFar));
+        if (s2 != std::string_view::npos)
+          Index(rest.substr(s2 + 1), normalsSoFar);
+        else if (vt.empty())
+          throw Decline{"corner with an empty texture index"};
+      }
+      position.push_back(Index(v, positionsSoFar));
+    }
+    if (position.size() - first < 3) throw Decline{"face of fewer than three corners"};
+    uv.resize(position.size(), ObjModel::kNoUV);
+    faceEnd.push_back(static_cast<std::uint32_t>(position.size()));
+  }
+};
+
+// Runs f on every chunk, each on its own thread (the first on this one).
+template <typename F>
+void RunEach(std::vector<Chunk>& chunks, F f) {
+  std::vector<std::thread> workers;
+  for (std::size_t i = 1; i < chunks.size(); ++i) workers.emplace_back([&chunks, &f, i] { f(chunks[i]); });
+  f(chunks[0]);
+  for (std::thread& w : workers) w.join();
+}
+
 class ObjParser {
  public:
   ObjParser(const std::string& path, ObjModel& model) : path_(path), model_(model) {
@@ -164,57 +294,58 @@ class ObjParser {
     model_.materials.push_back({"DefaultMaterial", false, {}});
   }
 
-  void Parse(const std::vector<char>& data) {
+  void Parse(const std::vector<char>& data, int threads) {
     if (data.size() >= 4) {
       const auto b0 = static_cast<unsigned char>(data[0]), b1 = static_cast<unsigned char>(data[1]);
       if ((b0 == 0xEF && b1 == 0xBB) || (b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE))
         throw Decline{"byte-order mark"};
     }
-    LineReader lines(data);
-    std::string_view line, key, token;
-    while (lines.Next(line)) {
-      Tokens t(line);
-      if (!t.Next(key) || key[0] == '#') continue;
-      if (key == "v") {
-        Point3 p;
-        p.x = Value(t);
-        p.y = Value(t);
-        p.z = Value(t);
-        if (!t.AtEnd()) throw Decline{"vertex with more than three values"};
-        model_.positions.push_back(p);
-      } else if (key == "vt") {
-        Point3 p;
-        p.x = Value(t);
-        p.y = Value(t);
-        if (t.Next(token)) p.z = Number(token);
-        if (!t.AtEnd()) throw Decline{"texture coordinate with more than three values"};
-        model_.uvs.push_back(p);
-      } else if (key == "vn") {
-        for (int i = 0; i < 3; ++i) Value(t);
-        if (!t.AtEnd()) throw Decline{"normal with more than three values"};
-        ++normals_;
-      } else if (key == "f") {
-        Face(t);
-      } else if (key == "o" || key == "g") {
-        std::string_view name;
-        if (!t.Next(name) || !t.AtEnd()) throw Decline{"object or group without exactly one name"};
-        CheckName(name);
-        StartObject(name, key == "g");
-      } else if (key == "usemtl") {
-        std::string_view name;
-        if (!t.Next(name) || !t.AtEnd()) throw Decline{"usemtl without exactly one name"};
-        CheckName(name);
-        UseMaterial(name);
-      } else if (key == "mtllib") {
-        std::string_view name;
-        if (!t.Next(name) || !t.AtEnd()) throw Decline{"mtllib without exactly one name"};
-        CheckName(name);
-        MaterialLibrary(std::string(name));
-      } else if (key == "s") {
-        // Smoothing groups: no part of the layout.
-      } else {
-        throw Decline{"statement the fast reader does not read"};
+    // Split: chunks of whole lines, one per thread (files under a few megabytes in one).
+    const std::size_t size = data.size() - 1;  // the text and its added '\n'
+    // A count given by the caller is taken as it is (however small the file), so that tests
+    // can cut small files anywhere.
+    std::size_t count = threads > 0 ? static_cast<std::size_t>(threads) : DefaultThreads();
+    if (threads <= 0) count = std::min(count, size / kMinChunkBytes);
+    count = std::max<std::size_t>(1, std::min(count, size));
+    std::vector<Chunk> chunks(count);
+    const char* base = data.data();
+    const char* at = base;
+    for (std::size_t i = 0; i < count; ++i) {
+      chunks[i].begin = at;
+      const char* cut = i + 1 == count ? base + size : std::max(at, base + size * (i + 1) / count);
+      if (i + 1 < count) {
+        cut = static_cast<const char*>(std::memchr(cut, '\n', static_cast<std::size_t>(base + size - cut)));
+        cut = cut ? cut + 1 : base + size;
       }
+      chunks[i].end = cut;
+      at = cut;
+    }
+    // Count the elements of each chunk, place them, then parse every chunk.
+    RunEach(chunks, [](Chunk& c) { c.Count(); });
+    std::size_t positions = 0, uvs = 0, normals = 0;
+    for (Chunk& c : chunks) {
+      c.positionBase = positions;
+      c.uvBase = uvs;
+      c.normalBase = normals;
+      positions += c.positions;
+      uvs += c.uvs;
+      normals += c.normals;
+    }
+    model_.positions.resize(positions);
+    model_.uvs.resize(uvs);
+    RunEach(chunks, [this](Chunk& c) { c.Parse(model_); });
+    for (const Chunk& c : chunks)
+      if (c.declined) throw Decline{c.declined};
+
+    // In file order: faces into the mesh in force, the statements between them.
+    for (const Chunk& c : chunks) {
+      std::size_t done = 0;
+      for (const Statement& st : c.statements) {
+        AddFaces(c, done, st.faces);
+        done = st.faces;
+        Statement_(st.line);
+      }
+      AddFaces(c, done, c.faceEnd.size());
     }
     if (model_.objects.empty()) throw Decline{"no faces"};
     for (ObjObject& object : model_.objects)
@@ -236,40 +367,39 @@ class ObjParser {
     return object.meshes.back();
   }
 
-  // As the general reader does, the texture indices a face gives are taken in order for its
-  // first corners, whichever corners wrote them; the corners after them have none.
-  void Face(Tokens& t) {
+  // Faces [from, to) of chunk c, appended to the mesh in force.
+  void AddFaces(const Chunk& c, std::size_t from, std::size_t to) {
+    if (from >= to) return;
     ObjMesh& mesh = CurrentMesh();
-    const std::size_t first = mesh.position.size();
-    std::string_view corner;
-    std::size_t uvsGiven = 0;
-    while (t.Next(corner)) {
-      // v, v/vt, v/vt/vn or v//vn.
-      const std::size_t s1 = corner.find('/');
-      const std::string_view v = corner.substr(0, s1);
-      if (s1 != std::string_view::npos) {
-        const std::string_view rest = corner.substr(s1 + 1);
-        const std::size_t s2 = rest.find('/');
-        const std::string_view vt = rest.substr(0, s2);
-        if (!vt.empty()) {
-          const std::uint32_t uv = Index(vt, model_.uvs.size());
-          if (model_.uvs[uv].z != 0) mesh.uvw = true;
-          mesh.uv.push_back(uv);
-          ++uvsGiven;
-        }
-        if (s2 != std::string_view::npos)
-          Index(rest.substr(s2 + 1), normals_);
-        else if (vt.empty())
-          throw Decline{"corner with an empty texture index"};
-      }
-      mesh.position.push_back(Index(v, model_.positions.size()));
+    const std::uint32_t first = from == 0 ? 0 : c.faceEnd[from - 1];
+    const std::uint32_t last = c.faceEnd[to - 1];
+    const std::uint32_t shift = static_cast<std::uint32_t>(mesh.position.size()) - first;
+    mesh.position.insert(mesh.position.end(), c.position.begin() + first, c.position.begin() + last);
+    mesh.uv.insert(mesh.uv.end(), c.uv.begin() + first, c.uv.begin() + last);
+    for (std::size_t f = from; f < to; ++f) mesh.faceEnd.push_back(c.faceEnd[f] + shift);
+    for (std::uint32_t k = first; k < last; ++k) {
+      const std::uint32_t uv = c.uv[k];
+      if (uv == ObjModel::kNoUV) continue;
+      mesh.hasUVs = true;
+      if (model_.uvs[uv].z != 0) mesh.uvw = true;
     }
-    const std::size_t corners = mesh.position.size() - first;
-    if (corners < 3) throw Decline{"face of fewer than three corners"};
-    mesh.uv.resize(mesh.position.size(), ObjModel::kNoUV);
-    if (uvsGiven > 0) mesh.hasUVs = true;
-    mesh.faceEnd.push_back(static_cast<std::uint32_t>(mesh.position.size()));
     facesRead_ = true;
+  }
+
+  // One statement other than an element or a face.
+  void Statement_(std::string_view line) {
+    Tokens t(line);
+    std::string_view key, name;
+    t.Next(key);
+    if (key == "s") return;  // smoothing groups: no part of the layout
+    if (!t.Next(name) || !t.AtEnd()) throw Decline{"statement without exactly one name"};
+    CheckName(name);
+    if (key == "o" || key == "g")
+      StartObject(name, key == "g");
+    else if (key == "usemtl")
+      UseMaterial(name);
+    else
+      MaterialLibrary(std::string(name));
   }
 
   void NewObject(std::string_view name, bool group) {
@@ -355,7 +485,6 @@ class ObjParser {
 
   const std::string& path_;
   ObjModel& model_;
-  std::size_t normals_ = 0;
   unsigned material_ = 0;
   bool currentIsGroup_ = false;
   bool libraryRead_ = false;
@@ -364,12 +493,12 @@ class ObjParser {
 
 }  // namespace
 
-ObjReadResult ReadObjFile(const std::string& path, ObjModel& model, std::string* error,
-                          std::string* declined) {
+ObjReadResult ReadObjFile(const std::string& path, ObjModel& model, std::string* error, std::string* declined,
+                          int threads) {
   std::vector<char> data;
   if (!ReadWhole(path, data, error)) return ObjReadResult::Failed;
   try {
-    ObjParser(path, model).Parse(data);
+    ObjParser(path, model).Parse(data, threads);
   } catch (const Decline& d) {
     if (declined) *declined = d.why;
     return ObjReadResult::Declined;

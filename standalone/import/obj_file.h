@@ -53,7 +53,9 @@ enum class ObjReadResult {
 // Reads the OBJ file at `path` and the MTL file it names (looked up beside it).
 // - model is cleared first; on Declined or Failed its content is left undefined.
 // - declined, when given, receives a short reason for a Declined result (for tests).
+// - threads: how many threads read the file (0: one per core, at most 8; a file gets no
+//   more threads than it has megabytes). The model does not depend on it.
 ObjReadResult ReadObjFile(const std::string& path, ObjModel& model, std::string* error,
-                          std::string* declined = nullptr);
+                          std::string* declined = nullptr, int threads = 0);
 
 }  // namespace standalone

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "standalone/import/import_test_support.h"
@@ -64,6 +65,34 @@ BothReaders ReadBoth(const std::string& path) {
     if (!r.difference.empty()) r.difference = "merged: " + r.difference;
   }
   return r;
+}
+
+// The first difference between two models of the fast reader, or "".
+std::string ModelDifference(const ObjModel& a, const ObjModel& b) {
+  auto same = [](const std::vector<Point3>& x, const std::vector<Point3>& y) {
+    return x.size() == y.size() &&
+           (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(Point3)) == 0);
+  };
+  if (!same(a.positions, b.positions)) return "positions";
+  if (!same(a.uvs, b.uvs)) return "texture coordinates";
+  if (a.materials.size() != b.materials.size()) return "material count";
+  for (std::size_t i = 0; i < a.materials.size(); ++i)
+    if (a.materials[i].name != b.materials[i].name ||
+        a.materials[i].hasDiffuseMap != b.materials[i].hasDiffuseMap ||
+        a.materials[i].diffuseMap != b.materials[i].diffuseMap)
+      return "material " + std::to_string(i);
+  if (a.objects.size() != b.objects.size()) return "object count";
+  for (std::size_t i = 0; i < a.objects.size(); ++i) {
+    const ObjObject &x = a.objects[i], &y = b.objects[i];
+    if (x.name != y.name || x.meshes.size() != y.meshes.size()) return "object " + std::to_string(i);
+    for (std::size_t m = 0; m < x.meshes.size(); ++m) {
+      const ObjMesh &p = x.meshes[m], &q = y.meshes[m];
+      if (p.material != q.material || p.faceEnd != q.faceEnd || p.position != q.position || p.uv != q.uv ||
+          p.hasUVs != q.hasUVs || p.uvw != q.uvw)
+        return "object " + std::to_string(i) + " mesh " + std::to_string(m);
+    }
+  }
+  return "";
 }
 
 void ExpectSame(const BothReaders& r, const std::string& what) {
@@ -154,7 +183,8 @@ TEST_F(ObjTraps, EachTrapGivesTheSameSceneThroughBothReaders) {
 
 // Generated files: random objects, groups, materials, faces of 3 to 7 corners in every index
 // form, negative indices, texture coordinates of two or three values. A fixed seed, so a
-// failure repeats; most files must be read by the fast reader itself.
+// failure repeats; most files must be read by the fast reader itself, and reading a file on
+// several threads must give the model one thread gives.
 TEST_F(ObjTraps, GeneratedFilesGiveTheSameSceneThroughBothReaders) {
   WritePng("a.png");
   Write("lib.mtl", "newmtl A\nmap_Kd a.png\nnewmtl B\nKd 0 1 0\nnewmtl C\nmap_Kd b.png\n");
@@ -224,6 +254,18 @@ TEST_F(ObjTraps, GeneratedFilesGiveTheSameSceneThroughBothReaders) {
     const std::string path = Write("gen" + std::to_string(file) + ".obj", text);
     const BothReaders r = ReadBoth(path);
     ExpectSame(r, "generated file " + std::to_string(file) + ":\n" + text);
+    // The file cut into 1, 2, 3, 7 and 64 pieces read on as many threads: the same model.
+    ObjModel one;
+    std::string error;
+    const ObjReadResult oneResult = ReadObjFile(path, one, &error, nullptr, 1);
+    for (const int threads : {2, 3, 7, 64}) {
+      ObjModel many;
+      EXPECT_EQ(ReadObjFile(path, many, &error, nullptr, threads), oneResult)
+          << threads << " threads, file " << file;
+      if (oneResult == ObjReadResult::Read) {
+        EXPECT_EQ(ModelDifference(many, one), "") << threads << " threads, file " << file;
+      }
+    }
     if (!r.difference.empty() || r.okFast != r.okAssimp) break;  // one file to read is enough
     fast += r.fastRead;
   }
