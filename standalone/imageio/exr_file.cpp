@@ -7,6 +7,7 @@
 #include <ImfRgbaFile.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <exception>
 #include <vector>
@@ -23,6 +24,47 @@ Imf::Rgba* BufferOrigin(Imf::Rgba* first, long long x0, long long y0, long long 
   const auto address = reinterpret_cast<std::uintptr_t>(first) -
                        static_cast<std::uintptr_t>((y0 * width + x0) * sizeof(Imf::Rgba));
   return reinterpret_cast<Imf::Rgba*>(address);
+}
+
+// Checks the attribute sizes of every header against the file's size before OpenEXR reads
+// them: the library allocates what an attribute claims (gigabytes, for a damaged 400-byte
+// file) before it finds the data missing. False with the problem when one lies.
+bool CheckExrHeaders(const std::string& path, std::uint64_t fileBytes, std::string* problem) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return true;  // OpenEXR says why
+  std::vector<unsigned char> data(static_cast<std::size_t>(std::min<std::uint64_t>(fileBytes, 1 << 20)));
+  const std::size_t size = std::fread(data.data(), 1, data.size(), file);
+  std::fclose(file);
+  if (size < 8) return true;
+  const bool multipart = data[5] & 0x10;
+  std::size_t at = 8;
+  auto string = [&](std::string* out) {
+    out->clear();
+    while (at < size && data[at] != 0) out->push_back(static_cast<char>(data[at++]));
+    if (at >= size) return false;
+    ++at;
+    return true;
+  };
+  for (;;) {  // headers
+    bool any = false;
+    for (;;) {  // attributes
+      std::string name, type;
+      if (!string(&name)) return true;  // past the first megabyte: OpenEXR checks the rest
+      if (name.empty()) break;
+      any = true;
+      if (!string(&type) || at + 4 > size) return true;
+      const std::uint32_t length = std::uint32_t{data[at]} | std::uint32_t{data[at + 1]} << 8 |
+                                   std::uint32_t{data[at + 2]} << 16 | std::uint32_t{data[at + 3]} << 24;
+      at += 4;
+      if (length > fileBytes - std::min<std::uint64_t>(fileBytes, at)) {
+        *problem = "damaged EXR: attribute \"" + name + "\" claims " + std::to_string(length) +
+                   " bytes, more than the file holds";
+        return false;
+      }
+      at += length;
+    }
+    if (!multipart || !any) return true;
+  }
 }
 
 }  // namespace
@@ -51,7 +93,9 @@ bool WriteExrFile(const std::string& file, const std::string& target, const Pixe
   return true;
 }
 
-bool ReadExrFile(const std::string& path, std::uint64_t, ImageData* image, std::string* error) {
+bool ReadExrFile(const std::string& path, std::uint64_t fileBytes, ImageData* image, std::string* error) {
+  std::string problem;
+  if (!CheckExrHeaders(path, fileBytes, &problem)) return Fail(error, path, problem);
   try {
     Imf::RgbaInputFile in(path.c_str());
     // The data window holds the stored pixels; that is the image.

@@ -184,7 +184,16 @@ TEST_F(ImageHostile, LyingHeadersAreRefusedBeforeTheClaimedSizeIsAllocated) {
     exr[box + 4 * k] = 15999 & 0xff;
     exr[box + 4 * k + 1] = 15999 >> 8;
   }
+  // The same file with an attribute claiming 1.9 GB (a fuzzed file's lie): the library
+  // would allocate that before finding the bytes missing.
+  Bytes attribute = testing::ReadBytes(Path("four.exr"));
+  const std::string type = std::string("compression") + '\0' + "compression" + '\0';
+  const auto named = std::search(attribute.begin(), attribute.end(), type.begin(), type.end());
+  ASSERT_NE(named, attribute.end());
+  const std::size_t length = static_cast<std::size_t>(named - attribute.begin()) + type.size();
+  attribute[length + 3] = 0x70;
   const std::vector<Case> cases = {
+      {"attribute.exr", attribute, "damaged EXR: attribute \"compression\" claims 1879048193 bytes"},
       {"claims.jpg", JpegHeader(16000, 16000), small + "16000 x 16000 pixels cannot be held in 21 bytes"},
       {"claims.bmp", BmpHeader(16000, 16000), small + "16000 x 16000 pixels cannot be held in 54 bytes"},
       {"claims.tga", TgaHeader(16000, 16000), small + "16000 x 16000 pixels cannot be held in 18 bytes"},
