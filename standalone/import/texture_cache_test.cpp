@@ -109,3 +109,27 @@ TEST_F(TextureImages, TextureFoldersAndConfinement) {
 
 }  // namespace
 }  // namespace standalone
+
+namespace standalone {
+namespace {
+
+// A texture large enough to be copied into its bitmap band by band (the decoded pages
+// handed back as it goes) arrives whole: every pixel as written, the last band included.
+TEST_F(TextureImages, ALargeImageArrivesWholeInItsBitmap) {
+  const int w = 2048, h = 1100;  // 2.2 million pixels: two full bands and a part
+  std::vector<BMM_Color_64> pixels(static_cast<std::size_t>(w) * h);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = BMM_Color_64{static_cast<WORD>(i), static_cast<WORD>(i >> 16), static_cast<WORD>(i * 7), 0xFFFF};
+  std::string error;
+  ASSERT_TRUE(WriteImageFile(Path("large.png"), "png", pixels.data(), w, h, WriteOptions{}, &error)) << error;
+  std::shared_ptr<MemoryBitmap> bitmap = LoadSharedTextureImage(Path("large.png"), &error);
+  ASSERT_TRUE(bitmap) << error;
+  ASSERT_EQ(bitmap->Width(), w);
+  ASSERT_EQ(bitmap->Height(), h);
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < pixels.size(); ++i) wrong += !(bitmap->pixels()[i] == pixels[i]);
+  EXPECT_EQ(wrong, 0u);
+}
+
+}  // namespace
+}  // namespace standalone

@@ -2,9 +2,11 @@
 // through a temporary file, raw texels converted to 16 bits.
 #include "standalone/import/texture_image.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +19,28 @@ namespace standalone {
 
 namespace {
 
-MemoryBitmap* FromImageData(const ImageData& image, const std::string& name, std::string* error) {
+// Copies the decoded pixels into the bitmap a band at a time, giving the pages of each
+// copied band back to the system at once: the image and its copy are never both resident
+// whole, so a 16384 x 16384 texture peaks near its 2 GB rather than twice that. The decoded
+// pixels are read no more after their band (they are zero afterwards) and are freed by the
+// caller.
+void MoveIntoBitmap(ImageData& image, std::size_t count, BMM_Color_64* out) {
+  constexpr std::size_t kBand = std::size_t{1} << 20;  // pixels: 8 MB
+  const long page = sysconf(_SC_PAGESIZE);
+  const auto base = reinterpret_cast<std::uintptr_t>(image.pixels.data());
+  std::uintptr_t released = base;
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t n = std::min(kBand, count - done);
+    std::copy_n(image.pixels.data() + done, n, out + done);
+    done += n;
+    if (page <= 0 || count < 2 * kBand) continue;  // small images: not worth a system call
+    const std::uintptr_t start = (released + page - 1) / page * page;
+    const std::uintptr_t end = (base + done * sizeof(BMM_Color_64)) / page * page;
+    if (end > start && madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) == 0) released = end;
+  }
+}
+
+MemoryBitmap* FromImageData(ImageData& image, const std::string& name, std::string* error) {
   const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   if (image.width <= 0 || image.height <= 0 || image.pixels.size() < count) {
     if (error) *error = name + ": image has no pixels";
@@ -29,7 +52,7 @@ MemoryBitmap* FromImageData(const ImageData& image, const std::string& name, std
                         std::to_string(image.height) + " image";
     return nullptr;
   }
-  std::copy(image.pixels.begin(), image.pixels.begin() + static_cast<std::ptrdiff_t>(count), bitmap->pixels());
+  MoveIntoBitmap(image, count, bitmap->pixels());
   return bitmap;
 }
 
