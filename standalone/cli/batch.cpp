@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -53,6 +54,9 @@ int RunBatch(const RenderOptions& options, const std::vector<std::string>& args)
   const std::size_t parallel = static_cast<std::size_t>(options.jobs < 1 ? 1 : options.jobs);
   std::vector<int> status(count, kExitFailed);
   std::map<pid_t, std::size_t> running;
+  std::map<pid_t, std::chrono::steady_clock::time_point> started;
+  const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
+  std::size_t done = 0;
   std::size_t next = 0;
   while (next < count || !running.empty()) {
     while (next < count && running.size() < parallel) {
@@ -64,6 +68,7 @@ int RunBatch(const RenderOptions& options, const std::vector<std::string>& args)
         status[next] = kExitFailed;
       } else {
         running[pid] = next;
+        started[pid] = std::chrono::steady_clock::now();
       }
       ++next;
     }
@@ -80,6 +85,14 @@ int RunBatch(const RenderOptions& options, const std::vector<std::string>& args)
                    options.scenePaths[it->second].c_str(), WTERMSIG(wstatus), strsignal(WTERMSIG(wstatus)));
       status[it->second] = kExitFailed;
     }
+    ++done;
+    if (showProgress) {
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started[pid]).count();
+      const int s = status[it->second];
+      std::fprintf(stderr, "maploom: [%zu/%zu] %s: %s (%.2f s)\n", done, count, options.scenePaths[it->second].c_str(),
+                   s == kExitWritten ? "rendered" : s == kExitStrict ? "refused by --strict" : "failed", seconds);
+    }
+    started.erase(pid);
     running.erase(it);
   }
 

@@ -453,6 +453,11 @@ TEST_F(CommandLine, WarningsForWhatTheImageHidesAndStrictFailures) {
   const std::string twoMaterials = Write("two.obj", "mtllib two.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
                                                     "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
                                                     "usemtl a\nf 1/1 2/2 3/3\nusemtl b\nf 1/1 3/3 4/4\n");
+  // The plug-in's own warning: the texture's map channel 3 is not on the mesh.
+  const std::string offChannel = Write("off.json", R"({"nodes": [{"name": "Tri",
+      "mesh": {"vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]],
+               "channels": {"1": {"verts": [[0.1,0.1],[0.4,0.1],[0.1,0.4]], "faces": [[0,1,2]]}}},
+      "material": {"type": "standard", "diffuse": {"type": "bitmap", "image": "a.png", "channel": 3}}}]})");
   struct Case {
     std::string scene;
     std::vector<std::string> extra;
@@ -466,6 +471,7 @@ TEST_F(CommandLine, WarningsForWhatTheImageHidesAndStrictFailures) {
       {quad, {"--ticks"}, "--ticks: node \"defaultobject\" has no selected vertices"},
       {missing, {}, "texture image \"textures/missing.png\" is missing: all 2 faces of node \"defaultobject\" stay empty"},
       {missing, {"--no-overlay-wireframe"}, "the image is empty: not one pixel was drawn: a texture image is missing"},
+      {offChannel, {}, "Map Channel Warning!: There are no faces with map channel 3. Ignoring texture map."},
       {twoMaterials, {}, "texture image \"b.png\" of sub-material 2 is missing: 1 face of node \"defaultobject\" stays empty"},
       {twoMaterials, {"--as-written"}, "of sub-material 2 is missing: the faces of node \"defaultobject\" that would take it"},
       {quad, {"--no-texture", "--use-mat-id", "--mat-id", "7"}, "--use-mat-id: no face has material ID 7"},
@@ -476,7 +482,9 @@ TEST_F(CommandLine, WarningsForWhatTheImageHidesAndStrictFailures) {
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     Result run = Maploom(args);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("maploom: warning: " ), std::string::npos) << run.err;
+    if (c.scene != offChannel) {  // the plug-in's boxes are printed as "Caption: text"
+      EXPECT_NE(run.err.find("maploom: warning: "), std::string::npos) << run.err;
+    }
     EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
     EXPECT_TRUE(fs::exists(out)) << c.warning;
     fs::remove(out);

@@ -54,7 +54,7 @@ std::vector<std::string> MessagePolicy::Warnings() const {
   std::vector<std::string> lines;
   for (const MessageBoxRecord& box : Host().messageBoxes) {
     if (box.caption != "Map Channel Warning!") continue;
-    const std::string line = box.caption + " " + OneLine(box.text);
+    const std::string line = box.caption + ": " + OneLine(box.text);
     if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
   }
   return lines;

@@ -191,7 +191,10 @@ int RenderScene(const RenderOptions& requested) {
     if (!options.quiet) std::fprintf(stderr, "maploom: warning: %s\n", line.c_str());
   };
 
-  Progress progress(!options.quiet && isatty(STDERR_FILENO));
+  // In a parallel batch the files' progress lines would cut into each other: the batch says
+  // when each file is done instead.
+  const bool parallelBatch = options.batchIndex >= 0 && options.jobs > 1;
+  Progress progress(!options.quiet && !parallelBatch && isatty(STDERR_FILENO));
   Core core;
   SetCore(&core);
   struct CoreGuard {
