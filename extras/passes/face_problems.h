@@ -22,7 +22,8 @@ enum FaceProblem : std::uint8_t {
 // - Candidate pairs come from a uniform grid over the faces' bounding boxes (about one cell
 //   per face, cells at least the mean face size), each pair tested once, in the cell of the
 //   lower-left corner of their boxes' overlap: linear in the face count for layouts of
-//   faces of like size; only pairs that share a cell are ever tested.
+//   faces of like size. The work is the faces' cell entries plus the pairs sharing a cell,
+//   so faces far larger than the mean, or many faces heaped on one spot, cost more.
 // taken[f] != 0 marks the faces to look at (size faceCount). threads: 0 = the machine's;
 // the result is the same for every count. Answers false when the memory cannot be had.
 bool FindFaceProblems(const FillLayout& layout, const std::vector<std::uint8_t>& taken,

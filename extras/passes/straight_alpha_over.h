@@ -35,10 +35,11 @@ inline void OverPlain(BMM_Color_64* d, std::uint32_t sr, std::uint32_t sg, std::
 }
 
 // The same result, faster: the common destination alphas (0 and M) and source alphas (0 and
-// M) in closed form, and otherwise the quotient through one double division per channel.
-// The double quotient is exact enough: numerators stay below 2^49 and W at most 2^32, so a
-// quotient that is not a whole number lies at least 2^-32 from one, far more than the
-// division's rounding (2^-36 at quotients below 2^17); its floor is the integer quotient.
+// M) in closed form, and otherwise each quotient as numerator * (1 / W) + 2^-33, floored.
+// That is exact: numerators stay below 2^49 and quotients below 2^16, so the product is
+// within 2^-35 of the true quotient; a quotient that is not a whole number lies at least
+// 1 / W >= 2^-32 below the next one, and a whole one is lifted clear of the rounding by the
+// 2^-33.
 inline void Over(BMM_Color_64* d, std::uint32_t sr, std::uint32_t sg, std::uint32_t sb, std::uint32_t a) {
   if (a == 0) return;
   const std::uint32_t b = d->a;
@@ -62,11 +63,14 @@ inline void Over(BMM_Color_64* d, std::uint32_t sr, std::uint32_t sg, std::uint3
   const std::uint64_t wS = std::uint64_t{a} * m;
   const std::uint64_t wD = std::uint64_t{b} * (m - a);
   const std::uint64_t w = wS + wD;
-  const double wd = static_cast<double>(w);
+  const double inverse = 1.0 / static_cast<double>(w);
   const std::uint64_t half = w / 2;
-  d->r = static_cast<WORD>(static_cast<std::uint64_t>(static_cast<double>(sr * wS + d->r * wD + half) / wd));
-  d->g = static_cast<WORD>(static_cast<std::uint64_t>(static_cast<double>(sg * wS + d->g * wD + half) / wd));
-  d->b = static_cast<WORD>(static_cast<std::uint64_t>(static_cast<double>(sb * wS + d->b * wD + half) / wd));
+  auto quotient = [&](std::uint64_t numerator) {
+    return static_cast<WORD>(static_cast<std::uint64_t>(static_cast<double>(numerator) * inverse + 0x1p-33));
+  };
+  d->r = quotient(sr * wS + d->r * wD + half);
+  d->g = quotient(sg * wS + d->g * wD + half);
+  d->b = quotient(sb * wS + d->b * wD + half);
   d->a = static_cast<WORD>((w + 32767) / m);
 }
 

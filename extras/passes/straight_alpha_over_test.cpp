@@ -64,6 +64,23 @@ TEST(StraightAlphaOver, FastFormEqualsThePlainOne) {
   }
 }
 
+// Every source value for a few hundred alpha pairs: the quotients then pass every whole
+// number, where a rounding of the fast form would show.
+TEST(StraightAlphaOver, FastFormEqualsThePlainOneAtEveryQuotient) {
+  std::mt19937 random(21);
+  for (int pair = 0; pair < 300; ++pair) {
+    const std::uint32_t a = 1 + random() % 65534, b = 1 + random() % 65534;
+    for (const WORD d : {WORD{0}, WORD{12345}, WORD{65535}})
+      for (std::uint32_t s = 0; s <= 65535; ++s) {
+        BMM_Color_64 plain{d, d, d, static_cast<WORD>(b)};
+        BMM_Color_64 fast = plain;
+        OverPlain(&plain, s, s, s, a);
+        Over(&fast, s, s, s, a);
+        ASSERT_EQ(fast, plain) << "a " << a << " b " << b << " s " << s << " d " << d;
+      }
+  }
+}
+
 TEST(StraightAlphaOver, OpacityPercent) {
   EXPECT_EQ(extras::OpacityAlpha(0), 0u);
   EXPECT_EQ(extras::OpacityAlpha(30), 19661u);

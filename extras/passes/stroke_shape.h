@@ -15,6 +15,7 @@ namespace extras {
 constexpr int kPieceLength = 256;  // pixels handed over at a time
 
 inline std::int64_t FloorMod(std::int64_t a, std::int64_t m) {
+  if (a >= 0 && a < m) return a;  // the common case, without a division
   const std::int64_t r = a % m;
   return r < 0 ? r + m : r;
 }
@@ -77,7 +78,7 @@ class StrokeShape {
     }
     if (first > last) return;
     const int row = static_cast<int>(wrap_ ? FloorMod(j, imageHeight_) : j);
-    thread_local std::uint32_t alpha[kPieceLength];
+    std::uint32_t alpha[kPieceLength];
     for (std::int64_t pieceFirst = first; pieceFirst <= last;) {
       const std::int64_t column = wrap_ ? FloorMod(pieceFirst, imageWidth_) : pieceFirst;
       const int n = static_cast<int>(
