@@ -17,6 +17,7 @@
 
 #include "spline/reference_spline.h"
 #include "spline/spline_blend.h"
+#include "spline/spline_memory.h"
 #include "standalone/runtime/memory_bitmap.h"
 
 #ifdef MAPLOOM_HAVE_OPENCV
@@ -66,6 +67,7 @@ void Spline(benchmark::State& state) {
   Pair& images = Images(n);
   Owned work(standalone::MemoryBitmap::Create(n, n));
   const std::size_t bytes = sizeof(BMM_Color_64) * static_cast<std::size_t>(n) * n;
+  ResetSplinePeakBytes();
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(static_cast<void*>(work->pixels()), images.main->pixels(), bytes);
@@ -73,7 +75,29 @@ void Spline(benchmark::State& state) {
     if (Blend(work.get(), images.other.get()) != 1) state.SkipWithError("blend failed");
   }
   state.SetItemsProcessed(state.iterations() * n * n);
+  state.counters["peak_bytes_per_pixel"] = static_cast<double>(SplinePeakBytes()) / (static_cast<double>(n) * n);
 }
+
+// The merges of one bake with four projections: three blends into the same output, sharing
+// their working buffers. Time per bake.
+void BM_SplineBake3(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Pair& images = Images(n);
+  Owned work(standalone::MemoryBitmap::Create(n, n));
+  const std::size_t bytes = sizeof(BMM_Color_64) * static_cast<std::size_t>(n) * n;
+  ResetSplinePeakBytes();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(static_cast<void*>(work->pixels()), images.main->pixels(), bytes);
+    state.ResumeTiming();
+    SplineBufferScope scope;
+    for (int merge = 0; merge < 3; ++merge)
+      if (SplineBlend(work.get(), images.other.get()) != 1) state.SkipWithError("blend failed");
+  }
+  state.SetItemsProcessed(state.iterations() * 3 * n * n);
+  state.counters["peak_bytes_per_pixel"] = static_cast<double>(SplinePeakBytes()) / (static_cast<double>(n) * n);
+}
+BENCHMARK(BM_SplineBake3)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SplineBlend(benchmark::State& state) { Spline<SplineBlend>(state); }
 void BM_PlainSplineBlend(benchmark::State& state) { Spline<PlainSplineBlend>(state); }

@@ -168,7 +168,8 @@ bool LayoutUtility::BakeTextures(Mesh* mesh, const Matrix3& nodeTransform,
     }
   }
 
-  // Merges, in slot order.
+  // Merges, in slot order, all with the same working buffers.
+  SplineBufferScope splineBuffers;
   for (int k = 1; k < passes; ++k) {
     ShowWaitCursor();
     const int ok = SplineBlend(outputBitmap, images[k]);

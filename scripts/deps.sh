@@ -10,6 +10,8 @@ packages=(
 )
 # Real model files of many formats for the end-to-end tests (they skip without them).
 if [ "${MAPLOOM_TEST_MODELS:-1}" = 1 ]; then packages+=(assimp-testmodels); fi
+# OpenCV's multi-band blender, only for the side-by-side timings of bench/spline_bench.
+if [ "${MAPLOOM_BENCH_OPENCV:-0}" = 1 ]; then packages+=(libopencv-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "host/win.h"
@@ -26,19 +27,55 @@ namespace {
 
 constexpr int kMaxLevels = 8;
 
+// The working buffers of one blend. Inside a SplineBufferScope they outlive the call and the
+// next blend of the same or a smaller size takes them over: no allocation, no page faults.
 struct Buffers {
-  BMM_Color_64* row = nullptr;
-  std::uint16_t* gm = nullptr;  // main's Gaussian pyramid, all levels; level 0 ends as the result
-  std::uint16_t* go = nullptr;  // other's
-  std::int32_t* collapsed = nullptr;  // collapsed levels: odd ones first, even ones after
-  unsigned char* scratch = nullptr;
-  ~Buffers() {
-    SplineRelease(row);
-    SplineRelease(gm);
-    SplineRelease(go);
-    SplineRelease(collapsed);
-    SplineRelease(scratch);
+  struct Block {
+    void* data = nullptr;
+    std::size_t bytes = 0;
+  };
+  Block row, gm, go, collapsed, scratch;
+  void ReleaseAll() {
+    for (Block* block : {&row, &gm, &go, &collapsed, &scratch}) {
+      SplineRelease(block->data);
+      *block = {};
+    }
   }
+};
+
+thread_local Buffers* kept = nullptr;  // the innermost scope's buffers on this thread
+
+// The blocks one call works with: its own, or the scope's.
+class CallBuffers {
+ public:
+  CallBuffers() : b_(kept != nullptr ? *kept : own_) {}
+  ~CallBuffers() {
+    if (&b_ == &own_ || failed_) b_.ReleaseAll();
+  }
+  // The block's storage of at least `bytes` bytes, or null (then everything is released).
+  // `fresh` tells whether it was just allocated (its pages not yet touched).
+  template <typename T>
+  T* Get(Buffers::Block Buffers::*which, std::size_t bytes, bool large, bool* fresh = nullptr) {
+    Buffers::Block& block = b_.*which;
+    if (fresh != nullptr) *fresh = false;
+    if (block.data == nullptr || block.bytes < bytes) {
+      SplineRelease(block.data);
+      block = {};
+      block.data = large ? SplineAllocateLarge(bytes) : SplineAllocate(bytes);
+      if (block.data == nullptr) {
+        failed_ = true;
+        return nullptr;
+      }
+      block.bytes = bytes;
+      if (fresh != nullptr) *fresh = true;
+    }
+    return static_cast<T*>(block.data);
+  }
+
+ private:
+  Buffers own_;
+  Buffers& b_;
+  bool failed_ = false;
 };
 
 bool MemoryError(const char* text) {
@@ -72,36 +109,39 @@ int Blend(Bitmap* main, Bitmap* other) {
   const int workers = SplineThreadCount();
   // Fresh pages are faulted in on first touch; touching them on all workers before the
   // caller's thread copies the bitmaps in keeps that cost off the single-threaded part.
-  auto touch = [&](std::uint16_t* image) {
+  auto touch = [&](std::uint16_t* image, bool fresh) {
+    if (!fresh) return;
     RunBands(h0, workers, 1 + 16384 / w0, [&](int first, int last, int) {
       std::memset(image + 4 * static_cast<std::size_t>(w0) * first, 0,
                   sizeof(std::uint16_t) * 4 * static_cast<std::size_t>(w0) * (last - first));
     });
   };
 
-  Buffers b;
-  b.row = static_cast<BMM_Color_64*>(SplineAllocate(sizeof(BMM_Color_64) * w0));
-  if (b.row == nullptr) return MemoryError("Unable to create temporary bitmap line for Gaussian filter.\n");
+  CallBuffers b;
+  auto* row = b.Get<BMM_Color_64>(&Buffers::row, sizeof(BMM_Color_64) * w0, false);
+  if (row == nullptr) return MemoryError("Unable to create temporary bitmap line for Gaussian filter.\n");
 
   // Read both bitmaps into level 0. main's alpha is never used, so it is not cleared.
   const std::size_t stride0 = 4 * static_cast<std::size_t>(w0);
-  b.gm = static_cast<std::uint16_t*>(SplineAllocate(sizeof(std::uint16_t) * 4 * start[top + 1]));
-  if (b.gm == nullptr) return MemoryError("Unable to create temporary bitmap for Gaussian filter.\n");
-  touch(b.gm);
-  for (int y = 0; y < h0; ++y) main->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(b.gm + stride0 * y));
-  b.go = static_cast<std::uint16_t*>(SplineAllocate(sizeof(std::uint16_t) * 4 * start[top + 1]));
-  if (b.go == nullptr) return MemoryError("Unable to create temporary bitmap for temporary buffer.\n");
-  touch(b.go);
+  const std::size_t pyramidBytes = sizeof(std::uint16_t) * 4 * start[top + 1];
+  bool fresh = false;
+  auto* gmBase = b.Get<std::uint16_t>(&Buffers::gm, pyramidBytes, true, &fresh);
+  if (gmBase == nullptr) return MemoryError("Unable to create temporary bitmap for Gaussian filter.\n");
+  touch(gmBase, fresh);
+  for (int y = 0; y < h0; ++y) main->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(gmBase + stride0 * y));
+  auto* goBase = b.Get<std::uint16_t>(&Buffers::go, pyramidBytes, true, &fresh);
+  if (goBase == nullptr) return MemoryError("Unable to create temporary bitmap for temporary buffer.\n");
+  touch(goBase, fresh);
   if (other->Width() >= w0 && other->Height() >= h0) {
     for (int y = 0; y < h0; ++y)
-      other->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(b.go + stride0 * y));
+      other->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(goBase + stride0 * y));
   } else {
     // A smaller other reads only part of a row, or nothing: what the row buffer held before
     // (main's last row, then other's previous row) stays, as with one shared row buffer.
-    std::memcpy(static_cast<void*>(b.row), b.gm + stride0 * (h0 - 1), sizeof(BMM_Color_64) * w0);
+    std::memcpy(static_cast<void*>(row), gmBase + stride0 * (h0 - 1), sizeof(BMM_Color_64) * w0);
     for (int y = 0; y < h0; ++y) {
-      other->GetPixels(0, y, w0, b.row);
-      std::memcpy(b.go + stride0 * y, b.row, sizeof(BMM_Color_64) * w0);
+      other->GetPixels(0, y, w0, row);
+      std::memcpy(goBase + stride0 * y, row, sizeof(BMM_Color_64) * w0);
     }
   }
 
@@ -109,20 +149,20 @@ int Blend(Bitmap* main, Bitmap* other) {
   // version: their failures are reported with the message of the operation whose temporaries
   // they stand in for (the filter's, the addition's).
   const std::size_t scratchBytes = FusedScratch::Bytes(w0);
-  b.scratch = static_cast<unsigned char*>(SplineAllocate(scratchBytes * workers));
-  if (b.scratch == nullptr) return MemoryError("Unable to create temporary bitmap for filtering.\n");
+  auto* scratchBase = b.Get<unsigned char>(&Buffers::scratch, scratchBytes * workers, false);
+  if (scratchBase == nullptr) return MemoryError("Unable to create temporary bitmap for filtering.\n");
   std::vector<FusedScratch> scratch;
-  for (int i = 0; i < workers; ++i) scratch.emplace_back(b.scratch + scratchBytes * i, w0);
+  for (int i = 0; i < workers; ++i) scratch.emplace_back(scratchBase + scratchBytes * i, w0);
 
   std::int32_t* collapsed[kMaxLevels] = {};
   if (top >= 1) {
     const std::size_t odd = pixels(1), even = top >= 2 ? pixels(2) : 0;
-    b.collapsed = static_cast<std::int32_t*>(SplineAllocate(sizeof(std::int32_t) * 4 * (odd + even)));
-    if (b.collapsed == nullptr) return MemoryError("Unable to create temporary bitmap for addition.\n");
-    for (int k = 1; k <= top; ++k) collapsed[k] = b.collapsed + (k % 2 == 1 ? 0 : 4 * odd);
+    auto* base = b.Get<std::int32_t>(&Buffers::collapsed, sizeof(std::int32_t) * 4 * (odd + even), true);
+    if (base == nullptr) return MemoryError("Unable to create temporary bitmap for addition.\n");
+    for (int k = 1; k <= top; ++k) collapsed[k] = base + (k % 2 == 1 ? 0 : 4 * odd);
   }
-  auto gm = [&](int k) { return b.gm + 4 * start[k]; };
-  auto go = [&](int k) { return b.go + 4 * start[k]; };
+  auto gm = [&](int k) { return gmBase + 4 * start[k]; };
+  auto go = [&](int k) { return goBase + 4 * start[k]; };
   auto minRows = [](int width) { return 1 + 16384 / width; };
 
   // Gaussian pyramids: one band of rows runs over main's next level, then other's.
@@ -146,11 +186,27 @@ int Blend(Bitmap* main, Bitmap* other) {
   }
 
   // Write back (main's level 0 now holds the limited result with alpha 0xffff).
-  for (int y = 0; y < h0; ++y) main->PutPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(b.gm + stride0 * y));
+  for (int y = 0; y < h0; ++y) main->PutPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(gmBase + stride0 * y));
   return 1;
 }
 
 }  // namespace
+
+SplineBufferScope::SplineBufferScope() {
+  if (kept == nullptr) {
+    // Made here, not in the blend, so that a failure cannot come between a blend's buffers.
+    buffers_ = new (std::nothrow) Buffers;
+    kept = static_cast<Buffers*>(buffers_);
+  }
+}
+
+SplineBufferScope::~SplineBufferScope() {
+  if (buffers_ == nullptr) return;
+  auto* buffers = static_cast<Buffers*>(buffers_);
+  buffers->ReleaseAll();
+  kept = nullptr;
+  delete buffers;
+}
 
 int SplineBlend(Bitmap* main, Bitmap* other) {
   // The small bookkeeping allocations (per-worker scratch records, the work handed to the row

@@ -204,6 +204,90 @@ INSTANTIATE_TEST_SUITE_P(BothImplementations, Blend,
                          ::testing::Values(Implementation{"fast", SplineBlend}, Implementation{"plain", PlainSplineBlend}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// Inside a buffer scope the merges of one bake share their working buffers: the results are
+// those of separate blends, whatever the order of sizes (a smaller blend reuses a larger one's
+// buffers, a larger one replaces them), and a repeated size allocates nothing more.
+TEST(SplineBufferScope, ReusedBuffersGiveTheSameResults) {
+  struct Step {
+    int w, h;
+  };
+  const Step steps[] = {{64, 48}, {64, 48}, {32, 16}, {96, 64}, {7, 5}, {96, 64}};
+  std::vector<std::vector<BMM_Color_64>> separate;
+  for (const Step& s : steps) {
+    auto main = RandomBitmap(s.w, s.h, s.w + 1), other = RandomBitmap(s.w, s.h, s.h + 2);
+    spline_test::RandomMask(*other, 3);
+    ASSERT_EQ(SplineBlend(main.get(), other.get()), 1);
+    separate.push_back(Pixels(*main));
+  }
+  SplineBufferScope scope;
+  const std::size_t heldBefore = SplineBytesInUse();
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    auto main = RandomBitmap(s.w, s.h, s.w + 1), other = RandomBitmap(s.w, s.h, s.h + 2);
+    spline_test::RandomMask(*other, 3);
+    const long before = SplineAllocationCount();
+    ASSERT_EQ(SplineBlend(main.get(), other.get()), 1) << "step " << i;
+    EXPECT_TRUE(Pixels(*main) == separate[i]) << "step " << i;
+    if (i != 0 && i != 3) {
+      EXPECT_EQ(SplineAllocationCount(), before) << "step " << i;
+    }
+  }
+  EXPECT_GT(SplineBytesInUse(), heldBefore);  // kept for the next merge
+  {
+    SplineBufferScope inner;  // nested: the outer scope keeps holding the buffers
+  }
+  EXPECT_GT(SplineBytesInUse(), heldBefore);
+}
+
+TEST(SplineBufferScope, EndingTheScopeReleasesTheBuffers) {
+  const std::size_t before = SplineBytesInUse();
+  {
+    SplineBufferScope scope;
+    auto main = RandomBitmap(64, 64, 1), other = RandomBitmap(64, 64, 2);
+    ASSERT_EQ(SplineBlend(main.get(), other.get()), 1);
+    ASSERT_EQ(SplineBlend(main.get(), other.get()), 1);
+  }
+  EXPECT_EQ(SplineBytesInUse(), before);
+}
+
+// A failure inside a scope, on a fresh or a larger blend, is reported as without one, leaves
+// main unchanged and drops the kept buffers; the next blend starts afresh and succeeds.
+TEST(SplineBufferScope, FailuresBehaveAsWithoutTheScope) {
+  auto other = RandomBitmap(16, 8, 2), bigOther = RandomBitmap(32, 16, 4);
+  auto probe = RandomBitmap(16, 8, 1);
+  auto expected = RandomBitmap(16, 8, 1);
+  ASSERT_EQ(SplineBlend(expected.get(), other.get()), 1);
+  const long start = SplineAllocationCount();
+  ASSERT_EQ(SplineBlend(probe.get(), other.get()), 1);
+  const long allocations = SplineAllocationCount() - start;
+  for (bool afterSmaller : {false, true}) {
+    for (int failing = 1; failing <= allocations; ++failing) {
+      const std::size_t held = SplineBytesInUse();
+      SplineBufferScope scope;
+      auto small = RandomBitmap(8, 4, 7), smallOther = RandomBitmap(8, 4, 8);
+      if (afterSmaller) {
+        ASSERT_EQ(SplineBlend(small.get(), smallOther.get()), 1);
+      }
+      standalone::ResetHostState();
+      auto main = RandomBitmap(16, 8, 1);
+      const auto original = Pixels(*main);
+      FailSplineAllocation(failing);
+      const int result = SplineBlend(main.get(), other.get());
+      FailSplineAllocation(0);
+      if (afterSmaller && result == 1) continue;  // that allocation was a reused buffer's
+      EXPECT_EQ(result, 0) << "allocation " << failing;
+      EXPECT_EQ(Pixels(*main), original) << "allocation " << failing;
+      ASSERT_EQ(standalone::Host().messageBoxes.size(), 1u) << "allocation " << failing;
+      EXPECT_EQ(standalone::Host().messageBoxes[0].caption, "Memory Error!");
+      EXPECT_EQ(SplineBytesInUse(), held) << "allocation " << failing;
+      ASSERT_EQ(SplineBlend(main.get(), other.get()), 1);
+      EXPECT_EQ(Pixels(*main), Pixels(*expected));
+      auto big = RandomBitmap(32, 16, 3);
+      ASSERT_EQ(SplineBlend(big.get(), bigOther.get()), 1);
+    }
+  }
+}
+
 // The literal version fails first in the reduction of level 0 (its filter's extended copy).
 TEST(PlainSplineBlend, FourthAllocationIsTheFirstFilter) {
   standalone::ResetHostState();

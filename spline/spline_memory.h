@@ -8,6 +8,12 @@
 // Zero-filled storage of `bytes` bytes, or null when it cannot be had (or the test hook says
 // so). Release with SplineRelease. Call only on the caller's thread, never from a worker.
 void* SplineAllocate(std::size_t bytes);
+
+// Storage for a large working image: aligned to 2 MiB and advised for transparent huge pages
+// (far fewer page faults and TLB misses over a pass), its content left undefined. Counted,
+// hooked and released like SplineAllocate's.
+void* SplineAllocateLarge(std::size_t bytes);
+
 void SplineRelease(void* block);  // null is allowed
 
 // Test hook: the nth allocation from now (1 = the very next one) answers null, once;
@@ -17,3 +23,9 @@ void FailSplineAllocation(int nth);
 // Allocations made since the program started, successful or not (for tests that walk every
 // failure point of an operation).
 long SplineAllocationCount();
+
+// Bytes held in spline allocations now, and the most held at once since the last reset
+// (for the memory figures of the benchmarks).
+std::size_t SplineBytesInUse();
+std::size_t SplinePeakBytes();
+void ResetSplinePeakBytes();
