@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sys/resource.h>
 #include <memory>
 
 #include "spline/reference_spline.h"
@@ -54,6 +55,12 @@ struct Pair {
   }
 };
 
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 Pair& Images(int n) {
   static std::map<int, std::unique_ptr<Pair>> cache;
   auto& slot = cache[n];
@@ -68,12 +75,16 @@ void Spline(benchmark::State& state) {
   Owned work(standalone::MemoryBitmap::Create(n, n));
   const std::size_t bytes = sizeof(BMM_Color_64) * static_cast<std::size_t>(n) * n;
   ResetSplinePeakBytes();
+  long faults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(static_cast<void*>(work->pixels()), images.main->pixels(), bytes);
     state.ResumeTiming();
+    const long before = MinorFaults();
     if (Blend(work.get(), images.other.get()) != 1) state.SkipWithError("blend failed");
+    faults += MinorFaults() - before;
   }
+  state.counters["page_faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations() * n * n);
   state.counters["peak_bytes_per_pixel"] = static_cast<double>(SplinePeakBytes()) / (static_cast<double>(n) * n);
 }
@@ -86,14 +97,20 @@ void BM_SplineBake3(benchmark::State& state) {
   Owned work(standalone::MemoryBitmap::Create(n, n));
   const std::size_t bytes = sizeof(BMM_Color_64) * static_cast<std::size_t>(n) * n;
   ResetSplinePeakBytes();
+  long faults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(static_cast<void*>(work->pixels()), images.main->pixels(), bytes);
     state.ResumeTiming();
-    SplineBufferScope scope;
-    for (int merge = 0; merge < 3; ++merge)
-      if (SplineBlend(work.get(), images.other.get()) != 1) state.SkipWithError("blend failed");
+    const long before = MinorFaults();
+    {
+      SplineBufferScope scope;
+      for (int merge = 0; merge < 3; ++merge)
+        if (SplineBlend(work.get(), images.other.get()) != 1) state.SkipWithError("blend failed");
+    }
+    faults += MinorFaults() - before;
   }
+  state.counters["page_faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations() * 3 * n * n);
   state.counters["peak_bytes_per_pixel"] = static_cast<double>(SplinePeakBytes()) / (static_cast<double>(n) * n);
 }

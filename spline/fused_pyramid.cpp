@@ -16,6 +16,11 @@
 #include <cstring>
 #include <initializer_list>
 
+// The vector helpers below are always inlined into their clones, so no vector crosses a call.
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace {
 
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
@@ -36,6 +41,38 @@ MAPLOOM_INLINE std::int32_t Normalize(std::int32_t s) {
   s = s < 0 ? 0 : s;
   s = s > kMaxSum ? kMaxSum : s;
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(s) / 273u);
+}
+
+// Eight int32 lanes: two RGBA pixels. GCC's vector extensions compile to AVX2 in the avx2
+// clone and to SSE pairs in the default one, with the same integer results.
+typedef std::int32_t V8 __attribute__((vector_size(32)));
+typedef std::uint16_t V8u16 __attribute__((vector_size(16)));
+typedef double V4d __attribute__((vector_size(32)));
+typedef std::int32_t V4 __attribute__((vector_size(16)));
+typedef std::int64_t V4i64 __attribute__((vector_size(32)));
+
+MAPLOOM_INLINE V8 Load8(const std::int32_t* p) {
+  V8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+MAPLOOM_INLINE V8 Load8(const std::uint16_t* p) {
+  V8u16 v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_convertvector(v, V8);
+}
+MAPLOOM_INLINE void Store8(std::int32_t* p, V8 v) { std::memcpy(p, &v, sizeof v); }
+MAPLOOM_INLINE void Store8(std::uint16_t* p, V8 v) {
+  const V8u16 n = __builtin_convertvector(v, V8u16);
+  std::memcpy(p, &n, sizeof n);
+}
+
+MAPLOOM_INLINE V8 Normalize8(V8 s) {
+  const V8 zero = {}, top = zero + kMaxSum;
+  s = s < zero ? zero : s;
+  s = s > top ? top : s;
+  typedef std::uint32_t V8u __attribute__((vector_size(32)));
+  return reinterpret_cast<V8>(reinterpret_cast<V8u>(s) / 273u);
 }
 
 // Channel ch of column c (-2 ... n + 1) of a line of n pixels, extended by point reflection;
@@ -144,18 +181,35 @@ MAPLOOM_INLINE void ExpandRowFrom(const T* const rows[5], int w, std::int32_t* _
   const T* __restrict d = rows[3];
   const T* __restrict e = rows[4];
   const int count = 4 * w;
-  for (int k = 0; k < count; ++k) {
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const V8 v0 = Load8(a + k) + Load8(e + k), v1 = Load8(b + k) + Load8(d + k), vc = Load8(c + k);
+    Store8(qa + k, v0 + 4 * v1 + 7 * vc);
+    Store8(qb + k, 4 * v0 + 16 * v1 + 26 * vc);
+    Store8(qc + k, 7 * v0 + 26 * v1 + 41 * vc);
+  }
+  for (; k < count; ++k) {
     const std::int32_t v0 = a[k] + e[k], v1 = b[k] + d[k], vc = c[k];
     qa[k] = v0 + 4 * v1 + 7 * vc;
     qb[k] = 4 * v0 + 16 * v1 + 26 * vc;
     qc[k] = 7 * v0 + 26 * v1 + 41 * vc;
   }
-  for (int i = 1; i <= w - 2; ++i)
+  // Two small pixels i, i + 1 at a time: their even and odd outputs, interleaved.
+  int n = 1;
+  for (; n + 1 <= w - 2; n += 2) {
+    const int c4 = 4 * n;
+    const V8 left = Load8(qb + c4 - 4), mid = Load8(qb + c4), right = Load8(qb + c4 + 4);
+    const V8 outer = Load8(qa + c4 - 4) + Load8(qa + c4 + 4) + Load8(qc + c4);
+    const V8 even = Normalize8(outer + left + mid), odd = Normalize8(outer + mid + right);
+    Store8(out + 8 * n, __builtin_shufflevector(even, odd, 0, 1, 2, 3, 8, 9, 10, 11));
+    Store8(out + 8 * n + 8, __builtin_shufflevector(even, odd, 4, 5, 6, 7, 12, 13, 14, 15));
+  }
+  for (; n <= w - 2; ++n)
     for (int ch = 0; ch < 4; ++ch) {
-      const int k = 4 * i + ch;
-      const std::int32_t outer = qa[k - 4] + qa[k + 4] + qc[k];
-      out[8 * i + ch] = Normalize(outer + qb[k - 4] + qb[k]);
-      out[8 * i + 4 + ch] = Normalize(outer + qb[k] + qb[k + 4]);
+      const int q = 4 * n + ch;
+      const std::int32_t outer = qa[q - 4] + qa[q + 4] + qc[q];
+      out[8 * n + ch] = Normalize(outer + qb[q - 4] + qb[q]);
+      out[8 * n + 4 + ch] = Normalize(outer + qb[q] + qb[q + 4]);
     }
   // Columns whose window reaches the border: 0, 1, 2w - 2, 2w - 1.
   auto at = [&](const std::int32_t* q, int i, int ch) {
@@ -204,6 +258,25 @@ MAPLOOM_INLINE void ExpandRow(const T* image, int w, int h, int y, std::int32_t*
 MAPLOOM_INLINE std::int32_t Blend(std::int32_t lo, std::int32_t lm, std::int32_t t) {
   const double s = static_cast<double>(lo) * t + static_cast<double>(lm) * (0xffff - t);
   return static_cast<std::int32_t>((s + (s < 0 ? -0.5 : 0.5)) * (1.0 / 65535.0));
+}
+
+// Blend of two pixels: t is each pixel's alpha in o; the alpha lanes of the result are junk.
+MAPLOOM_INLINE V8 Blend8(V8 o, V8 m, V8 xo, V8 xm) {
+  const V8 lo = o - xo, lm = m - xm;
+  const V8 t = __builtin_shufflevector(o, o, 3, 3, 3, 3, 7, 7, 7, 7);
+  const V8 u = 0xffff - t;
+  auto quotient = [](V4 lo4, V4 t4, V4 lm4, V4 u4) {
+    const V4d s = __builtin_convertvector(lo4, V4d) * __builtin_convertvector(t4, V4d) +
+                  __builtin_convertvector(lm4, V4d) * __builtin_convertvector(u4, V4d);
+    const V4i64 sign = reinterpret_cast<V4i64>(s) & (V4i64{} + INT64_MIN);
+    const V4d round = reinterpret_cast<V4d>(sign | reinterpret_cast<V4i64>(V4d{} + 0.5));
+    return __builtin_convertvector((s + round) * (1.0 / 65535.0), V4);
+  };
+#define MAPLOOM_HALF(v, h) __builtin_shufflevector(v, v, 4 * h, 4 * h + 1, 4 * h + 2, 4 * h + 3)
+  const V4 low = quotient(MAPLOOM_HALF(lo, 0), MAPLOOM_HALF(t, 0), MAPLOOM_HALF(lm, 0), MAPLOOM_HALF(u, 0));
+  const V4 high = quotient(MAPLOOM_HALF(lo, 1), MAPLOOM_HALF(t, 1), MAPLOOM_HALF(lm, 1), MAPLOOM_HALF(u, 1));
+#undef MAPLOOM_HALF
+  return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
 }  // namespace
@@ -271,9 +344,16 @@ void CollapseRows(std::uint16_t* gm, const std::uint16_t* go, const std::uint16_
     }
     const std::uint16_t* __restrict m = gm + stride * y;
     const std::uint16_t* __restrict o = go + stride * y;
+    // Two pixels at a time, then the odd one out.
+    const int pairs = width / 2;
     if (outC != nullptr) {
       std::int32_t* __restrict out = outC + stride * y;
-      for (int p = 0; p < width; ++p) {
+      for (int p = 0; p < pairs; ++p) {
+        const std::size_t k = 8 * static_cast<std::size_t>(p);
+        const V8 v = Blend8(Load8(o + k), Load8(m + k), Load8(xo + k), Load8(xm + k)) + Load8(xc + k);
+        Store8(out + k, v & V8{-1, -1, -1, 0, -1, -1, -1, 0});
+      }
+      for (int p = 2 * pairs; p < width; ++p) {
         const std::int32_t t = o[4 * p + 3];
         for (int ch = 0; ch < 3; ++ch) {
           const int k = 4 * p + ch;
@@ -283,7 +363,15 @@ void CollapseRows(std::uint16_t* gm, const std::uint16_t* go, const std::uint16_
       }
     } else {
       std::uint16_t* __restrict out = s.finished;
-      for (int p = 0; p < width; ++p) {
+      for (int p = 0; p < pairs; ++p) {
+        const std::size_t k = 8 * static_cast<std::size_t>(p);
+        V8 v = Blend8(Load8(o + k), Load8(m + k), Load8(xo + k), Load8(xm + k)) + Load8(xc + k);
+        const V8 zero = {}, top = zero + 0xffff;
+        v = v < zero ? zero : v;
+        v = v > top ? top : v;
+        Store8(out + k, v | V8{0, 0, 0, 0xffff, 0, 0, 0, 0xffff});
+      }
+      for (int p = 2 * pairs; p < width; ++p) {
         const std::int32_t t = o[4 * p + 3];
         for (int ch = 0; ch < 3; ++ch) {
           const int k = 4 * p + ch;
