@@ -283,7 +283,7 @@ MAPLOOM_INLINE V8 Blend8(V8 o, V8 m, V8 xo, V8 xm) {
 
 std::size_t FusedScratch::Bytes(int width0) {
   const std::size_t row = (4 * (static_cast<std::size_t>(width0) + 2) * sizeof(std::int32_t) + 63) / 64 * 64;
-  return row * (3 + 5 + 3 + 1) + row / 2 + 64;
+  return row * (3 + 5 + 3 + 1) + 64;
 }
 
 FusedScratch::FusedScratch(void* storage, int width0) {
@@ -300,7 +300,6 @@ FusedScratch::FusedScratch(void* storage, int width0) {
   for (auto& r : expanded) r = next();
   zero = next();
   std::memset(zero, 0, row);
-  finished = reinterpret_cast<std::uint16_t*>(p);
 }
 
 MAPLOOM_CLONES
@@ -342,7 +341,7 @@ void CollapseRows(std::uint16_t* gm, const std::uint16_t* go, const std::uint16_
       xo = s.expanded[1];
       xc = s.expanded[2];
     }
-    const std::uint16_t* __restrict m = gm + stride * y;
+    const std::uint16_t* m = gm + stride * y;  // at level 0 also the output row
     const std::uint16_t* __restrict o = go + stride * y;
     // Two pixels at a time, then the odd one out.
     const int pairs = width / 2;
@@ -362,7 +361,8 @@ void CollapseRows(std::uint16_t* gm, const std::uint16_t* go, const std::uint16_
         out[4 * p + 3] = 0;
       }
     } else {
-      std::uint16_t* __restrict out = s.finished;
+      // Each pixel is read before it is overwritten, at the same place.
+      std::uint16_t* out = gm + stride * y;
       for (int p = 0; p < pairs; ++p) {
         const std::size_t k = 8 * static_cast<std::size_t>(p);
         V8 v = Blend8(Load8(o + k), Load8(m + k), Load8(xo + k), Load8(xm + k)) + Load8(xc + k);
@@ -381,7 +381,6 @@ void CollapseRows(std::uint16_t* gm, const std::uint16_t* go, const std::uint16_
         }
         out[4 * p + 3] = 0xffff;
       }
-      std::memcpy(gm + stride * y, out, stride * sizeof(std::uint16_t));
     }
   }
 }

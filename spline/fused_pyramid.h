@@ -19,7 +19,6 @@ struct FusedScratch {
   std::int32_t* rows[5];      // border rows made explicit
   std::int32_t* expanded[3];  // expanded rows of the level above
   std::int32_t* zero;         // a row of zeros
-  std::uint16_t* finished;      // one finished output row
 };
 
 // Rows [first, last) of ReduceImage(src) into dst: src is width x height (both even, at least

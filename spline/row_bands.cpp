@@ -2,8 +2,10 @@
 #include "spline/row_bands.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -48,4 +50,85 @@ void RunBands(int rows, int workers, int minRows, const std::function<void(int, 
   work(first(0), first(1), 0);
   for (int band : leftOver) work(first(band), first(band + 1), 0);
   for (auto& thread : threads) thread.join();
+}
+
+struct BandWorkers::State {
+  std::mutex mutex;
+  std::condition_variable wake, finished;
+  std::vector<std::thread> threads;
+  long generation = 0;
+  bool stop = false;
+  const std::function<void(int, int, int)>* work = nullptr;
+  int rows = 0, bands = 0, pending = 0;
+
+  int First(int band) const { return static_cast<int>(static_cast<long long>(rows) * band / bands); }
+
+  void Serve(int index) {
+    long seen = 0;
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mutex);
+      wake.wait(lock, [&] { return stop || generation != seen; });
+      if (stop) return;
+      seen = generation;
+      const bool mine = index < bands;
+      lock.unlock();
+      if (mine) (*work)(First(index), First(index + 1), index);
+      lock.lock();
+      if (--pending == 0) finished.notify_one();
+    }
+  }
+};
+
+BandWorkers::BandWorkers(int workers) : workers_(std::max(workers, 1)) {
+  if (workers_ == 1) return;
+  try {
+    state_ = new State;
+    state_->threads.reserve(static_cast<std::size_t>(workers_ - 1));
+  } catch (...) {
+    delete state_;
+    state_ = nullptr;
+    return;
+  }
+  for (int index = 1; index < workers_; ++index) {
+    try {
+      state_->threads.emplace_back([state = state_, index] { state->Serve(index); });
+    } catch (...) {
+      break;  // the bands of the missing threads fall to the caller's thread
+    }
+  }
+}
+
+BandWorkers::~BandWorkers() {
+  if (state_ == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->stop = true;
+  }
+  state_->wake.notify_all();
+  for (auto& thread : state_->threads) thread.join();
+  delete state_;
+}
+
+void BandWorkers::Run(int rows, int minRows, const std::function<void(int, int, int)>& work) {
+  if (rows <= 0) return;
+  const int bands = std::clamp(rows / std::max(minRows, 1), 1, workers_);
+  const int started = state_ == nullptr ? 0 : static_cast<int>(state_->threads.size());
+  if (bands == 1 || started == 0) {
+    work(0, rows, 0);
+    return;
+  }
+  State& s = *state_;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.work = &work;
+    s.rows = rows;
+    s.bands = bands;
+    s.pending = started;
+    ++s.generation;
+  }
+  s.wake.notify_all();
+  work(s.First(0), s.First(1), 0);
+  for (int band = started + 1; band < bands; ++band) work(s.First(band), s.First(band + 1), 0);
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.finished.wait(lock, [&] { return s.pending == 0; });
 }

@@ -16,3 +16,23 @@ int SplineThreadCount();
 // started leaves its band to the caller's thread. Only building the std::function for `work`
 // can throw (before any thread starts); RunBands itself lets no exception out.
 void RunBands(int rows, int workers, int minRows, const std::function<void(int, int, int)>& work);
+
+// Worker threads kept for many operations (the steps of one blend, the blends of one bake),
+// so that each step does not start threads of its own. Run shares rows out as RunBands does.
+// Threads that cannot be started are done without: their bands fall to the caller's thread.
+// Never throws.
+class BandWorkers {
+ public:
+  explicit BandWorkers(int workers);
+  ~BandWorkers();  // stops and joins the threads
+  BandWorkers(const BandWorkers&) = delete;
+  BandWorkers& operator=(const BandWorkers&) = delete;
+
+  int Workers() const { return workers_; }  // as asked, the caller's thread included
+  void Run(int rows, int minRows, const std::function<void(int, int, int)>& work);
+
+ private:
+  struct State;
+  int workers_;
+  State* state_ = nullptr;  // null: no thread could be started
+};

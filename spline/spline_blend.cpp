@@ -35,11 +35,14 @@ struct Buffers {
     std::size_t bytes = 0;
   };
   Block row, gm, go, collapsed, scratch;
+  BandWorkers* workers = nullptr;
   void ReleaseAll() {
     for (Block* block : {&row, &gm, &go, &collapsed, &scratch}) {
       SplineRelease(block->data);
       *block = {};
     }
+    delete workers;
+    workers = nullptr;
   }
 };
 
@@ -72,9 +75,20 @@ class CallBuffers {
     return static_cast<T*>(block.data);
   }
 
+  // Worker threads for `count` workers, started once per call or once per scope. Never throws:
+  // without memory for them, the caller's thread does all the work.
+  BandWorkers& Workers(int count) {
+    if (b_.workers == nullptr || b_.workers->Workers() != count) {
+      delete b_.workers;
+      b_.workers = new (std::nothrow) BandWorkers(count);
+    }
+    return b_.workers != nullptr ? *b_.workers : single_;
+  }
+
  private:
   Buffers own_;
   Buffers& b_;
+  BandWorkers single_{1};
   bool failed_ = false;
 };
 
@@ -107,17 +121,21 @@ int Blend(Bitmap* main, Bitmap* other) {
   auto pixels = [&](int k) { return start[k + 1] - start[k]; };
 
   const int workers = SplineThreadCount();
-  // Fresh pages are faulted in on first touch; touching them on all workers before the
-  // caller's thread copies the bitmaps in keeps that cost off the single-threaded part.
-  auto touch = [&](std::uint16_t* image, bool fresh) {
+  CallBuffers b;
+  BandWorkers& pool = b.Workers(workers);
+  // Fresh pages are faulted in (and cleared by the system) on first touch; touching each
+  // page on all workers before the caller's thread copies the bitmaps in keeps that cost off
+  // the single-threaded part. Reused buffers are already in place.
+  auto touch = [&](std::uint16_t* image, std::size_t bytes, bool fresh) {
     if (!fresh) return;
-    RunBands(h0, workers, 1 + 16384 / w0, [&](int first, int last, int) {
-      std::memset(image + 4 * static_cast<std::size_t>(w0) * first, 0,
-                  sizeof(std::uint16_t) * 4 * static_cast<std::size_t>(w0) * (last - first));
+    constexpr std::size_t kPage = 4096;
+    auto* base = reinterpret_cast<unsigned char*>(image);
+    const int pages = static_cast<int>((bytes + kPage - 1) / kPage);
+    pool.Run(pages, 256, [&](int first, int last, int) {
+      for (int page = first; page < last; ++page) base[kPage * page] = 0;
     });
   };
 
-  CallBuffers b;
   auto* row = b.Get<BMM_Color_64>(&Buffers::row, sizeof(BMM_Color_64) * w0, false);
   if (row == nullptr) return MemoryError("Unable to create temporary bitmap line for Gaussian filter.\n");
 
@@ -127,11 +145,11 @@ int Blend(Bitmap* main, Bitmap* other) {
   bool fresh = false;
   auto* gmBase = b.Get<std::uint16_t>(&Buffers::gm, pyramidBytes, true, &fresh);
   if (gmBase == nullptr) return MemoryError("Unable to create temporary bitmap for Gaussian filter.\n");
-  touch(gmBase, fresh);
+  touch(gmBase, pyramidBytes, fresh);
   for (int y = 0; y < h0; ++y) main->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(gmBase + stride0 * y));
   auto* goBase = b.Get<std::uint16_t>(&Buffers::go, pyramidBytes, true, &fresh);
   if (goBase == nullptr) return MemoryError("Unable to create temporary bitmap for temporary buffer.\n");
-  touch(goBase, fresh);
+  touch(goBase, pyramidBytes, fresh);
   if (other->Width() >= w0 && other->Height() >= h0) {
     for (int y = 0; y < h0; ++y)
       other->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(goBase + stride0 * y));
@@ -168,7 +186,7 @@ int Blend(Bitmap* main, Bitmap* other) {
   // Gaussian pyramids: one band of rows runs over main's next level, then other's.
   for (int k = 0; k < top; ++k) {
     const int rows = h[k + 1];
-    RunBands(2 * rows, workers, minRows(w[k]), [&](int first, int last, int worker) {
+    pool.Run(2 * rows, minRows(w[k]), [&](int first, int last, int worker) {
       if (first < rows) ReduceRows(gm(k), w[k], h[k], gm(k + 1), first, last < rows ? last : rows, scratch[worker]);
       if (last > rows)
         ReduceRows(go(k), w[k], h[k], go(k + 1), (first > rows ? first : rows) - rows, last - rows, scratch[worker]);
@@ -178,7 +196,7 @@ int Blend(Bitmap* main, Bitmap* other) {
   // The top level blends the Gaussian images themselves; then collapse down to level 0.
   for (int k = top; k >= 0; --k) {
     const bool isTop = k == top;
-    RunBands(h[k], workers, minRows(w[k]), [&](int first, int last, int worker) {
+    pool.Run(h[k], minRows(w[k]), [&](int first, int last, int worker) {
       CollapseRows(gm(k), go(k), isTop ? nullptr : gm(k + 1), isTop ? nullptr : go(k + 1),
                    isTop ? nullptr : collapsed[k + 1], w[k], h[k], k == 0 ? nullptr : collapsed[k], first, last,
                    scratch[worker]);
