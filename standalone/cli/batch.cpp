@@ -1,21 +1,49 @@
 // maploom render on several scene files: one maploom process per file, so that a crash,
 // a plug-in error or an exhausted memory in one file cannot touch the others. Each child
 // gets the whole command line plus --batch-index K and renders scene K only.
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
 #include "standalone/cli/commands.h"
+#include "standalone/cli/interrupts.h"
 
 extern char** environ;
 
 namespace standalone {
 namespace {
+
+// The running children, for an interrupt of the batch: they end with it (each removes its own
+// temporaries on the way out). Async-signal-safe: a fixed table of atomics.
+constexpr std::size_t kMaxChildren = 256;
+std::array<std::atomic<pid_t>, kMaxChildren> children{};
+
+void EndChildren() {
+  for (auto& child : children)
+    if (const pid_t pid = child.load(); pid > 0) kill(pid, SIGTERM);
+}
+
+void Track(pid_t pid) {
+  for (auto& child : children) {
+    pid_t empty = 0;
+    if (child.compare_exchange_strong(empty, pid)) return;
+  }
+}
+
+void Untrack(pid_t pid) {
+  for (auto& child : children) {
+    pid_t expected = pid;
+    if (child.compare_exchange_strong(expected, 0)) return;
+  }
+}
 
 // The child's arguments: the parent's, with --batch-index K before a "--" that ends the
 // options, else at the end.
@@ -50,6 +78,9 @@ pid_t Spawn(const std::vector<std::string>& args, std::string* error) {
 }  // namespace
 
 int RunBatch(const RenderOptions& options, const std::vector<std::string>& args) {
+  InstallInterruptHandlers();
+  static const bool cleanupAdded = AddInterruptCleanup(EndChildren);
+  (void)cleanupAdded;
   const std::size_t count = options.scenePaths.size();
   const std::size_t parallel = static_cast<std::size_t>(options.jobs < 1 ? 1 : options.jobs);
   std::vector<int> status(count, kExitFailed);
@@ -67,6 +98,7 @@ int RunBatch(const RenderOptions& options, const std::vector<std::string>& args)
                      error.c_str());
         status[next] = kExitFailed;
       } else {
+        Track(pid);
         running[pid] = next;
         started[pid] = std::chrono::steady_clock::now();
       }
@@ -78,6 +110,7 @@ int RunBatch(const RenderOptions& options, const std::vector<std::string>& args)
     if (pid < 0) break;  // no children left that we know of
     auto it = running.find(pid);
     if (it == running.end()) continue;
+    Untrack(pid);
     if (WIFEXITED(wstatus)) {
       status[it->second] = WEXITSTATUS(wstatus);
     } else {

@@ -2,6 +2,7 @@
 // what it writes (image size, 16-bit depth, alpha, pixels on known UV edges), its exit
 // status and its one-line reasons.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -849,6 +851,36 @@ TEST_F(CommandLine, RealModelsSayWhatTheImageHides) {
     EXPECT_EQ(run.status, 3) << c.file << ": " << run.err;
     EXPECT_FALSE(fs::exists(out)) << c.file;
   }
+}
+
+// A batch ended by SIGTERM ends its renders with it: no image appears afterwards, no
+// temporary stays, and the batch exits with the shell's code for the signal.
+TEST_F(CommandLine, AnInterruptedBatchEndsItsRenders) {
+  const std::string a = Write("a.obj", kQuadObj), b = Write("b.obj", kQuadObj);
+  fs::create_directories(dir / "out");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int devnull = open("/dev/null", O_RDWR);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(devnull, fd);
+    std::vector<std::string> args{MAPLOOM_BINARY, "render", a, b, "-o", (dir / "out" / "{stem}.png").string(),
+                                  "--width", "8000", "--height", "8000", "-j", "2", "-q"};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  bool sent = false;
+  for (int i = 0; i < 60000 && !sent; ++i) {  // until a render begins writing
+    if (!fs::is_empty(dir / "out")) sent = kill(pid, SIGTERM) == 0;
+    else std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  ASSERT_TRUE(sent) << "the batch never began writing";
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // time for a render that was left running
+  EXPECT_TRUE(fs::is_empty(dir / "out")) << (*fs::directory_iterator(dir / "out")).path();
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST(UdimTiles, EachFaceGoesToTheTileOfItsCentroid) {
       ASSERT_EQ(tiles.size(), 1u) << c.u << ", " << c.v;
       EXPECT_EQ(tiles[0].udim, c.udim) << c.u << ", " << c.v;
       EXPECT_EQ(outside, 0);
-      const Point3 moved = tiles[0].mesh.mapVerts(1)[0];
+      const Point3 moved = standalone::TileMesh(mesh, 1, tiles[0]).mapVerts(1)[0];
       EXPECT_GE(moved.x, 0.0f);
       EXPECT_LT(moved.x, 1.0f);
       EXPECT_GE(moved.y, 0.0f);
@@ -184,15 +184,16 @@ TEST(UdimTiles, ATileKeepsItsFacesInOrderInEveryChannel) {
   ASSERT_EQ(tiles.size(), 2u);
   EXPECT_EQ(tiles[0].udim, 1001);
   EXPECT_EQ(tiles[1].udim, 1002);
-  ASSERT_EQ(tiles[0].mesh.getNumFaces(), 1);
-  ASSERT_EQ(tiles[1].mesh.getNumFaces(), 2);
-  EXPECT_EQ(tiles[0].mesh.faces()[0].getMatID(), 11);
-  EXPECT_EQ(tiles[1].mesh.faces()[0].getMatID(), 10);
-  EXPECT_EQ(tiles[1].mesh.faces()[1].getMatID(), 12);
-  EXPECT_EQ(tiles[1].mesh.mapFaces(3)[1].t[0], 2u);
-  EXPECT_EQ(tiles[1].mesh.mapFaces(1)[1].t[0], 2u);
-  EXPECT_NEAR(tiles[1].mesh.mapVerts(1)[0].x, 0.2f, 1e-6f);
-  EXPECT_NEAR(tiles[0].mesh.mapVerts(1)[3].x, 0.2f, 1e-6f);
+  const Mesh first = standalone::TileMesh(mesh, 1, tiles[0]), second = standalone::TileMesh(mesh, 1, tiles[1]);
+  ASSERT_EQ(first.getNumFaces(), 1);
+  ASSERT_EQ(second.getNumFaces(), 2);
+  EXPECT_EQ(first.faces()[0].getMatID(), 11);
+  EXPECT_EQ(second.faces()[0].getMatID(), 10);
+  EXPECT_EQ(second.faces()[1].getMatID(), 12);
+  EXPECT_EQ(second.mapFaces(3)[1].t[0], 2u);
+  EXPECT_EQ(second.mapFaces(1)[1].t[0], 2u);
+  EXPECT_NEAR(second.mapVerts(1)[0].x, 0.2f, 1e-6f);
+  EXPECT_NEAR(first.mapVerts(1)[3].x, 0.2f, 1e-6f);
   EXPECT_EQ(mesh.mapVerts(1)[0].x, 1.2f);  // the mesh itself is unchanged
 }
 

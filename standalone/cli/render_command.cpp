@@ -294,7 +294,7 @@ int RenderScene(const RenderOptions& requested) {
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     Job& job = jobs[i];
     current = &job;
-    if (!tiles.empty()) geom->mesh() = std::move(tiles[i].mesh);
+    if (!tiles.empty()) geom->mesh() = TileMesh(whole, options.channel.value_or(1), tiles[i]);
 
     // Pick Object, then the node: the plug-in's own filter decides whether it can be picked.
     progress.Begin("Drawing " + nodeName + (job.udim.empty() ? "" : ", tile " + job.udim));

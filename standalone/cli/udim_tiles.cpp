@@ -15,9 +15,8 @@ std::vector<UdimTile> SplitIntoUdimTiles(const Mesh& mesh, int channel, long lon
   const DWORD mapVertCount = static_cast<DWORD>(mesh.getNumMapVerts(channel));
   if (!mapFaces || !mapVerts) return tiles;
 
-  // The tile of each face, -1 for none.
+  // The tile of each face.
   const int faceCount = mesh.getNumFaces();
-  std::vector<int> tileOf(static_cast<std::size_t>(faceCount), -1);
   std::map<int, std::vector<int>> facesOf;  // udim -> faces, in tile order
   for (int f = 0; f < faceCount; ++f) {
     const TVFace& t = mapFaces[f];
@@ -36,29 +35,28 @@ std::vector<UdimTile> SplitIntoUdimTiles(const Mesh& mesh, int channel, long lon
     facesOf[udim].push_back(f);
   }
 
-  for (const auto& [udim, faces] : facesOf) {
-    UdimTile tile;
-    tile.udim = udim;
-    const float du = static_cast<float>((udim - 1001) % 10), dv = static_cast<float>((udim - 1001) / 10);
-    Mesh& m = tile.mesh;
-    m = mesh;
-    // Keep this tile's faces (in their order) in the faces and in every channel's map faces.
-    for (std::size_t k = 0; k < faces.size(); ++k) m.faces()[k] = mesh.faces()[faces[k]];
-    for (int ch = 0; ch < MAX_MESHMAPS; ++ch) {
-      const TVFace* from = mesh.mapFaces(ch);
-      TVFace* to = m.mapFaces(ch);
-      if (from && to)
-        for (std::size_t k = 0; k < faces.size(); ++k) to[k] = from[faces[k]];
-    }
-    m.setNumFaces(static_cast<int>(faces.size()));
-    Point3* verts = m.mapVerts(channel);
-    for (DWORD i = 0; i < mapVertCount; ++i) {
-      verts[i].x -= du;
-      verts[i].y -= dv;
-    }
-    tiles.push_back(std::move(tile));
-  }
+  for (auto& [udim, faces] : facesOf) tiles.push_back({udim, std::move(faces)});
   return tiles;
+}
+
+Mesh TileMesh(const Mesh& mesh, int channel, const UdimTile& tile) {
+  const float du = static_cast<float>((tile.udim - 1001) % 10), dv = static_cast<float>((tile.udim - 1001) / 10);
+  Mesh m = mesh;
+  const std::vector<int>& faces = tile.faces;
+  for (std::size_t k = 0; k < faces.size(); ++k) m.faces()[k] = mesh.faces()[faces[k]];
+  for (int ch = 0; ch < MAX_MESHMAPS; ++ch) {
+    const TVFace* from = mesh.mapFaces(ch);
+    TVFace* to = m.mapFaces(ch);
+    if (from && to)
+      for (std::size_t k = 0; k < faces.size(); ++k) to[k] = from[faces[k]];
+  }
+  m.setNumFaces(static_cast<int>(faces.size()));
+  Point3* verts = m.mapVerts(channel);
+  for (int i = 0; verts && i < m.getNumMapVerts(channel); ++i) {
+    verts[i].x -= du;
+    verts[i].y -= dv;
+  }
+  return m;
 }
 
 }  // namespace standalone

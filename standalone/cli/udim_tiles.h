@@ -10,9 +10,7 @@ namespace standalone {
 
 struct UdimTile {
   int udim = 1001;
-  // The mesh with only this tile's faces, the layout channel moved by (-u, -v) into the unit
-  // square. Vertices, selection and the other channels stay as they were.
-  Mesh mesh;
+  std::vector<int> faces;  // the faces whose centroid lies in the tile, in mesh order
 };
 
 // The occupied tiles of `channel` in tile order. Faces whose centroid lies in no tile (u
@@ -20,5 +18,10 @@ struct UdimTile {
 // channel lacks, are counted in *outside and left out of every tile. No tiles when the mesh
 // lacks the channel's map faces.
 std::vector<UdimTile> SplitIntoUdimTiles(const Mesh& mesh, int channel, long long* outside);
+
+// The mesh of one tile: only the tile's faces (in the faces and in every channel's map
+// faces), the layout channel moved by (-u, -v) into the unit square. Vertices, selection
+// and the other channels' map vertices stay as they were.
+Mesh TileMesh(const Mesh& mesh, int channel, const UdimTile& tile);
 
 }  // namespace standalone
