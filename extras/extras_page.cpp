@@ -111,7 +111,19 @@ void ExtrasPage::Init(HWND page, const ExtrasSettings& s) {
     CheckDlgButton(page, box, CheckState(box == FillBox(s.fill)));
 }
 
-void ExtrasPage::Destroy(ExtrasSettings& s) {
+void ExtrasPage::Destroy(HWND page, ExtrasSettings& s) {
+  // Every click stores its box at once; the boxes are read back as well, as the main page
+  // reads its own, so that the settings are what the page last showed.
+  if (page) {
+    s.bakeMirrored = TickValue(page, kBakeMirroredBox);
+    s.subMaterialsByMatId = TickValue(page, kSubMaterialsByMatIdBox);
+    s.transparentBackground = TickValue(page, kTransparentBackgroundBox);
+    s.antialias = TickValue(page, kAntialiasBox);
+    s.clipLines = TickValue(page, kClipLinesBox);
+    s.fill = ExtrasFill::Off;
+    for (int box : {kFillMaterialBox, kFillIslandBox, kFillCheckBox})
+      if (Ticked(page, box)) s.fill = FillOfBox(box);
+  }
   if (paddingSpinner) s.padding = paddingSpinner->GetIVal();
   if (fillOpacitySpinner) s.fillOpacity = fillOpacitySpinner->GetIVal();
   if (lineWidthSpinner) s.lineWidth = lineWidthSpinner->GetIVal();
@@ -132,7 +144,7 @@ INT_PTR ExtrasPanelProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
       u.extrasPage.Init(window, u.settings.extras);
       return TRUE;
     case WM_DESTROY:
-      u.extrasPage.Destroy(u.settings.extras);
+      u.extrasPage.Destroy(window, u.settings.extras);
       return TRUE;
     case WM_COMMAND:
       if (OnCommand(u, window, control)) redraw();

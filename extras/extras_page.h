@@ -34,8 +34,9 @@ class ExtrasPage {
 
   // WM_INITDIALOG: the controls from the stored settings, without notifications.
   void Init(HWND page, const ExtrasSettings& settings);
-  // WM_DESTROY: the spinners' values back into the settings, then every control released.
-  void Destroy(ExtrasSettings& settings);
+  // WM_DESTROY: the boxes' states and the spinners' values back into the settings, then
+  // every control released.
+  void Destroy(HWND page, ExtrasSettings& settings);
 
   // The check box of a fill mode, 0 for Off, and back.
   static int FillBox(ExtrasFill fill);
