@@ -7,6 +7,7 @@
 #include "extras/passes/stroke_batch.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <new>
 
@@ -45,12 +46,22 @@ void StrokeBatch::Draw(Bitmap* image, int threads) {
   if (strokes.empty() || width <= 0 || height <= 0) return;
   if (std::clamp(style_.width, 1, kMaxStrokeWidth) == 1 && !style_.antialias) return oneByOne();
 
-  // The bands each stroke's rows land in.
+  // The rows of every stroke, on threads; then the bands those rows land in.
   const int bands = (height + kBandRows - 1) / kBandRows;
   const std::size_t count = strokes.size();
-  auto bandsOf = [&](const Stroke& s, auto each) {
-    const extras::StrokeShape shape(s.x0, s.y0, s.x1, s.y1, style_, width, height);
-    const std::int64_t first = shape.rowFirst(), last = shape.rowLast();
+  auto firstRow = TryAllocate<std::int64_t>(count);
+  auto lastRow = TryAllocate<std::int64_t>(count);
+  if (!firstRow || !lastRow || count > static_cast<std::size_t>(INT_MAX)) return oneByOne();
+  extras::ParallelFor(static_cast<int>(count), threads, 4096, [&](int i0, int i1) {
+    for (int i = i0; i < i1; ++i) {
+      const Stroke& s = strokes[static_cast<std::size_t>(i)];
+      const extras::StrokeShape shape(s.x0, s.y0, s.x1, s.y1, style_, width, height);
+      firstRow[static_cast<std::size_t>(i)] = shape.rowFirst();
+      lastRow[static_cast<std::size_t>(i)] = shape.rowLast();
+    }
+  });
+  auto bandsOf = [&](std::size_t i, auto each) {
+    const std::int64_t first = firstRow[i], last = lastRow[i];
     if (first > last) return;
     if (!style_.wrap) {
       for (int b = static_cast<int>(first / kBandRows); b <= static_cast<int>(last / kBandRows); ++b) each(b);
@@ -60,8 +71,8 @@ void StrokeBatch::Draw(Bitmap* image, int threads) {
       for (int b = 0; b < bands; ++b) each(b);
       return;
     }
-    const int a = static_cast<int>(extras::FloorMod(first, height)),
-              z = static_cast<int>(extras::FloorMod(last, height));
+    const int a = static_cast<int>(extras::FloorMod(first, height));
+    const int z = static_cast<int>(extras::FloorMod(last, height));
     if (a <= z) {
       for (int b = a / kBandRows; b <= z / kBandRows; ++b) each(b);
     } else {  // across the bottom edge and in again at the top (or the other way round)
@@ -73,14 +84,15 @@ void StrokeBatch::Draw(Bitmap* image, int threads) {
   auto bandStart = TryAllocate<std::size_t>(static_cast<std::size_t>(bands) + 1);
   if (!bandStart) return oneByOne();
   std::fill_n(bandStart.get(), bands + 1, 0);
-  for (const Stroke& s : strokes) bandsOf(s, [&](int b) { ++bandStart[static_cast<std::size_t>(b) + 1]; });
+  for (std::size_t i = 0; i < count; ++i)
+    bandsOf(i, [&](int b) { ++bandStart[static_cast<std::size_t>(b) + 1]; });
   for (int b = 0; b < bands; ++b) bandStart[b + 1] += bandStart[b];
   auto bandStrokes = TryAllocate<std::uint32_t>(bandStart[bands]);
   auto bandFill = TryAllocate<std::size_t>(static_cast<std::size_t>(bands));
-  if (!bandStrokes || !bandFill || count > UINT32_MAX) return oneByOne();
+  if (!bandStrokes || !bandFill) return oneByOne();
   std::copy_n(bandStart.get(), bands, bandFill.get());
   for (std::size_t i = 0; i < count; ++i)
-    bandsOf(strokes[i], [&](int b) { bandStrokes[bandFill[b]++] = static_cast<std::uint32_t>(i); });
+    bandsOf(i, [&](int b) { bandStrokes[bandFill[b]++] = static_cast<std::uint32_t>(i); });
 
   // Groups of bands: read, composite band by band on threads, write back.
   const int groupBands = std::max(1, std::min(bands, extras::ThreadCount(threads) * 2));
@@ -106,7 +118,7 @@ void StrokeBatch::Draw(Bitmap* image, int threads) {
           const extras::StrokeShape shape(s.x0, s.y0, s.x1, s.y1, style_, width, height);
           // The stroke rows j that land in this band, in ascending order: in each copy of
           // the image's height that the stroke reaches, those of the band's rows.
-          const std::int64_t first = shape.rowFirst(), last = shape.rowLast();
+          const std::int64_t first = firstRow[bandStrokes[i]], last = lastRow[bandStrokes[i]];
           const std::int64_t copy0 = style_.wrap ? (first - extras::FloorMod(first, height)) / height : 0;
           const std::int64_t copy1 = style_.wrap ? (last - extras::FloorMod(last, height)) / height : 0;
           for (std::int64_t c = copy0; c <= copy1; ++c) {
