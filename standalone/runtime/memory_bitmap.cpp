@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
 #include "standalone/imageio/image_file.h"
+#include "standalone/imageio/parallel_deflate.h"
 #include "standalone/runtime/host_state.h"
 #include "standalone/runtime/window.h"
 
@@ -82,8 +85,30 @@ int MemoryBitmap::PutPixels(int x, int y, int count, const BMM_Color_64* pixels)
 }
 
 int MemoryBitmap::Fill(int r, int g, int b, int a) {
-  BMM_Color_64 c{static_cast<WORD>(r), static_cast<WORD>(g), static_cast<WORD>(b), static_cast<WORD>(a)};
-  std::fill_n(pixels_, static_cast<std::size_t>(width_) * height_, c);
+  const BMM_Color_64 c{static_cast<WORD>(r), static_cast<WORD>(g), static_cast<WORD>(b), static_cast<WORD>(a)};
+  const std::size_t count = static_cast<std::size_t>(width_) * height_;
+  // A large image is filled on several threads (joined here): the first fill of a fresh
+  // image also takes its page faults, which then spread over the cores too.
+  constexpr std::size_t kPixelsPerThread = std::size_t{1} << 20;
+  const std::size_t threads =
+      std::min<std::size_t>(static_cast<std::size_t>(ImageThreadCount()), count / kPixelsPerThread);
+  if (threads <= 1) {
+    std::fill_n(pixels_, count, c);
+    return 1;
+  }
+  auto part = [&](std::size_t k) { return count * k / threads; };
+  std::vector<std::thread> helpers;
+  std::size_t started = 1;
+  try {
+    helpers.reserve(threads - 1);
+    for (; started < threads; ++started)
+      helpers.emplace_back([=, this] { std::fill(pixels_ + part(started), pixels_ + part(started + 1), c); });
+  } catch (...) {
+    // Fewer helpers: the caller's thread fills what is left.
+  }
+  std::fill(pixels_, pixels_ + part(1), c);
+  std::fill(pixels_ + part(started), pixels_ + count, c);
+  for (auto& helper : helpers) helper.join();
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,27 @@ TEST(MemoryBitmap, FillStoresTheLow16BitsOfEachChannel) {
   BitmapPtr b = MakeBitmap(2, 2);
   b->Fill(0x1FF00, 0x8000, 0, 0);
   EXPECT_EQ(b->At(1, 1), (BMM_Color_64{0xFF00, 0x8000, 0, 0}));
+}
+
+// A large image is filled on several threads: every pixel, the first and the last of each
+// thread's part included, whatever the thread count (2049 x 1031 splits unevenly).
+TEST(MemoryBitmap, LargeFillReachesEveryPixelOnAnyThreadCount) {
+  BitmapPtr b = MakeBitmap(2049, 1031);
+  const char* old = std::getenv("MAPLOOM_THREADS");
+  const std::string saved = old ? old : "";
+  for (int threads : {1, 2, 3, 7, 64}) {
+    setenv("MAPLOOM_THREADS", std::to_string(threads).c_str(), 1);
+    const WORD v = static_cast<WORD>(threads);
+    b->Fill(v, v + 1, v + 2, v + 3);
+    const BMM_Color_64 expected{v, static_cast<WORD>(v + 1), static_cast<WORD>(v + 2), static_cast<WORD>(v + 3)};
+    const BMM_Color_64* p = b->pixels();
+    const std::size_t count = std::size_t{2049} * 1031;
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < count; ++i) wrong += !(p[i] == expected);
+    EXPECT_EQ(wrong, 0u) << threads << " threads";
+  }
+  if (old) setenv("MAPLOOM_THREADS", saved.c_str(), 1);
+  else unsetenv("MAPLOOM_THREADS");
 }
 
 TEST(MemoryBitmap, StorageThatCannotBeHadGivesNull) {
