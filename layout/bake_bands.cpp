@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <utility>
 
 #include "spline/row_bands.h"
 
@@ -69,14 +70,71 @@ bool DrawBakeFacesInBands(Bitmap* image, const BakeFaceDraw* faces, const Packed
   }
   bounds[static_cast<std::size_t>(bandCount)] = height;
 
+  // Each band's faces, in face order: pieces of faces counted per band on the threads, then
+  // written into one list, band after band, piece after piece.
+  const int pieceCount = std::clamp(count / 128, 1, threads * 4);
+  std::vector<int> offsets, faceList;
+  std::vector<std::size_t> bandStart;
+  std::size_t listSize = 0;
+  try {
+    offsets.assign(static_cast<std::size_t>(pieceCount) * bandCount, 0);
+    bandStart.assign(static_cast<std::size_t>(bandCount) + 1, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  auto pieceFaces = [&](int p) {
+    return std::pair{static_cast<int>(static_cast<long long>(count) * p / pieceCount),
+                     static_cast<int>(static_cast<long long>(count) * (p + 1) / pieceCount)};
+  };
+  // The bands a face reaches: from the first whose end lies below its first row.
+  auto forEachBand = [&](const PackedRows& r, auto&& visit) {
+    int b = static_cast<int>(std::upper_bound(bounds.begin() + 1, bounds.end(), static_cast<int>(r.first)) -
+                             (bounds.begin() + 1));
+    for (; b < bandCount && bounds[static_cast<std::size_t>(b)] < r.last; ++b) visit(b);
+  };
+  auto onPieces = [&](auto&& work) {
+    std::atomic<int> next{0};
+    RunBands(threads, threads, 1, [&](int, int, int) {
+      for (int p = next.fetch_add(1); p < pieceCount; p = next.fetch_add(1)) work(p);
+    });
+  };
+  onPieces([&](int p) {
+    int* counts = &offsets[static_cast<std::size_t>(p) * bandCount];
+    const auto [first, last] = pieceFaces(p);
+    for (int f = first; f < last; ++f)
+      if (rows[f].first < rows[f].last) forEachBand(rows[f], [&](int b) { ++counts[b]; });
+  });
+  for (int b = 0; b < bandCount; ++b) {
+    bandStart[static_cast<std::size_t>(b)] = listSize;
+    for (int p = 0; p < pieceCount; ++p) {
+      int& slot = offsets[static_cast<std::size_t>(p) * bandCount + b];
+      const int n = slot;
+      slot = static_cast<int>(listSize);
+      listSize += static_cast<std::size_t>(n);
+    }
+  }
+  bandStart[static_cast<std::size_t>(bandCount)] = listSize;
+  try {
+    faceList.resize(listSize);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  onPieces([&](int p) {
+    int* at = &offsets[static_cast<std::size_t>(p) * bandCount];
+    const auto [first, last] = pieceFaces(p);
+    for (int f = first; f < last; ++f)
+      if (rows[f].first < rows[f].last)
+        forEachBand(rows[f], [&](int b) { faceList[static_cast<std::size_t>(at[b]++)] = f; });
+  });
+
+  // Drawing, band after band as the threads take them.
   std::atomic<int> next{0};
   RunBands(threads, threads, 1, [&](int, int, int) {
     for (int b = next.fetch_add(1); b < bandCount; b = next.fetch_add(1)) {
       const RowBand band{bounds[static_cast<std::size_t>(b)], bounds[static_cast<std::size_t>(b) + 1]};
-      if (band.last <= band.first) continue;
-      for (int f = 0; f < count; ++f) {
-        if (!rows[f].Meets(band)) continue;
-        const BakeFaceDraw& face = faces[f];
+      for (std::size_t i = bandStart[static_cast<std::size_t>(b)];
+           i < bandStart[static_cast<std::size_t>(b) + 1]; ++i) {
+        const BakeFaceDraw& face = faces[faceList[i]];
         DrawTexturedTriangleInBand(image, face.corners, face.texture, face.alpha, band, coverage);
       }
     }
