@@ -7,6 +7,7 @@ packages=(
   libassimp-dev libpng-dev zlib1g-dev libtiff-dev libopenexr-dev libstb-dev
   nlohmann-json3-dev libcli11-dev libexpat1-dev
   clang-14 libclang-rt-14-dev  # the libFuzzer targets (scripts/fuzz.sh)
+  hyperfine  # whole-process timings (bench/render_timings.sh)
 )
 # Real model files of many formats for the end-to-end tests (they skip without them).
 if [ "${MAPLOOM_TEST_MODELS:-1}" = 1 ]; then packages+=(assimp-testmodels); fi
