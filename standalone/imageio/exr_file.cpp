@@ -4,7 +4,10 @@
 // Alpha is stored as given, straight: the bitmap's colours survive under alpha 0, which a
 // premultiplied file could not keep.
 #include <ImfHeader.h>
+#include <ImfChannelList.h>
 #include <ImfRgbaFile.h>
+#include <ImfStdIO.h>
+#include <ImfTileDescriptionAttribute.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,10 +29,32 @@ Imf::Rgba* BufferOrigin(Imf::Rgba* first, long long x0, long long y0, long long 
   return reinterpret_cast<Imf::Rgba*>(address);
 }
 
-// Checks the attribute sizes of every header against the file's size before OpenEXR reads
-// them: the library allocates what an attribute claims (gigabytes, for a damaged 400-byte
-// file) before it finds the data missing. False with the problem when one lies.
-bool CheckExrHeaders(const std::string& path, std::uint64_t fileBytes, std::string* problem) {
+// The most one file byte decodes to under each compression, and the rows OpenEXR buffers at
+// once for it. PIZ and DWA have no useful bound (flat images pack into almost nothing):
+// a loose one.
+std::uint64_t ExrMaxRatio(int compression) {
+  switch (compression) {
+    case 0: return 1;                  // none
+    case 1: return 64;                 // RLE: 128 bytes in 2
+    case 2: case 3: return 1032;       // zlib
+    case 5: return 1376;               // PXR24: zlib of 24-bit floats
+    case 6: case 7: return 16;         // B44(A): at least 3 bytes for 16 half values
+    default: return 1 << 16;
+  }
+}
+std::int64_t ExrLinesPerBlock(int compression) {
+  switch (compression) {
+    case 0: case 1: case 2: return 1;
+    case 3: case 5: return 16;
+    case 9: return 256;
+    default: return 32;
+  }
+}
+
+// Checks the attribute sizes of every header against the file's size: OpenEXR allocates
+// what an attribute claims (gigabytes, for a damaged 400-byte file) before it finds the
+// bytes missing. False with the message naming `path` when one lies.
+bool CheckExrAttributeSizes(const std::string& path, std::uint64_t fileBytes, std::string* error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return true;  // OpenEXR says why
   std::vector<unsigned char> data(static_cast<std::size_t>(std::min<std::uint64_t>(fileBytes, 1 << 20)));
@@ -56,15 +81,53 @@ bool CheckExrHeaders(const std::string& path, std::uint64_t fileBytes, std::stri
       const std::uint32_t length = std::uint32_t{data[at]} | std::uint32_t{data[at + 1]} << 8 |
                                    std::uint32_t{data[at + 2]} << 16 | std::uint32_t{data[at + 3]} << 24;
       at += 4;
-      if (length > fileBytes - std::min<std::uint64_t>(fileBytes, at)) {
-        *problem = "damaged EXR: attribute \"" + name + "\" claims " + std::to_string(length) +
-                   " bytes, more than the file holds";
-        return false;
-      }
+      if (length > fileBytes - std::min<std::uint64_t>(fileBytes, at))
+        return Fail(error, path, "damaged EXR: attribute \"" + name + "\" claims " + std::to_string(length) +
+                                     " bytes, more than the file holds");
       at += length;
     }
     if (!multipart || !any) return true;
   }
+}
+
+// Reads the first header as OpenEXR will and checks its image against the file's size
+// before the reader is made: the reader buffers rows (or tiles) of the claimed size first.
+bool CheckExrImageSize(const std::string& path, std::uint64_t fileBytes, std::string* error) {
+  Imf::Header header;
+  try {
+    Imf::StdIFStream in(path.c_str());
+    char magic[8];
+    in.read(magic, 8);
+    int version = static_cast<int>(std::uint32_t(static_cast<unsigned char>(magic[4])) |
+                                   std::uint32_t(static_cast<unsigned char>(magic[5])) << 8 |
+                                   std::uint32_t(static_cast<unsigned char>(magic[6])) << 16 |
+                                   std::uint32_t(static_cast<unsigned char>(magic[7])) << 24);
+    header.readFrom(in, version);
+  } catch (const std::exception&) {
+    return true;  // the reader says why
+  }
+  const Imath::Box2i window = header.dataWindow();
+  const long long width = static_cast<long long>(window.max.x) - window.min.x + 1;
+  const long long height = static_cast<long long>(window.max.y) - window.min.y + 1;
+  if (!CheckReadSize(path, width, height, error)) return false;
+  std::uint64_t perPixel = 0;
+  for (auto c = header.channels().begin(); c != header.channels().end(); ++c)
+    perPixel += c.channel().type == Imf::HALF ? 2 : 4;
+  perPixel = std::max<std::uint64_t>(perPixel, 2);
+  const int compression = static_cast<int>(header.compression());
+  const std::uint64_t rows = static_cast<std::uint64_t>(std::max<long long>(height, ExrLinesPerBlock(compression)));
+  if (!CheckClaimedSize(path, width, height, static_cast<std::uint64_t>(width) * rows * perPixel, fileBytes,
+                        ExrMaxRatio(compression), error))
+    return false;
+  if (header.hasTileDescription()) {
+    // A tile far larger than the image is a lie: its buffer alone could be gigabytes.
+    const Imf::TileDescription& tiles = header.tileDescription();
+    if (std::uint64_t{tiles.xSize} * tiles.ySize > 4 * static_cast<std::uint64_t>(width * height) + (1 << 20))
+      return Fail(error, path,
+                  "damaged EXR: tiles of " + std::to_string(tiles.xSize) + " x " + std::to_string(tiles.ySize) +
+                      " for a " + std::to_string(width) + " x " + std::to_string(height) + " image");
+  }
+  return true;
 }
 
 }  // namespace
@@ -94,8 +157,7 @@ bool WriteExrFile(const std::string& file, const std::string& target, const Pixe
 }
 
 bool ReadExrFile(const std::string& path, std::uint64_t fileBytes, ImageData* image, std::string* error) {
-  std::string problem;
-  if (!CheckExrHeaders(path, fileBytes, &problem)) return Fail(error, path, problem);
+  if (!CheckExrAttributeSizes(path, fileBytes, error) || !CheckExrImageSize(path, fileBytes, error)) return false;
   try {
     Imf::RgbaInputFile in(path.c_str());
     // The data window holds the stored pixels; that is the image.

@@ -171,7 +171,7 @@ TEST_F(ImageHostile, LyingHeadersAreRefusedBeforeTheClaimedSizeIsAllocated) {
   const Bytes fax = MakeRawTiff({{256, 4, 3328}, {257, 4, 37888}, {258, 3, 1}, {259, 3, 4}, {262, 3, 0}, {278, 4, 37888}},
                                 Bytes(26, 0x5a));
   // A real 4 x 4 EXR whose data window is widened to 16000 x 16000: its chunk table and
-  // data are those of 16 pixels.
+  // data are those of 16 pixels; OpenEXR itself would buffer rows of the claimed size.
   std::string error;
   const std::vector<BMM_Color_64> four(16, BMM_Color_64{1, 2, 3, 4});
   ASSERT_TRUE(WriteImageFile(Path("four.exr"), "exr", four.data(), 4, 4, {}, &error)) << error;
@@ -183,6 +183,13 @@ TEST_F(ImageHostile, LyingHeadersAreRefusedBeforeTheClaimedSizeIsAllocated) {
   for (int k : {2, 3}) {
     exr[box + 4 * k] = 15999 & 0xff;
     exr[box + 4 * k + 1] = 15999 >> 8;
+  }
+  // One row 16777216 pixels wide (a fuzzed file's window): OpenEXR would allocate its row
+  // buffers, 2 GB, before anything else is known.
+  Bytes wide = exr;
+  for (int k = 0; k < 4; ++k) {
+    const std::int32_t v = k == 2 ? 16777215 : 0;
+    for (int b = 0; b < 4; ++b) wide[box + 4 * k + b] = static_cast<std::uint8_t>(v >> (8 * b));
   }
   // The same file with an attribute claiming 1.9 GB (a fuzzed file's lie): the library
   // would allocate that before finding the bytes missing.
@@ -198,7 +205,8 @@ TEST_F(ImageHostile, LyingHeadersAreRefusedBeforeTheClaimedSizeIsAllocated) {
       {"claims.bmp", BmpHeader(16000, 16000), small + "16000 x 16000 pixels cannot be held in 54 bytes"},
       {"claims.tga", TgaHeader(16000, 16000), small + "16000 x 16000 pixels cannot be held in 18 bytes"},
       {"claims.psd", PsdHeader(16000, 16000), small + "16000 x 16000 pixels cannot be held in 40 bytes"},
-      {"claims.exr", exr, "cannot read EXR"},
+      {"claims.exr", exr, small + "16000 x 16000 pixels cannot be held in " + std::to_string(exr.size()) + " bytes"},
+      {"wide.exr", wide, "image too large (16777216 x 1;"},
       {"claims.png", png, small + "16384 x 16384 pixels cannot be held in " + std::to_string(png.size()) + " bytes"},
       {"claims.gif", Gif(16000, 16000), small + "16000 x 16000 pixels cannot be held in 16 bytes"},
       {"samples.tif", sevenSamples, small + "8000 x 8000 pixels cannot be held in " + std::to_string(sevenSamples.size())},
