@@ -90,7 +90,7 @@ bool RestrictWrites(const std::string& folder) {
 }
 
 [[noreturn]] void RunChild(const ImportLimits& limits, const std::string& writableFolder, pid_t parent,
-                           const std::function<int()>& work) {
+                           const std::function<int()>& work, int readyFd) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(127);  // the parent is already gone
   // The parent's handlers are not the child's: an interrupt ends it, and a fault in the
@@ -116,32 +116,57 @@ bool RestrictWrites(const std::string& folder) {
   } catch (...) {
     code = 126;
   }
+  // Done: the parent may take the result while this process is still being torn down.
+  if (code == 0 && readyFd >= 0) {
+    const char done = 1;
+    while (write(readyFd, &done, 1) < 0 && errno == EINTR) {
+    }
+  }
   _exit(code);
 }
 
 }  // namespace
 
 ChildOutcome RunInChild(const ImportLimits& limits, const std::string& writableFolder,
-                        const std::function<int()>& work) {
+                        const std::function<int()>& work, const std::function<void()>& whileExiting) {
   ChildOutcome outcome;
+  int ready[2] = {-1, -1};
+  if (pipe2(ready, O_CLOEXEC) != 0) ready[0] = ready[1] = -1;
   unsigned long long parentSize = 0, parentResident = 0;
   ReadStatm(getpid(), &parentSize, &parentResident);
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
     outcome.error = std::strerror(errno);
+    for (int fd : ready)
+      if (fd >= 0) close(fd);
     return outcome;
   }
-  if (pid == 0) RunChild(limits, writableFolder, parent, work);
+  if (pid == 0) {
+    if (ready[0] >= 0) close(ready[0]);
+    RunChild(limits, writableFolder, parent, work, ready[1]);
+  }
+  if (ready[1] >= 0) close(ready[1]);
 
   // Watch: exit, deadline, resident memory beyond the parent's at the fork.
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   const auto start = std::chrono::steady_clock::now();
   const auto deadline = start + std::chrono::duration<double>(limits.seconds);
   const std::uint64_t page = PageSize();
-  bool timedOut = false, outOfMemory = false;
+  bool timedOut = false, outOfMemory = false, finished = false;
   int status = 0;
   for (;;) {
+    if (ready[0] >= 0) {
+      pollfd r{ready[0], POLLIN, 0};
+      char done = 0;
+      if (poll(&r, 1, 0) > 0 && (r.revents & POLLIN) && read(ready[0], &done, 1) == 1) {
+        finished = true;
+        if (whileExiting) whileExiting();
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        break;
+      }
+    }
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (done < 0 && errno != EINTR) {
@@ -162,16 +187,21 @@ ChildOutcome RunInChild(const ImportLimits& limits, const std::string& writableF
     // Short steps at first (most imports are quick), then 20 ms.
     const auto ran = std::chrono::steady_clock::now() - start;
     const int step = ran < std::chrono::milliseconds(20) ? 1 : 20;
-    if (pidfd >= 0) {
-      pollfd p{pidfd, POLLIN, 0};
-      poll(&p, 1, step);
+    if (pidfd >= 0 || ready[0] >= 0) {
+      pollfd p[2] = {{pidfd, POLLIN, 0}, {ready[0], POLLIN, 0}};
+      poll(p, 2, step);  // negative descriptors are skipped
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(step));
     }
   }
   if (pidfd >= 0) close(pidfd);
+  if (ready[0] >= 0) close(ready[0]);
 
-  if (outOfMemory)
+  if (finished) {
+    // Whatever its teardown did, the work was done.
+    outcome.kind = ChildOutcome::Kind::Exited;
+    outcome.code = 0;
+  } else if (outOfMemory)
     outcome.kind = ChildOutcome::Kind::OutOfMemory;
   else if (timedOut)
     outcome.kind = ChildOutcome::Kind::TimedOut;

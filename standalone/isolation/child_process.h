@@ -33,10 +33,14 @@ struct ChildOutcome {
 // - SIGINT, SIGTERM and SIGHUP are back to their defaults and it dies with the parent.
 // The parent watches the child's resident memory and the wall clock, kills it (SIGKILL) when
 // it passes either limit, and always reaps it before returning.
+// When `work` answers 0 the child tells the parent so before it exits, and the parent runs
+// `whileExiting` (if given) at once, while the child's memory is still being released; the
+// outcome is then Exited with code 0.
 // - limits.memoryBytes and limits.seconds must be positive.
 // - Safe to call from any thread; `work` runs in a copy of the whole process, so it must
 //   not rely on locks other threads of the caller might hold at the time of the fork.
 ChildOutcome RunInChild(const ImportLimits& limits, const std::string& writableFolder,
-                        const std::function<int()>& work);
+                        const std::function<int()>& work,
+                        const std::function<void()>& whileExiting = nullptr);
 
 }  // namespace standalone

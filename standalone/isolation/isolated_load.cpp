@@ -66,25 +66,59 @@ bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, S
   MemoryFile result;
   if (result.fd() < 0) return fail(path + ": cannot start the import process: " + std::strerror(errno));
   const int fd = result.fd();
-  const ChildOutcome outcome = RunInChild(limits, TemporaryFolder(), [&]() -> int {
-    gAllocationFailed = false;
-    std::set_new_handler(OnAllocationFailure);
-    // Left for the process exit to reclaim: tearing a large scene down costs time for nothing.
-    auto* scratch = new SceneNode("root");
-    auto* childReport = new ImportReport();
-    std::string message;
-    bool ok = false;
-    try {
-      ok = loader(path, *scratch, childReport, &message, textures);
-    } catch (const std::bad_alloc&) {
-      gAllocationFailed = true;
+
+  // The result, rebuilt under root as soon as the child has written it (while it exits).
+  bool taken = false, loaded = false;
+  std::string takenError;
+  auto take = [&]() {
+    taken = true;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size <= 0) {
+      takenError = path + ": the import process handed back nothing";
+      return;
     }
-    if (!ok && gAllocationFailed) return kExitOutOfMemory;
-    std::set_new_handler(nullptr);
-    // A failed load hands back no nodes, whatever it had added.
-    SceneNode empty("root");
-    return WriteLoadResult(fd, ok, message, *childReport, ok ? *scratch : empty) ? 0 : kExitCannotWrite;
-  });
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (data == MAP_FAILED) {
+      takenError = path + ": cannot read the import result: " + std::strerror(errno);
+      return;
+    }
+    std::string message, problem;
+    bool read = false;
+    try {
+      read = ReadLoadResult(data, size, root, report, &loaded, &message, &problem);
+    } catch (...) {
+      problem = "not enough memory for the scene";
+    }
+    munmap(data, size);
+    if (!read)
+      takenError = path + ": " + problem;
+    else if (!loaded)
+      takenError = message.empty() ? path + ": cannot be read" : message;
+  };
+
+  const ChildOutcome outcome = RunInChild(
+      limits, TemporaryFolder(),
+      [&]() -> int {
+        gAllocationFailed = false;
+        std::set_new_handler(OnAllocationFailure);
+        // Left for the process exit to reclaim: tearing a large scene down costs time for nothing.
+        auto* scratch = new SceneNode("root");
+        auto* childReport = new ImportReport();
+        std::string message;
+        bool ok = false;
+        try {
+          ok = loader(path, *scratch, childReport, &message, textures);
+        } catch (const std::bad_alloc&) {
+          gAllocationFailed = true;
+        }
+        if (!ok && gAllocationFailed) return kExitOutOfMemory;
+        std::set_new_handler(nullptr);
+        // A failed load hands back no nodes, whatever it had added.
+        SceneNode empty("root");
+        return WriteLoadResult(fd, ok, message, *childReport, ok ? *scratch : empty) ? 0 : kExitCannotWrite;
+      },
+      take);
 
   switch (outcome.kind) {
     case ChildOutcome::Kind::NotStarted:
@@ -103,24 +137,8 @@ bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, S
   if (outcome.code == kExitCannotWrite) return fail(path + ": not enough memory to hand the scene over");
   if (outcome.code != 0)
     return fail(path + ": the import process failed (exit code " + std::to_string(outcome.code) + ")");
-
-  // The result.
-  struct stat st;
-  if (fstat(fd, &st) != 0 || st.st_size <= 0) return fail(path + ": the import process handed back nothing");
-  const std::size_t size = static_cast<std::size_t>(st.st_size);
-  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  if (data == MAP_FAILED) return fail(path + ": cannot read the import result: " + std::strerror(errno));
-  bool ok = false;
-  std::string message, problem;
-  bool read = false;
-  try {
-    read = ReadLoadResult(data, size, root, report, &ok, &message, &problem);
-  } catch (...) {
-    problem = "not enough memory for the scene";
-  }
-  munmap(data, size);
-  if (!read) return fail(path + ": " + problem);
-  if (!ok) return fail(message.empty() ? path + ": cannot be read" : message);
+  if (!taken) take();
+  if (!takenError.empty()) return fail(takenError);
   return true;
 }
 
