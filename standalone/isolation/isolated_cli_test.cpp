@@ -1,8 +1,10 @@
 // `maploom render` and `maploom info` on model files that crash, hang or exhaust the model
 // reader: exit code 1, the one-line message, no image written, no process left behind.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -31,8 +33,14 @@ class IsolatedCommandLine : public testing::ImportFolder {
     while (proc && !found)
       if (dirent* e = readdir(proc)) {
         if (std::atoi(e->d_name) <= 0) continue;
-        std::ifstream in("/proc/" + std::string(e->d_name) + "/cmdline");
-        const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Read with read(2): the process may end meanwhile, which a stream reports by throwing.
+        const int fd = open(("/proc/" + std::string(e->d_name) + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        std::string cmdline;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+          cmdline.append(buffer, static_cast<std::size_t>(n));
+        close(fd);
         found = cmdline.find(marker) != std::string::npos;
       } else {
         break;

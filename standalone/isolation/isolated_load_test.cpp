@@ -4,6 +4,7 @@
 #include "standalone/isolation/isolated_load.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -23,6 +24,18 @@
 namespace standalone {
 namespace {
 
+// The content of a /proc file, "" when it cannot be read (the process may be gone).
+std::string ReadProcFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return text;
+}
+
 // Processes whose parent is this one.
 std::vector<int> Children() {
   std::vector<int> out;
@@ -31,9 +44,7 @@ std::vector<int> Children() {
   while (dirent* e = readdir(proc)) {
     const int pid = std::atoi(e->d_name);
     if (pid <= 0) continue;
-    std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
-    std::string line;
-    std::getline(stat, line);
+    const std::string line = ReadProcFile("/proc/" + std::string(e->d_name) + "/stat");
     const std::size_t close = line.rfind(')');
     if (close == std::string::npos) continue;
     char state = 0;
