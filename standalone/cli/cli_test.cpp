@@ -573,6 +573,16 @@ TEST_F(CommandLine, SeveralNodesMergeIntoOneLayout) {
   Result run = Maploom({"render", scene, "-o", (dir / "{stem}-{node}.png").string(), "--all-nodes", "-q"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(fs::exists(dir / "two-A+B.png"));
+  // A node without the layout channel is left out of the merge, and said.
+  std::string third = kTwoNodes;
+  third.replace(third.find("{\"name\": \"Cam\", \"object\": \"camera\"}"), 35,
+                "{\"name\": \"C\", \"mesh\": {\"vertices\": [[0,0,0],[1,0,0],[0,1,0]], \"faces\": [[0,1,2]]}}");
+  run = Maploom({"render", Write("three.json", third), "-o", (dir / "abc.png").string(), "--all-nodes", "--width",
+                 "96", "--height", "96", "--ticks", "--all-edges"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("node \"C\" has no map channel 1 and is left out of the merged layout"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadImage((dir / "abc.png").string()).pixels, expected.pixels);
   // A node's name from the file cannot lead the output into another folder.
   const std::string sly = Write("sly.json", R"({"nodes": [{"name": "../../escape",
       "mesh": {"vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]],

@@ -214,6 +214,22 @@ int RenderScene(const RenderOptions& requested) {
   // The node to pick: one of the scene's, or all the chosen ones merged into a new one.
   std::vector<SceneNode*> nodes;
   if (!ChooseNodes(core, options, &nodes, &error)) return Fail(error);
+  if (nodes.size() > 1) {
+    // A node without the layout channel has no place in a merged layout: left out, and said.
+    const int channel = options.channel.value_or(1);
+    std::vector<SceneNode*> withChannel;
+    for (SceneNode* n : nodes) {
+      auto* g = IsGeometric(*n) ? static_cast<GeomObject*>(n->object()) : nullptr;
+      if (!g || g->mesh().mapSupport(channel)) withChannel.push_back(n);
+    }
+    if (!withChannel.empty() && withChannel.size() < nodes.size()) {
+      for (SceneNode* n : nodes)
+        if (std::find(withChannel.begin(), withChannel.end(), n) == withChannel.end())
+          warn("node " + Quoted(n->name()) + " has no map channel " + std::to_string(channel) +
+               " and is left out of the merged layout");
+      nodes = withChannel;
+    }
+  }
   // Merged nodes are named by their names joined with '+', or for many by the first and a count.
   std::string nodeName = nodes[0]->name();
   for (std::size_t i = 1; i < nodes.size(); ++i) nodeName += "+" + nodes[i]->name();
