@@ -354,6 +354,7 @@ TEST_F(CommandLine, BadUsageExitsTwoAndSaysWhatWouldBeRight) {
       {{"render", obj, "-o", out, "--background", "1,2"}, "is not a colour"},
       {{"render", obj, "-o", out, "--tiles", "grid"}, "expected udim"},
       {{"render", obj, "-o", out, "--tiles", "udim"}, "put {udim} in -o"},
+      {{"render", obj, "-o", (dir / "x.{udim}.png").string()}, "only --tiles udim fills"},
       {{"render", obj, obj, "-o", out}, "several scene files need {stem} in -o"},
       {{"render", obj, obj, "-o", "-"}, "-o - writes one image"},
       {{"render", obj, (dir / "sub" / "quad.obj").string(), "-o", (dir / "{stem}.png").string()},

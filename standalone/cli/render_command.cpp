@@ -162,6 +162,8 @@ int RunRender(const RenderOptions& options, const std::vector<std::string>& args
                      ": give them different names or put more in -o");
     }
   }
+  if (options.tiles == TileMode::None && HasField(options.outputPath, "udim"))
+    return Usage("-o holds {udim}, which only --tiles udim fills");
   if (options.tiles == TileMode::Udim && !HasField(options.outputPath, "udim"))
     return Usage("--tiles udim writes one image per tile: put {udim} in -o, e.g. -o 'out/{stem}.{udim}.png'");
   if (options.allNodes && !options.nodeNames.empty()) return Usage("--all-nodes and --node exclude each other");
