@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "standalone/cli/test_process.h"
+#include "standalone/imageio/image_file.h"
 
 namespace fs = std::filesystem;
 
@@ -89,6 +90,47 @@ TEST_F(HostileInput, ScenesThatAreNotFilesAreRefusedWithoutReading) {
     EXPECT_NE(run.err.find((dir / c.name).string() + ": " + c.reason), std::string::npos) << run.err;
     EXPECT_TRUE(FolderNames(dir / "out").empty());
   }
+}
+
+// The command line's texture options reach the load: --texture-dir (repeated) finds an
+// image the scene's folder lacks, and --confine refuses one outside the allowed folders,
+// naming it and the reason, while the render still succeeds.
+TEST_F(HostileInput, TextureFoldersAndConfinementFromTheCommandLine) {
+  fs::create_directories(dir / "scene");
+  fs::create_directories(dir / "maps");
+  fs::create_directories(dir / "more");
+  fs::create_directories(dir / "secret");
+  for (const char* image : {"maps/wood.png", "secret/key.png"}) {
+    const BMM_Color_64 pixel{1, 2, 3, 0xFFFF};
+    std::string error;
+    ASSERT_TRUE(standalone::WriteImageFile((dir / image).string(), "png", &pixel, 1, 1, {}, &error)) << error;
+  }
+  auto node = [](const std::string& name, const std::string& image) {
+    return R"({"name": ")" + name + R"(", "mesh": {"vertices": [[0,0,0],[1,0,0],[1,1,0]], "faces": [[0,1,2]],)"
+           R"( "channels": {"1": {"verts": [[0.1,0.1],[0.9,0.1],[0.9,0.9]], "faces": [[0,1,2]]}}},)"
+           R"( "material": {"type": "standard", "diffuse": {"type": "bitmap", "image": ")" + image + R"("}}})";
+  };
+  std::ofstream(dir / "scene" / "s.json") << "{\"nodes\": [" << node("A", "wood.png") << ", " << node("B", "../secret/key.png")
+                                         << "]}";
+  const std::vector<std::string> common = {"render", (dir / "scene" / "s.json").string(), "-o",
+                                           (dir / "out" / "x.png").string(), "--all-nodes", "--width", "32", "--height", "32"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunMaploom(args);
+  };
+  const auto plain = with({});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.err.find("texture image \"wood.png\" not found"), std::string::npos) << plain.err;
+  EXPECT_EQ(plain.err.find("key.png\" is outside"), std::string::npos) << plain.err;
+
+  const auto confined = with({"--texture-dir", (dir / "more").string(), "--texture-dir", (dir / "maps").string(), "--confine"});
+  EXPECT_EQ(confined.status, 0) << confined.err;
+  EXPECT_EQ(confined.err.find("wood.png"), std::string::npos) << confined.err;
+  EXPECT_NE(confined.err.find("texture image \"../secret/key.png\" is outside the scene's folder and the texture folders "
+                              "(--confine)"),
+            std::string::npos)
+      << confined.err;
 }
 
 }  // namespace

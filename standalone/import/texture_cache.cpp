@@ -79,7 +79,7 @@ fs::path SceneTextures::Find(const std::string& named, const fs::path& folder, s
     if (take(found)) return found;
   }
   if (why)
-    *why = refused ? "outside the scene's folder and the texture folders (--confine)" : "not found";
+    *why = refused ? "is outside the scene's folder and the texture folders (--confine)" : "not found";
   return {};
 }
 

@@ -101,7 +101,7 @@ TEST_F(TextureImages, TextureFoldersAndConfinement) {
     EXPECT_EQ(widths, c.widths);
     for (const std::string& w : report.warnings) {
       if (c.confine && w.find("key.png") != std::string::npos) {
-        EXPECT_NE(w.find("outside the scene's folder and the texture folders (--confine)"), std::string::npos) << w;
+        EXPECT_NE(w.find("is outside the scene's folder and the texture folders (--confine)"), std::string::npos) << w;
       }
     }
   }
