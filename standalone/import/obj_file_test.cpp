@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -100,25 +101,34 @@ void ExpectSame(const BothReaders& r, const std::string& what) {
   EXPECT_EQ(r.difference, "") << what;
 }
 
-// Every OBJ file of assimp-testmodels; the common ones must be read by the fast reader.
+// Every OBJ file of the repository's examples and of assimp-testmodels; the common ones must
+// be read by the fast reader.
 TEST(ObjReader, RealFixturesGiveTheSameSceneThroughBothReaders) {
-  const std::string folder = testing::TestModelsFolder();
-  if (folder.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
-  const std::set<std::string> mustBeFast = {
-      "WusonOBJ.obj", "box.obj",         "box_longline.obj",    "box_without_lineending.obj",
-      "spider.obj",   "cube_usemtl.obj", "multiple_spaces.obj", "concave_polygon.obj"};
+  std::vector<std::filesystem::path> folders;
+  if (const char* source = std::getenv("MAPLOOM_SOURCE_DIR")) folders.push_back(std::filesystem::path(source) / "examples");
+  if (const std::string models = testing::TestModelsFolder(); !models.empty()) folders.push_back(models);
+  if (folders.empty()) GTEST_SKIP() << "no model files here";
+  const std::set<std::string> mustBeFast = {"WusonOBJ.obj",    "box.obj",         "box_longline.obj",
+                                            "box_without_lineending.obj", "spider.obj", "cube_usemtl.obj",
+                                            "multiple_spaces.obj",        "concave_polygon.obj", "crate.obj",
+                                            "toy.obj",                    "udim.obj"};
   int checked = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    const std::filesystem::path& p = entry.path();
-    std::string ext = p.extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext != ".obj" || !entry.is_regular_file()) continue;
-    const BothReaders r = ReadBoth(p.string());
-    ExpectSame(r, p.string());
-    if (mustBeFast.count(p.filename().string()) && p.parent_path().filename() == "OBJ") {
-      EXPECT_TRUE(r.fastRead) << p << " was left to Assimp: " << r.declined;
+  for (const std::filesystem::path& folder : folders) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) continue;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      const std::filesystem::path& p = entry.path();
+      std::string ext = p.extension().string();
+      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (ext != ".obj" || !entry.is_regular_file()) continue;
+      const BothReaders r = ReadBoth(p.string());
+      ExpectSame(r, p.string());
+      const std::string parent = p.parent_path().filename().string();
+      if (mustBeFast.count(p.filename().string()) && (parent == "OBJ" || parent == "models")) {
+        EXPECT_TRUE(r.fastRead) << p << " was left to Assimp: " << r.declined;
+      }
+      ++checked;
     }
-    ++checked;
   }
   EXPECT_GT(checked, 0);
 }
