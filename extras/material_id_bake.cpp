@@ -2,9 +2,12 @@
 // material is its own slot, and each face is baked with the slot its material ID names.
 #include "extras/material_id_bake.h"
 
+#include <memory>
 #include <new>
 
+#include "layout/bake_bands.h"
 #include "layout/bake_vertices.h"
+#include "spline/row_bands.h"
 
 namespace {
 
@@ -49,7 +52,8 @@ bool FindMaterialIdSources(Mtl* material, Mesh* mesh, MaterialIdSources* out) {
     slot.textureMapId = n;
     slot.channel = texture->GetMapChannel();
     if (!mesh->mapSupport(slot.channel)) {
-      wsprintfA(text, "There are no faces with map channel %d.\nIgnoring texture map id %d.\n", slot.channel, n);
+      wsprintfA(text, "There are no faces with map channel %d.\nIgnoring texture map id %d.\n", slot.channel,
+                n);
       MessageBoxA(nullptr, text, "Map Channel Warning!", MB_OK);
       continue;
     }
@@ -70,23 +74,54 @@ void BakeByMaterialId(Bitmap* output, Mesh* mesh, const TVFace* layoutFaces, con
   const int height = output->Height();
   const int faceCount = mesh->getNumFaces();
   const Face* faces = mesh->faces();
-  for (int f = 0; f < faceCount; ++f) {
+  // Face f's corners and texture; false when it is not drawn.
+  auto prepare = [&](int f, TexVertex corners[3], Bitmap** texture) {
     const int k = faces[f].getMatID() % slotCount;
-    if (!sources.usable[static_cast<std::size_t>(k)]) continue;
+    if (!sources.usable[static_cast<std::size_t>(k)]) return false;
     const TextureSource& source = sources.slots[static_cast<std::size_t>(k)];
     const Point3* textureVerts = mesh->mapVerts(source.channel);
-    if (!source.bitmap || !source.channelFaces || !textureVerts) continue;
+    if (!source.bitmap || !source.channelFaces || !textureVerts) return false;
     const TVFace& layoutFace = layoutFaces[f];
     const TVFace& textureFace = source.channelFaces[f];
     if (!CornersInRange(layoutFace, layoutVertCount) ||
         !CornersInRange(textureFace, mesh->getNumMapVerts(source.channel)))
-      continue;
+      return false;
     const Point3 layoutCorners[3] = {layoutVerts[layoutFace.t[0]], layoutVerts[layoutFace.t[1]],
                                      layoutVerts[layoutFace.t[2]]};
     const Point3 textureCorners[3] = {textureVerts[textureFace.t[0]], textureVerts[textureFace.t[1]],
                                       textureVerts[textureFace.t[2]]};
+    if (!PlaceBakeFace(layoutCorners, textureCorners, source, width, height, corners)) return false;
+    *texture = source.bitmap;
+    return true;
+  };
+
+  // On every core, in bands of rows, as the bake pass by normal does (layout/bake_bands.h);
+  // one face after another when that cannot be had.
+  const int threads = RenderThreadCount();
+  PixelMask coverage;
+  if (threads > 1 && faceCount > 0 && BakeCoverageMask(extras, height, &coverage)) {
+    std::unique_ptr<BakeFaceDraw[]> draws(new (std::nothrow)
+                                              BakeFaceDraw[static_cast<std::size_t>(faceCount)]);
+    std::unique_ptr<PackedRows[]> rows(new (std::nothrow) PackedRows[static_cast<std::size_t>(faceCount)]);
+    if (draws && rows) {
+      RunBands(faceCount, threads, 4096, [&](int first, int last, int) {
+        for (int f = first; f < last; ++f) {
+          BakeFaceDraw& face = draws[static_cast<std::size_t>(f)];
+          face.alpha = 0xFFFF;
+          if (!prepare(f, face.corners, &face.texture)) {
+            rows[static_cast<std::size_t>(f)] = PackedRows{0, 0};
+            continue;
+          }
+          BakeFaceCorners(extras, face.corners);
+          rows[static_cast<std::size_t>(f)] = PackRows(TriangleRows(face.corners, height), height);
+        }
+      });
+      if (DrawBakeFacesInBands(output, draws.get(), rows.get(), faceCount, threads, coverage)) return;
+    }
+  }
+  for (int f = 0; f < faceCount; ++f) {
     TexVertex corners[3];
-    if (!PlaceBakeFace(layoutCorners, textureCorners, source, width, height, corners)) continue;
-    DrawBakeFace(extras, output, corners, source.bitmap, 0xFFFF);
+    Bitmap* texture = nullptr;
+    if (prepare(f, corners, &texture)) DrawBakeFace(extras, output, corners, texture, 0xFFFF);
   }
 }

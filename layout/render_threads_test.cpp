@@ -76,6 +76,12 @@ std::shared_ptr<standalone::Material> Projections() {
   return multi;
 }
 
+std::shared_ptr<standalone::Material> SubMaterials() {
+  auto multi = std::make_shared<standalone::MultiMaterial>();
+  for (int n = 1; n <= 3; ++n) multi->slots.push_back(MakeStd(MakeTexture(1, Texels(n * 0x3000))));
+  return multi;
+}
+
 struct RenderCase {
   const char* name;
   bool texture;
@@ -85,7 +91,8 @@ struct RenderCase {
   bool mirrored;
   bool clip;
   bool matIdFilter;
-  bool coverage = false;  // padding and transparent background, from the bake's coverage
+  bool coverage = false;      // padding and transparent background, from the bake's coverage
+  bool byMaterialId = false;  // three sub-materials, one per material ID
 };
 
 std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
@@ -102,7 +109,10 @@ std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
   scene.Check(kUseMatId, s.matIdFilter);
   scene.SetMatId(2);
   SceneNode* node = scene.AddNode(Tangle());
-  if (s.sixProjections)
+  scene.u.settings.extras.subMaterialsByMatId = s.byMaterialId ? 1 : 0;
+  if (s.byMaterialId)
+    node->SetMaterial(SubMaterials());
+  else if (s.sixProjections)
     node->SetMaterial(Projections());
   else
     node->SetMaterial(MakeStd(MakeTexture(1, Texels(0x4000))));
@@ -130,6 +140,10 @@ TEST(RenderThreads, EveryThreadCountDrawsTheSameImage) {
       {"one texture, coverage for padding and transparent background", true, false, false, false, true, false,
        false, true},
       {"six projections merged, with coverage", true, true, true, false, false, false, false, true},
+      {"sub-materials by material ID, mirrored faces", true, false, false, false, true, false, false, false,
+       true},
+      {"sub-materials by material ID, with coverage", true, false, false, true, false, false, false, true,
+       true},
   };
   for (const RenderCase& s : setups) {
     SCOPED_TRACE(s.name);
