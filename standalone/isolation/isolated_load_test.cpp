@@ -340,3 +340,41 @@ TEST(ImportLimitsText, SizesParseAndPrintAsWritten) {
 
 }  // namespace
 }  // namespace standalone
+
+namespace standalone {
+namespace {
+
+// The child may write below the temporary folder (embedded images are decoded through a
+// file there) and nowhere else, where the kernel has Landlock.
+TEST(IsolatedLoadWrites, OnlyTheTemporaryFolderIsWritable) {
+  const char* build = std::getenv("MAPLOOM_BUILD_DIR");
+  if (!build) GTEST_SKIP() << "MAPLOOM_BUILD_DIR is not set";
+  const std::string outside = std::string(build) + "/isolated-write-probe-" + std::to_string(getpid());
+  const std::string inside =
+      (std::filesystem::temp_directory_path() / ("isolated-write-probe-" + std::to_string(getpid())))
+          .string();
+  const SceneLoader writer = [&](const std::string&, SceneNode&, ImportReport*, std::string* error,
+                                 const TextureSearch&) {
+    std::string result;
+    for (const std::string& path : {inside, outside}) {
+      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      result += fd >= 0 ? "written " : "refused ";
+      if (fd >= 0) {
+        close(fd);
+        unlink(path.c_str());
+      }
+    }
+    *error = result;
+    return false;
+  };
+  SceneNode root("root");
+  std::string error;
+  EXPECT_FALSE(LoadSceneIsolatedWith(writer, "probe", root, nullptr, &error, {}, {}));
+  std::error_code ec;
+  EXPECT_FALSE(std::filesystem::exists(outside, ec));
+  if (error == "written written ") GTEST_SKIP() << "the kernel has no Landlock here";
+  EXPECT_EQ(error, "written refused ");
+}
+
+}  // namespace
+}  // namespace standalone
