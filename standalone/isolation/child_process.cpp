@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -106,7 +107,10 @@ bool RestrictWrites(const std::string& folder) {
     if (cap < 1.8e19) SetLimit(RLIMIT_AS, static_cast<rlim_t>(cap));
   }
 #endif
-  SetLimit(RLIMIT_CPU, static_cast<rlim_t>(std::ceil(limits.seconds)) + 1);
+  // CPU time: a backstop behind the parent's clock, counted for every core the reader may
+  // keep busy (the OBJ reader runs on all of them).
+  const double cores = std::max(1u, std::thread::hardware_concurrency());
+  SetLimit(RLIMIT_CPU, static_cast<rlim_t>(std::ceil(limits.seconds * cores)) + 1);
   SetLimit(RLIMIT_CORE, 0);
   SetLimit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.memoryBytes));
   RestrictWrites(writableFolder);

@@ -27,7 +27,8 @@ struct ChildOutcome {
 // Forks; the child runs `work` and exits with the code it answers (without running the
 // parent's exit handlers or destructors). In the child, before `work`:
 // - the address space may grow by limits.memoryBytes at most, CPU time is capped a little
-//   above limits.seconds, core files are off, files it writes are at most memoryBytes long;
+//   above limits.seconds on every core, core files are off, files it writes are at most
+//   memoryBytes long;
 // - it can create and write files only below `writableFolder` (where the kernel supports
 //   Landlock; elsewhere this restriction is skipped);
 // - SIGINT, SIGTERM and SIGHUP are back to their defaults and it dies with the parent.
