@@ -141,7 +141,23 @@ MAPLOOM_INLINE void ReduceRow(const T* const rows[5], int width, std::uint16_t* 
   const T* __restrict c = rows[2];
   const T* __restrict d = rows[3];
   const T* __restrict e = rows[4];
-  for (int m = 0; m < half; ++m)
+  // Vertical sums, two output pixels (four source pixels) at a time: one vector holds an even
+  // and an odd source pixel, weighted A and B at once; the C sums take the even one.
+  const V8 w0 = {1, 1, 1, 1, 4, 4, 4, 4}, w1 = {4, 4, 4, 4, 16, 16, 16, 16}, wc = {7, 7, 7, 7, 26, 26, 26, 26};
+  int m = 0;
+  for (; m + 2 <= half; m += 2) {
+    const std::size_t k = 8 * static_cast<std::size_t>(m);
+    const V8 v0 = Load8(a + k) + Load8(e + k), v1 = Load8(b + k) + Load8(d + k), vc = Load8(c + k);
+    const V8 u0 = Load8(a + k + 8) + Load8(e + k + 8), u1 = Load8(b + k + 8) + Load8(d + k + 8),
+             uc = Load8(c + k + 8);
+    const V8 first = w0 * v0 + w1 * v1 + wc * vc, second = w0 * u0 + w1 * u1 + wc * uc;
+    const V8 cFirst = 7 * v0 + 26 * v1 + 41 * vc, cSecond = 7 * u0 + 26 * u1 + 41 * uc;
+    const std::size_t q = 4 * static_cast<std::size_t>(m);
+    Store8(qa + q, __builtin_shufflevector(first, second, 0, 1, 2, 3, 8, 9, 10, 11));
+    Store8(qb + q, __builtin_shufflevector(first, second, 4, 5, 6, 7, 12, 13, 14, 15));
+    Store8(qc + q, __builtin_shufflevector(cFirst, cSecond, 0, 1, 2, 3, 8, 9, 10, 11));
+  }
+  for (; m < half; ++m)
     for (int ch = 0; ch < 4; ++ch) {
       const std::size_t even = 8 * static_cast<std::size_t>(m) + ch, odd = even + 4, q = 4 * m + ch;
       const std::int32_t v0 = a[even] + e[even], v1 = b[even] + d[even], vc = c[even];
@@ -150,9 +166,15 @@ MAPLOOM_INLINE void ReduceRow(const T* const rows[5], int width, std::uint16_t* 
       qc[q] = 7 * v0 + 26 * v1 + 41 * vc;
       qb[q] = 4 * u0 + 16 * u1 + 26 * uc;
     }
-  for (int i = 1; i <= half - 2; ++i)
+  int n = 1;
+  for (; n + 1 <= half - 2; n += 2) {
+    const int k = 4 * n;
+    Store8(out + k, Normalize8(Load8(qa + k - 4) + Load8(qb + k - 4) + Load8(qc + k) + Load8(qb + k) +
+                               Load8(qa + k + 4)));
+  }
+  for (; n <= half - 2; ++n)
     for (int ch = 0; ch < 4; ++ch) {
-      const int k = 4 * i + ch;
+      const int k = 4 * n + ch;
       out[k] = static_cast<std::uint16_t>(
           Normalize(qa[k - 4] + qb[k - 4] + qc[k] + qb[k] + qa[k + 4]));
     }
