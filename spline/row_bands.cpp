@@ -2,6 +2,7 @@
 #include "spline/row_bands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
@@ -59,20 +60,26 @@ struct BandWorkers::State {
   long generation = 0;
   bool stop = false;
   const std::function<void(int, int, int)>* work = nullptr;
-  int rows = 0, bands = 0, pending = 0;
+  int rows = 0, chunks = 0, pending = 0;
+  std::atomic<int> next{0};
 
-  int First(int band) const { return static_cast<int>(static_cast<long long>(rows) * band / bands); }
+  int First(int chunk) const { return static_cast<int>(static_cast<long long>(rows) * chunk / chunks); }
 
-  void Serve(int index) {
+  // Takes chunks until none is left.
+  void Drain(int worker) {
+    for (int chunk = next.fetch_add(1); chunk < chunks; chunk = next.fetch_add(1))
+      (*work)(First(chunk), First(chunk + 1), worker);
+  }
+
+  void Serve(int worker) {
     long seen = 0;
     for (;;) {
       std::unique_lock<std::mutex> lock(mutex);
       wake.wait(lock, [&] { return stop || generation != seen; });
       if (stop) return;
       seen = generation;
-      const bool mine = index < bands;
       lock.unlock();
-      if (mine) (*work)(First(index), First(index + 1), index);
+      Drain(worker);
       lock.lock();
       if (--pending == 0) finished.notify_one();
     }
@@ -89,11 +96,11 @@ BandWorkers::BandWorkers(int workers) : workers_(std::max(workers, 1)) {
     state_ = nullptr;
     return;
   }
-  for (int index = 1; index < workers_; ++index) {
+  for (int worker = 1; worker < workers_; ++worker) {
     try {
-      state_->threads.emplace_back([state = state_, index] { state->Serve(index); });
+      state_->threads.emplace_back([state = state_, worker] { state->Serve(worker); });
     } catch (...) {
-      break;  // the bands of the missing threads fall to the caller's thread
+      break;  // the missing threads' share falls to the others
     }
   }
 }
@@ -111,9 +118,12 @@ BandWorkers::~BandWorkers() {
 
 void BandWorkers::Run(int rows, int minRows, const std::function<void(int, int, int)>& work) {
   if (rows <= 0) return;
-  const int bands = std::clamp(rows / std::max(minRows, 1), 1, workers_);
+  // A few chunks per worker, taken in turn: a thread that the system holds back (the machine
+  // may be busy with other work) delays the step by one small chunk, not by a whole band.
+  constexpr int kChunksPerWorker = 4;
+  const int chunks = std::clamp(rows / std::max(minRows, 1), 1, kChunksPerWorker * workers_);
   const int started = state_ == nullptr ? 0 : static_cast<int>(state_->threads.size());
-  if (bands == 1 || started == 0) {
+  if (chunks == 1 || started == 0) {
     work(0, rows, 0);
     return;
   }
@@ -122,13 +132,13 @@ void BandWorkers::Run(int rows, int minRows, const std::function<void(int, int, 
     std::lock_guard<std::mutex> lock(s.mutex);
     s.work = &work;
     s.rows = rows;
-    s.bands = bands;
+    s.chunks = chunks;
+    s.next.store(0);
     s.pending = started;
     ++s.generation;
   }
   s.wake.notify_all();
-  work(s.First(0), s.First(1), 0);
-  for (int band = started + 1; band < bands; ++band) work(s.First(band), s.First(band + 1), 0);
+  s.Drain(0);
   std::unique_lock<std::mutex> lock(s.mutex);
   s.finished.wait(lock, [&] { return s.pending == 0; });
 }

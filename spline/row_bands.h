@@ -18,8 +18,11 @@ int SplineThreadCount();
 void RunBands(int rows, int workers, int minRows, const std::function<void(int, int, int)>& work);
 
 // Worker threads kept for many operations (the steps of one blend, the blends of one bake),
-// so that each step does not start threads of its own. Run shares rows out as RunBands does.
-// Threads that cannot be started are done without: their bands fall to the caller's thread.
+// so that each step does not start threads of its own. Run calls work(first, last, worker)
+// for consecutive chunks [first, last) that together cover rows 0 ... rows - 1, each at least
+// minRows long where possible, a few per worker, taken in turn by the threads and the caller's
+// thread; it returns when all are done. Each thread always passes the same worker number, the
+// caller's thread 0, all below Workers(). Threads that cannot be started are done without.
 // Never throws.
 class BandWorkers {
  public:

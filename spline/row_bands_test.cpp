@@ -1,10 +1,11 @@
-// Kept worker threads share rows out like fresh ones: every row exactly once, worker numbers
-// below the count asked for, and the same threads serve one operation after another.
+// Kept worker threads share rows out: every row exactly once, worker numbers below the count
+// asked for, and the same threads serve one operation after another.
 #include "spline/row_bands.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -33,19 +34,25 @@ TEST(BandWorkers, EveryRowOnceOverManyRuns) {
   }
 }
 
-// Bands run on threads other than the caller's, and each band on its own worker number.
-TEST(BandWorkers, BandsRunInParallelOnDistinctWorkers) {
+// Each thread keeps one worker number (per-worker scratch relies on it), the caller's
+// thread has 0, and chunks may run on several threads.
+TEST(BandWorkers, EachThreadKeepsItsWorkerNumber) {
   BandWorkers pool(4);
-  std::set<std::thread::id> threads;
-  std::set<int> numbers;
+  std::map<std::thread::id, std::set<int>> numbers;
   std::mutex mutex;
-  pool.Run(400, 1, [&](int, int, int worker) {
-    std::lock_guard<std::mutex> lock(mutex);
-    threads.insert(std::this_thread::get_id());
-    numbers.insert(worker);
-  });
-  EXPECT_EQ(numbers, (std::set<int>{0, 1, 2, 3}));
-  EXPECT_EQ(threads.size(), 4u);
+  for (int run = 0; run < 20; ++run)
+    pool.Run(400, 1, [&](int, int, int worker) {
+      std::lock_guard<std::mutex> lock(mutex);
+      numbers[std::this_thread::get_id()].insert(worker);
+    });
+  std::set<int> all;
+  for (const auto& [thread, used] : numbers) {
+    EXPECT_EQ(used.size(), 1u);
+    all.insert(used.begin(), used.end());
+  }
+  EXPECT_EQ(all.size(), numbers.size());  // distinct threads, distinct numbers
+  EXPECT_EQ(numbers[std::this_thread::get_id()], std::set<int>{0});
+  for (int worker : all) EXPECT_LT(worker, 4);
 }
 
 }  // namespace
