@@ -143,7 +143,8 @@ MAPLOOM_INLINE void ReduceRow(const T* const rows[5], int width, std::uint16_t* 
   const T* __restrict e = rows[4];
   // Vertical sums, two output pixels (four source pixels) at a time: one vector holds an even
   // and an odd source pixel, weighted A and B at once; the C sums take the even one.
-  const V8 w0 = {1, 1, 1, 1, 4, 4, 4, 4}, w1 = {4, 4, 4, 4, 16, 16, 16, 16}, wc = {7, 7, 7, 7, 26, 26, 26, 26};
+  const V8 w0 = {1, 1, 1, 1, 4, 4, 4, 4}, w1 = {4, 4, 4, 4, 16, 16, 16, 16},
+           wc = {7, 7, 7, 7, 26, 26, 26, 26};
   int m = 0;
   for (; m + 2 <= half; m += 2) {
     const std::size_t k = 8 * static_cast<std::size_t>(m);
@@ -175,8 +176,7 @@ MAPLOOM_INLINE void ReduceRow(const T* const rows[5], int width, std::uint16_t* 
   for (; n <= half - 2; ++n)
     for (int ch = 0; ch < 4; ++ch) {
       const int k = 4 * n + ch;
-      out[k] = static_cast<std::uint16_t>(
-          Normalize(qa[k - 4] + qb[k - 4] + qc[k] + qb[k] + qa[k + 4]));
+      out[k] = static_cast<std::uint16_t>(Normalize(qa[k - 4] + qb[k - 4] + qc[k] + qb[k] + qa[k + 4]));
     }
   // The first and last output pixels read the extended border columns.
   // (For a width of 2 both are pixel 0, done twice.)
@@ -193,7 +193,8 @@ MAPLOOM_INLINE void ReduceRow(const T* const rows[5], int width, std::uint16_t* 
 // One row (2 w pixels) of the expansion of a small image from the five small rows that the
 // doubled image's rows y - 2 ... y + 2 map to.
 template <typename T>
-MAPLOOM_INLINE void ExpandRowFrom(const T* const rows[5], int w, std::int32_t* __restrict out, FusedScratch& s) {
+MAPLOOM_INLINE void ExpandRowFrom(const T* const rows[5], int w, std::int32_t* __restrict out,
+                                  FusedScratch& s) {
   std::int32_t* __restrict qa = s.q[0];
   std::int32_t* __restrict qb = s.q[1];
   std::int32_t* __restrict qc = s.q[2];
@@ -325,8 +326,8 @@ FusedScratch::FusedScratch(void* storage, int width0) {
 }
 
 MAPLOOM_CLONES
-void ReduceRows(const std::uint16_t* src, int width, int height, std::uint16_t* dst, int first,
-                int last, FusedScratch& scratch) {
+void ReduceRows(const std::uint16_t* src, int width, int height, std::uint16_t* dst, int first, int last,
+                FusedScratch& scratch) {
   const std::size_t stride = 4 * static_cast<std::size_t>(width);
   for (int j = first; j < last; ++j) {
     std::uint16_t* out = dst + 2 * static_cast<std::size_t>(width) * j;  // (width / 2) pixels

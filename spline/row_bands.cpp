@@ -116,8 +116,8 @@ BandWorkers::~BandWorkers() {
   delete state_;
 }
 
-void BandWorkers::Run(int rows, int minRows, const std::function<void(int, int, int)>& work) {
-  if (rows <= 0) return;
+bool BandWorkers::Begin(int rows, int minRows, const std::function<void(int, int, int)>& work) {
+  if (rows <= 0) return false;
   // A few chunks per worker, taken in turn: a thread that the system holds back (the machine
   // may be busy with other work) delays the step by one small chunk, not by a whole band.
   constexpr int kChunksPerWorker = 4;
@@ -125,7 +125,7 @@ void BandWorkers::Run(int rows, int minRows, const std::function<void(int, int, 
   const int started = state_ == nullptr ? 0 : static_cast<int>(state_->threads.size());
   if (chunks == 1 || started == 0) {
     work(0, rows, 0);
-    return;
+    return false;
   }
   State& s = *state_;
   {
@@ -138,7 +138,24 @@ void BandWorkers::Run(int rows, int minRows, const std::function<void(int, int, 
     ++s.generation;
   }
   s.wake.notify_all();
-  s.Drain(0);
+  return true;
+}
+
+void BandWorkers::Run(int rows, int minRows, const std::function<void(int, int, int)>& work) {
+  if (!Begin(rows, minRows, work)) return;
+  state_->Drain(0);
+  running_ = true;
+  Wait();
+}
+
+void BandWorkers::Start(int rows, int minRows, const std::function<void(int, int, int)>& work) {
+  running_ = Begin(rows, minRows, work);
+}
+
+void BandWorkers::Wait() {
+  if (!running_) return;
+  State& s = *state_;
   std::unique_lock<std::mutex> lock(s.mutex);
   s.finished.wait(lock, [&] { return s.pending == 0; });
+  running_ = false;
 }

@@ -34,8 +34,18 @@ class BandWorkers {
   int Workers() const { return workers_; }  // as asked, the caller's thread included
   void Run(int rows, int minRows, const std::function<void(int, int, int)>& work);
 
+  // The same on the threads alone, while the caller's thread does something else: Start
+  // returns at once (or after doing all the work itself when there are no threads, or a
+  // single chunk), Wait returns when all chunks are done. `work` must outlive the Wait, and
+  // nothing else may run on the workers in between. Worker numbers are then 1 and up, or 0
+  // when Start did the work itself.
+  void Start(int rows, int minRows, const std::function<void(int, int, int)>& work);
+  void Wait();
+
  private:
   struct State;
+  bool Begin(int rows, int minRows, const std::function<void(int, int, int)>& work);
   int workers_;
+  bool running_ = false;
   State* state_ = nullptr;  // null: no thread could be started
 };

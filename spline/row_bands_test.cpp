@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -18,18 +19,25 @@ TEST(BandWorkers, EveryRowOnceOverManyRuns) {
     BandWorkers pool(workers);
     EXPECT_EQ(pool.Workers(), workers);
     for (int rows : {0, 1, 5, 63, 64, 65, 1000}) {
-      for (int minRows : {1, 7, 2000}) {
-        std::vector<std::atomic<int>> seen(static_cast<std::size_t>(rows));
-        std::atomic<bool> badWorker{false};
-        pool.Run(rows, minRows, [&](int first, int last, int worker) {
-          if (worker < 0 || worker >= workers) badWorker = true;
-          for (int r = first; r < last; ++r) ++seen[static_cast<std::size_t>(r)];
-        });
-        for (int r = 0; r < rows; ++r)
-          ASSERT_EQ(seen[static_cast<std::size_t>(r)].load(), 1)
-              << workers << " workers, " << rows << " rows, row " << r;
-        EXPECT_FALSE(badWorker) << workers << " workers";
-      }
+      for (int minRows : {1, 7, 2000})
+        for (bool started : {false, true}) {
+          std::vector<std::atomic<int>> seen(static_cast<std::size_t>(rows));
+          std::atomic<bool> badWorker{false};
+          const std::function<void(int, int, int)> work = [&](int first, int last, int worker) {
+            if (worker < 0 || worker >= workers) badWorker = true;
+            for (int r = first; r < last; ++r) ++seen[static_cast<std::size_t>(r)];
+          };
+          if (started) {
+            pool.Start(rows, minRows, work);  // the caller's thread is free meanwhile
+            pool.Wait();
+          } else {
+            pool.Run(rows, minRows, work);
+          }
+          for (int r = 0; r < rows; ++r)
+            ASSERT_EQ(seen[static_cast<std::size_t>(r)].load(), 1)
+                << workers << " workers, " << rows << " rows, row " << r;
+          EXPECT_FALSE(badWorker) << workers << " workers";
+        }
     }
   }
 }

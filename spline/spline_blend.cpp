@@ -7,14 +7,22 @@
 // per pixel) instead of the literal 85. The band images are never stored: the collapse computes
 // each row of level k from level k + 1 in one pass (expand main's, other's and the collapsed
 // level above, take the band differences, blend under other's smoothed alpha, add). The result
-// row overwrites main's level 0, which is written back once everything has succeeded. Each
-// step is split into bands of rows on worker threads joined before the next step.
+// row overwrites main's level 0.
+//
+// Every buffer is had before main's first row is replaced, so nothing can fail after that.
+// Each step is split into chunks of rows on one set of worker threads (kept for the bake inside
+// a SplineBufferScope, with the buffers), joined before the next step. Host bitmaps are only
+// touched on the caller's thread: it reads other while the workers reduce main's level 0, and
+// writes the result back group by group while the workers are still collapsing level 0.
 #include "spline/spline_blend.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "host/win.h"
@@ -139,29 +147,14 @@ int Blend(Bitmap* main, Bitmap* other) {
   auto* row = b.Get<BMM_Color_64>(&Buffers::row, sizeof(BMM_Color_64) * w0, false);
   if (row == nullptr) return MemoryError("Unable to create temporary bitmap line for Gaussian filter.\n");
 
-  // Read both bitmaps into level 0. main's alpha is never used, so it is not cleared.
+  // All working memory first: once main's rows start to be replaced, nothing can fail.
   const std::size_t stride0 = 4 * static_cast<std::size_t>(w0);
   const std::size_t pyramidBytes = sizeof(std::uint16_t) * 4 * start[top + 1];
-  bool fresh = false;
-  auto* gmBase = b.Get<std::uint16_t>(&Buffers::gm, pyramidBytes, true, &fresh);
+  bool freshMain = false, freshOther = false;
+  auto* gmBase = b.Get<std::uint16_t>(&Buffers::gm, pyramidBytes, true, &freshMain);
   if (gmBase == nullptr) return MemoryError("Unable to create temporary bitmap for Gaussian filter.\n");
-  touch(gmBase, pyramidBytes, fresh);
-  for (int y = 0; y < h0; ++y) main->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(gmBase + stride0 * y));
-  auto* goBase = b.Get<std::uint16_t>(&Buffers::go, pyramidBytes, true, &fresh);
+  auto* goBase = b.Get<std::uint16_t>(&Buffers::go, pyramidBytes, true, &freshOther);
   if (goBase == nullptr) return MemoryError("Unable to create temporary bitmap for temporary buffer.\n");
-  touch(goBase, pyramidBytes, fresh);
-  if (other->Width() >= w0 && other->Height() >= h0) {
-    for (int y = 0; y < h0; ++y)
-      other->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(goBase + stride0 * y));
-  } else {
-    // A smaller other reads only part of a row, or nothing: what the row buffer held before
-    // (main's last row, then other's previous row) stays, as with one shared row buffer.
-    std::memcpy(static_cast<void*>(row), gmBase + stride0 * (h0 - 1), sizeof(BMM_Color_64) * w0);
-    for (int y = 0; y < h0; ++y) {
-      other->GetPixels(0, y, w0, row);
-      std::memcpy(goBase + stride0 * y, row, sizeof(BMM_Color_64) * w0);
-    }
-  }
 
   // The scratch rows and the collapsed levels have no buffer of their own in the literal
   // version: their failures are reported with the message of the operation whose temporaries
@@ -183,28 +176,83 @@ int Blend(Bitmap* main, Bitmap* other) {
   auto go = [&](int k) { return goBase + 4 * start[k]; };
   auto minRows = [](int width) { return 1 + 16384 / width; };
 
-  // Gaussian pyramids: one band of rows runs over main's next level, then other's.
-  for (int k = 0; k < top; ++k) {
+  // Groups of result rows of level 0, in order, and whether each is done (written back by
+  // the caller's thread as soon as it is).
+  const int groupRows = minRows(w0);
+  const int groups = (h0 + groupRows - 1) / groupRows;
+  std::vector<std::atomic<bool>> groupDone(static_cast<std::size_t>(groups));
+
+  touch(gmBase, pyramidBytes, freshMain);
+  touch(goBase, pyramidBytes, freshOther);
+
+  // Read main into level 0 (its alpha is never used, so it is not cleared); then, while the
+  // caller's thread reads other, the workers reduce main's level 0.
+  for (int y = 0; y < h0; ++y)
+    main->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(gmBase + stride0 * y));
+  const std::function<void(int, int, int)> reduceMain = [&](int first, int last, int worker) {
+    ReduceRows(gm(0), w[0], h[0], gm(1), first, last, scratch[worker]);
+  };
+  if (top >= 1) pool.Start(h[1], minRows(w[0]), reduceMain);
+  if (other->Width() >= w0 && other->Height() >= h0) {
+    for (int y = 0; y < h0; ++y)
+      other->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(goBase + stride0 * y));
+  } else {
+    // A smaller other reads only part of a row, or nothing: what the row buffer held before
+    // (main's last row, then other's previous row) stays, as with one shared row buffer.
+    std::memcpy(static_cast<void*>(row), gmBase + stride0 * (h0 - 1), sizeof(BMM_Color_64) * w0);
+    for (int y = 0; y < h0; ++y) {
+      other->GetPixels(0, y, w0, row);
+      std::memcpy(goBase + stride0 * y, row, sizeof(BMM_Color_64) * w0);
+    }
+  }
+  pool.Wait();
+
+  // Gaussian pyramids: other's level 1, then one band of rows runs over main's next level,
+  // then other's.
+  if (top >= 1)
+    pool.Run(h[1], minRows(w[0]), [&](int first, int last, int worker) {
+      ReduceRows(go(0), w[0], h[0], go(1), first, last, scratch[worker]);
+    });
+  for (int k = 1; k < top; ++k) {
     const int rows = h[k + 1];
     pool.Run(2 * rows, minRows(w[k]), [&](int first, int last, int worker) {
-      if (first < rows) ReduceRows(gm(k), w[k], h[k], gm(k + 1), first, last < rows ? last : rows, scratch[worker]);
+      if (first < rows)
+        ReduceRows(gm(k), w[k], h[k], gm(k + 1), first, last < rows ? last : rows, scratch[worker]);
       if (last > rows)
-        ReduceRows(go(k), w[k], h[k], go(k + 1), (first > rows ? first : rows) - rows, last - rows, scratch[worker]);
-    });
-  }
-
-  // The top level blends the Gaussian images themselves; then collapse down to level 0.
-  for (int k = top; k >= 0; --k) {
-    const bool isTop = k == top;
-    pool.Run(h[k], minRows(w[k]), [&](int first, int last, int worker) {
-      CollapseRows(gm(k), go(k), isTop ? nullptr : gm(k + 1), isTop ? nullptr : go(k + 1),
-                   isTop ? nullptr : collapsed[k + 1], w[k], h[k], k == 0 ? nullptr : collapsed[k], first, last,
+        ReduceRows(go(k), w[k], h[k], go(k + 1), (first > rows ? first : rows) - rows, last - rows,
                    scratch[worker]);
     });
   }
 
-  // Write back (main's level 0 now holds the limited result with alpha 0xffff).
-  for (int y = 0; y < h0; ++y) main->PutPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(gmBase + stride0 * y));
+  // The top level blends the Gaussian images themselves; then collapse down to level 1.
+  for (int k = top; k >= 1; --k) {
+    const bool isTop = k == top;
+    pool.Run(h[k], minRows(w[k]), [&](int first, int last, int worker) {
+      CollapseRows(gm(k), go(k), isTop ? nullptr : gm(k + 1), isTop ? nullptr : go(k + 1),
+                   isTop ? nullptr : collapsed[k + 1], w[k], h[k], k == 0 ? nullptr : collapsed[k], first,
+                   last, scratch[worker]);
+    });
+  }
+
+  // Level 0 on the workers, group by group, written back to main by the caller's thread as
+  // the groups are done (main's level 0 then holds the limited result with alpha 0xffff).
+  const bool flat = top == 0;
+  const std::function<void(int, int, int)> finish = [&](int first, int last, int worker) {
+    for (int g = first; g < last; ++g) {
+      const int y0 = g * groupRows, y1 = y0 + groupRows < h0 ? y0 + groupRows : h0;
+      CollapseRows(gm(0), go(0), flat ? nullptr : gm(1), flat ? nullptr : go(1),
+                   flat ? nullptr : collapsed[1], w0, h0, nullptr, y0, y1, scratch[worker]);
+      groupDone[static_cast<std::size_t>(g)].store(true, std::memory_order_release);
+    }
+  };
+  pool.Start(groups, 1, finish);
+  for (int g = 0; g < groups; ++g) {
+    while (!groupDone[static_cast<std::size_t>(g)].load(std::memory_order_acquire)) std::this_thread::yield();
+    const int y0 = g * groupRows, y1 = y0 + groupRows < h0 ? y0 + groupRows : h0;
+    for (int y = y0; y < y1; ++y)
+      main->PutPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(gmBase + stride0 * y));
+  }
+  pool.Wait();
   return 1;
 }
 

@@ -66,9 +66,7 @@ void SplineRelease(void* block) {
   std::free(base);
 }
 
-void FailSplineAllocation(int nth) {
-  failAt.store(nth <= 0 ? -1 : allocations.load() + nth);
-}
+void FailSplineAllocation(int nth) { failAt.store(nth <= 0 ? -1 : allocations.load() + nth); }
 
 long SplineAllocationCount() { return allocations.load(); }
 
