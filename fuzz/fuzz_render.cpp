@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.width = 48;
   options.height = 32;
   options.quiet = true;
+  options.importInProcess = true;  // the child's coverage would not reach the fuzzer
   options.yes = true;
   options.textureMapTriangles = (settings & 1) != 0;
   options.drawAllEdges = (settings & 2) != 0;

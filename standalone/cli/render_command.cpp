@@ -207,8 +207,10 @@ int RenderScene(const RenderOptions& requested) {
   progress.Begin("Loading " + options.scenePath);
   ImportReport report;
   std::string error;
-  bool loaded = LoadSceneIsolated(options.scenePath, core.root(), &report, &error,
-                                  TextureSearch{options.textureDirs, options.confine}, options.importLimits);
+  const TextureSearch textures{options.textureDirs, options.confine};
+  bool loaded = options.importInProcess
+                    ? LoadScene(options.scenePath, core.root(), &report, &error, textures)
+                    : LoadSceneIsolated(options.scenePath, core.root(), &report, &error, textures, options.importLimits);
   progress.Done();
   for (const std::string& w : report.warnings) warn(w);
   if (!loaded) return Fail(error);

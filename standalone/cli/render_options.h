@@ -52,6 +52,7 @@ struct RenderOptions {
   std::vector<std::string> textureDirs;  // --texture-dir, in order
   bool confine = false;                  // --confine
   ImportLimits importLimits;             // --import-memory, --import-timeout (0: defaults)
+  bool importInProcess = false;  // the scene loaded in this process (the fuzz targets; no limits)
 };
 
 // Parses "#RRGGBB", "RRGGBB" or "r,g,b" (0-255 each) into a packed 0x00BBGGRR colour.
