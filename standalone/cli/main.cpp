@@ -20,6 +20,7 @@
 #include "standalone/cli/suggest.h"
 #include "standalone/cli/texture_options.h"
 #include "standalone/imageio/image_file.h"
+#include "standalone/studio/studio_command.h"
 
 namespace {
 
@@ -192,6 +193,7 @@ int main(int argc, char** argv) {
   infoCommand->add_option("scene", info.scenePath, "Model file or Maploom scene file (.json)")->required();
   infoCommand->add_flag("--json", info.json, "Print the same facts as JSON");
   standalone::AddImportLimitOptions(infoCommand, info.importLimits);
+  CLI::App* studioCommand = standalone::AddStudioCommand(app);
 
   // A mistyped subcommand: the nearest known one.
   if (argc > 1 && argv[1][0] != '-') {
@@ -235,6 +237,7 @@ int main(int argc, char** argv) {
     return UsageError(message, command ? command->get_name() : "");
   }
 
+  if (*studioCommand) return standalone::RunStudioCommand();
   if (*infoCommand) return standalone::RunInfo(info);
   return standalone::RunRender(render, std::vector<std::string>(argv + 1, argv + argc));
 }

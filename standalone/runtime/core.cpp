@@ -109,7 +109,39 @@ struct ViewportFit {
   bool valid = false;
 };
 
+// The node's hit area in a front end's view: the pixel box of its projected vertices (its
+// position for nodes without a mesh); empty when nothing of it lies in front of the view.
+Box ViewBox(SceneNode* node, TimeValue t, const ViewProjection& view) {
+  Box box;
+  const Matrix3 tm = node->GetObjectTM(t);
+  auto add = [&](const Point3& local) {
+    const Point3 &a = tm.GetRow(0), &b = tm.GetRow(1), &c = tm.GetRow(2), &o = tm.GetRow(3);
+    const double world[3] = {double{local.x} * a.x + double{local.y} * b.x + double{local.z} * c.x + o.x,
+                             double{local.x} * a.y + double{local.y} * b.y + double{local.z} * c.y + o.y,
+                             double{local.x} * a.z + double{local.y} * b.z + double{local.z} * c.z + o.z};
+    double x, y;
+    if (view.Project(world, &x, &y)) box.Add(x, y);
+  };
+  auto* geom = dynamic_cast<GeomObject*>(node->object());
+  if (geom && geom->mesh().getNumVerts() > 0) {
+    const Mesh& mesh = geom->mesh();
+    for (int i = 0; i < mesh.getNumVerts(); ++i) add(mesh.verts()[i]);
+  } else {
+    add(Point3(0, 0, 0));
+  }
+  return box;
+}
+
 }  // namespace
+
+bool ViewProjection::Project(const double p[3], double* x, double* y) const {
+  auto row = [&](int r) { return m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2] + m[r][3]; };
+  const double w = row(2);
+  if (!(w > 1e-6)) return false;
+  *x = row(0) / w;
+  *y = row(1) / w;
+  return std::isfinite(*x) && std::isfinite(*y);
+}
 
 Core::Core() = default;
 
@@ -138,17 +170,25 @@ INode* Core::PickNode(HWND, IPoint2 p, PickNodeCallback* filter) {
   else CollectNodes(&root_, nodes);
 
   ViewportFit fit(root_, time_);
-  if (!fit.valid) return nullptr;
+  if (!view_ && !fit.valid) return nullptr;
 
   // The smallest accepted hit area that contains the point, with a few pixels of slack.
   INode* best = nullptr;
   double bestArea = DBL_MAX;
   for (SceneNode* n : nodes) {
-    Box b = WorldBox(n, time_);
-    if (!b.Usable()) continue;
+    // The hit area in pixels: in the front end's view when one is given, else in the top
+    // view fitted to the scene.
     double loX, loY, hiX, hiY;
-    fit.ToScreen(b.minX, b.maxY, &loX, &loY);
-    fit.ToScreen(b.maxX, b.minY, &hiX, &hiY);
+    if (view_) {
+      Box b = ViewBox(n, time_, *view_);
+      if (!b.Usable()) continue;
+      loX = b.minX, loY = b.minY, hiX = b.maxX, hiY = b.maxY;
+    } else {
+      Box b = WorldBox(n, time_);
+      if (!b.Usable()) continue;
+      fit.ToScreen(b.minX, b.maxY, &loX, &loY);
+      fit.ToScreen(b.maxX, b.minY, &hiX, &hiY);
+    }
     const double slack = 3.0;
     if (p.x < loX - slack || p.x > hiX + slack || p.y < loY - slack || p.y > hiY + slack) continue;
     double area = (hiX - loX) * (hiY - loY);
@@ -180,6 +220,13 @@ bool Core::ClickViewport(IPoint2 point) {
   if (!mode->Pick(this, &viewport_)) return false;
   if (pickMode_ == mode) ClearPickMode();
   return true;
+}
+
+bool Core::ClickViewport(IPoint2 point, const ViewProjection& view) {
+  view_ = &view;
+  bool picked = ClickViewport(point);
+  view_ = nullptr;
+  return picked;
 }
 
 bool Core::PickNodeByName(const std::string& name) {

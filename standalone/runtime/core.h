@@ -24,6 +24,16 @@ class Viewport final : public ViewExp {
   HWND__ window_{HWND__::Kind::Viewport};
 };
 
+// A view as a front end draws it: a world point goes to the pixel
+//   x = (row 0 . [p, 1]) / (row 2 . [p, 1]),  y = (row 1 . [p, 1]) / (row 2 . [p, 1]),
+// row 2 being (0, 0, 0, 1) for an orthographic view. Points with a divisor at or below
+// 1e-6 (behind a perspective camera) have no pixel.
+struct ViewProjection {
+  double m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}};
+  // The pixel of world point p (x, y, z); false when it has none.
+  bool Project(const double p[3], double* x, double* y) const;
+};
+
 class Core final : public Interface {
  public:
   Core();
@@ -58,6 +68,9 @@ class Core final : public Interface {
   // then its pick, then (when the pick answers nonzero) the end of the mode. Answers
   // whether a node was picked.
   bool ClickViewport(IPoint2 point);
+  // The same in a view of the front end's own: the hit test sees each node's hit area as
+  // that view shows it (the bounding box of its projected vertices).
+  bool ClickViewport(IPoint2 point, const ViewProjection& view);
   // The same, aimed at the node of that name: the hit test sees only that node, so the
   // pick mode's filter still decides.
   bool PickNodeByName(const std::string& name);
@@ -75,6 +88,7 @@ class Core final : public Interface {
   PickModeCallback* pickMode_ = nullptr;
   std::vector<RollupPage> pages_;
   SceneNode* aimedAt_ = nullptr;  // PickNodeByName's target during its hit test
+  const ViewProjection* view_ = nullptr;  // the front end's view during its hit test
 };
 
 // The core that GetCOREInterface answers; set by whoever runs the host (null: none).

@@ -47,6 +47,14 @@ class StrokeRecorder final : public ILineSink {
   int width_ = 0, height_ = 0;
 };
 
+// What happens to a bitmap's image window, for front ends that show it.
+enum class ImageWindowEvent {
+  Shown,      // Display: the window opens, or an open one is shown again
+  Refreshed,  // RefreshWindow on an open window: the pixels changed
+  Closed,     // UnDisplay or the user's close, on an open window
+  Deleted,    // the bitmap is freed (any bitmap, window or not)
+};
+
 struct HostState {
   // Message boxes: the policy answers (default: OK to everything); every box is recorded.
   std::function<int(const MessageBoxRecord&)> answerMessageBox;
@@ -83,6 +91,7 @@ struct HostState {
   std::function<void(int width, int height)> onBitmapCreated;
   // And every image the host's file output is about to write, with its pixels.
   std::function<void(const BMM_Color_64* pixels, int width, int height)> onImageWrite;
+  std::function<void(Bitmap* bitmap, ImageWindowEvent event)> onImageWindow;
 
   int customControlsInitialised = 0;
   int commonControlsInitialised = 0;

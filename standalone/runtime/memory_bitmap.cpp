@@ -50,6 +50,7 @@ MemoryBitmap::MemoryBitmap(int width, int height, BMM_Color_64* pixels)
 }
 
 MemoryBitmap::~MemoryBitmap() {
+  if (Host().onImageWindow) Host().onImageWindow(this, ImageWindowEvent::Deleted);
   std::free(pixels_);
   --liveBitmaps;
 }
@@ -118,21 +119,28 @@ int MemoryBitmap::Display(const char*, int, BOOL, BOOL, CropCallback*, Bitmap*) 
     window_->kind = HWND__::Kind::ImageWindow;
   }
   ++displayCount_;
+  if (Host().onImageWindow) Host().onImageWindow(this, ImageWindowEvent::Shown);
   return 1;
 }
 
 HWND MemoryBitmap::GetWindow() { return window_.get(); }
 
 void MemoryBitmap::RefreshWindow(RECT*) {
-  if (window_) ++refreshCount_;
+  if (!window_) return;
+  ++refreshCount_;
+  if (Host().onImageWindow) Host().onImageWindow(this, ImageWindowEvent::Refreshed);
 }
 
 int MemoryBitmap::UnDisplay() {
-  window_.reset();
+  CloseWindowByUser();
   return 1;
 }
 
-void MemoryBitmap::CloseWindowByUser() { window_.reset(); }
+void MemoryBitmap::CloseWindowByUser() {
+  if (!window_) return;
+  window_.reset();
+  if (Host().onImageWindow) Host().onImageWindow(this, ImageWindowEvent::Closed);
+}
 
 int MemoryBitmap::OpenOutput(BitmapInfo* info) {
   if (!info) return 0;

@@ -94,6 +94,13 @@ std::unique_ptr<SceneNode> SceneNode::Detach(SceneNode* child) {
   return nullptr;
 }
 
+SceneNode* SceneNode::Adopt(std::unique_ptr<SceneNode> child) {
+  if (!child) return nullptr;
+  child->parent_ = this;
+  children_.push_back(std::move(child));
+  return children_.back().get();
+}
+
 SceneNode* SceneNode::FindByName(const std::string& name) {
   if (name_ == name) return this;
   for (auto& c : children_)

@@ -191,6 +191,8 @@ class SceneNode final : public INode {
   SceneNode* AddChild(std::string name);
   // Removes a child (and its subtree) from the scene and hands it to the caller.
   std::unique_ptr<SceneNode> Detach(SceneNode* child);
+  // Makes a detached node (and its subtree) this node's last child.
+  SceneNode* Adopt(std::unique_ptr<SceneNode> child);
 
   const std::string& name() const { return name_; }
   SceneNode* parent() const { return parent_; }

@@ -1,0 +1,56 @@
+// Maploom Studio: the standalone host with a web front end. One studio loads the scene and
+// the plug-in module, opens the utility's panel and serves one page on the loopback
+// interface that shows the panel's rollup pages, a viewport of the scene and the image
+// window, and turns what the person does there into the same panel messages, pick-mode
+// calls and window closes the headless host sends.
+//
+// Threads: every plug-in call runs on the studio's UI thread. HTTP handlers post work to it
+// and wait; message boxes and the output-file dialog block that thread until the page
+// answers (or the studio stops).
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace standalone {
+
+struct StudioOptions {
+  std::string scenePath;
+  int port = 0;  // 0: any free port
+  bool noBrowser = false;
+  bool watch = false;         // reload the scene when its file changes
+  bool allowAnyPath = false;  // Save Image may take an absolute name anywhere
+  std::string modulePath;     // empty: the module beside the program
+  std::string startFolder;    // empty: the current folder; saves are confined to it
+  std::string token;          // empty: a fresh random token
+};
+
+class Studio {
+ public:
+  explicit Studio(StudioOptions options);
+  ~Studio();  // Stop()
+  Studio(const Studio&) = delete;
+  Studio& operator=(const Studio&) = delete;
+
+  // Starts the UI thread, which loads the scene and the module and opens the panel, then
+  // binds 127.0.0.1:port and serves. Answers false with a message naming the file or the
+  // port when any of it fails; nothing keeps running then.
+  bool Start(std::string* error);
+  // Ends the server, answers open dialogs with Cancel, closes the panel, unloads the module
+  // and joins the threads. Safe to call twice and from any thread but the UI thread.
+  void Stop();
+  // Blocks until Stop() was called or the server ended.
+  void Wait();
+
+  int port() const;
+  const std::string& token() const;
+  // The page's address, token included: http://127.0.0.1:PORT/?token=...
+  std::string Address() const;
+
+  class Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace standalone

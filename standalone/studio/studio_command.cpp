@@ -1,0 +1,96 @@
+// maploom studio: starts the studio, prints its address, opens it in the desktop's browser
+// when there is one, and runs until Ctrl+C.
+#include "standalone/studio/studio_command.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "standalone/studio/studio.h"
+
+extern char** environ;
+
+namespace standalone {
+namespace {
+
+volatile std::sig_atomic_t endRequested = 0;
+
+void OnEndSignal(int) { endRequested = 1; }
+
+// The desktop's opener with the address as its one argument, never through a shell; only
+// where a desktop session is running.
+void OpenInBrowser(const std::string& address) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
+  std::string program = "xdg-open", argument = address;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return;
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+}
+
+int RunStudio(const StudioOptions& options, bool noBrowser) {
+  Studio studio(options);
+  std::string error;
+  if (!studio.Start(&error)) {
+    std::fprintf(stderr, "maploom studio: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("Maploom Studio is running at %s\n(only this computer can reach it; Ctrl+C ends it)\n",
+              studio.Address().c_str());
+  std::fflush(stdout);
+  if (!noBrowser) OpenInBrowser(studio.Address());
+
+  std::signal(SIGINT, OnEndSignal);
+  std::signal(SIGTERM, OnEndSignal);
+  std::thread watcher([&] {
+    while (!endRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    studio.Stop();
+  });
+  studio.Wait();
+  endRequested = 1;
+  watcher.join();
+  studio.Stop();
+  return 0;
+}
+
+}  // namespace
+
+namespace {
+
+struct ParsedStudioOptions {
+  StudioOptions options;
+  bool noBrowser = false;
+};
+
+ParsedStudioOptions& Parsed() {
+  static ParsedStudioOptions parsed;
+  return parsed;
+}
+
+}  // namespace
+
+CLI::App* AddStudioCommand(CLI::App& app) {
+  StudioOptions& options = Parsed().options;
+  CLI::App* command = app.add_subcommand("studio", "Open the panel, the viewport and the image window in a web browser");
+  command->add_option("scene", options.scenePath, "Model file or Maploom scene file (.json)")->required();
+  command->add_option("--port", options.port, "Port on 127.0.0.1 to serve on (default: any free port)")
+      ->check(CLI::Range(0, 65535));
+  command->add_flag("--no-browser", Parsed().noBrowser, "Only print the address; do not open a browser");
+  command->add_flag("--watch", options.watch, "Load the scene again whenever its file changes");
+  command->add_flag("--allow-any-path", options.allowAnyPath,
+                    "Let Save Image take an absolute file name outside the current folder");
+  command->add_option("--module", options.modulePath, "Plug-in module (default: MAPLOOM.dlu beside maploom)");
+  return command;
+}
+
+int RunStudioCommand() { return RunStudio(Parsed().options, Parsed().noBrowser); }
+
+}  // namespace standalone
