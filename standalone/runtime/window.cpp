@@ -70,6 +70,8 @@ bool SpinnerChangedByUser(HWND dialog, int spinnerId, int value) {
   HWND__* c = FindControl(dialog, spinnerId);
   if (!c || !c->enabled || c->control != ControlKind::SpinnerControl) return false;
   c->value = std::clamp(value, c->minimum, c->maximum);
+  // The spinner's edit field shows the new value, as it does when the plug-in sets it.
+  if (HWND__* edit = FindControl(dialog, c->editId)) edit->text = std::to_string(c->value);
   SendDialogMessage(dialog, CC_SPINNER_CHANGE, MAKEWPARAM(static_cast<WORD>(spinnerId), 0), 0);
   return true;
 }

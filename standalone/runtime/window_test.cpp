@@ -75,6 +75,7 @@ TEST_F(DialogTest, SpinnerKeepsItsLimitsAndNotifiesOnlyWhenAsked) {
 
   EXPECT_TRUE(SpinnerChangedByUser(dialog, 21, 7));
   EXPECT_EQ(spinner->GetIVal(), 7);
+  EXPECT_EQ(FindControl(dialog, 20)->text, "7");  // the edit field follows a drag
   EXPECT_EQ(received.back().message, CC_SPINNER_CHANGE);
   EXPECT_EQ(received.back().control, 21);
 

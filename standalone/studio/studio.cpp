@@ -254,6 +254,7 @@ void Studio::Impl::PublishState() {
   state["pickMode"] = core_->pickMode() != nullptr;
   state["cursor"] = CursorId(Host().currentCursor) == IDC_WAIT_ID ? "wait" : "arrow";
   state["scene"] = fs::path(options.scenePath).filename().string();
+  state["saveFolder"] = startFolder_;
   json errors = json::array();
   for (std::size_t i = errorsSeen_; i < Host().errors.size(); ++i) errors.push_back(Host().errors[i]);
   errorsSeen_ = Host().errors.size();
@@ -332,7 +333,7 @@ bool Studio::Impl::OpenDocument(const ShellRecord& record) {
   } else {
     return false;
   }
-  events_.Publish("open", json{{"url", url}}.dump());
+  events_.Publish("show-page", json{{"url", url}}.dump());
   return true;
 }
 
