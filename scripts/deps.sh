@@ -8,20 +8,31 @@ packages=(
   nlohmann-json3-dev libcli11-dev libexpat1-dev
   clang-14 libclang-rt-14-dev  # the libFuzzer targets (scripts/fuzz.sh)
   hyperfine  # whole-process timings (bench/render_timings.sh)
+  libcpp-httplib-dev  # the studio's HTTP server
 )
 # Real model files of many formats for the end-to-end tests (they skip without them).
 if [ "${MAPLOOM_TEST_MODELS:-1}" = 1 ]; then packages+=(assimp-testmodels); fi
 # OpenCV's multi-band blender, only for the side-by-side timings of bench/spline_bench.
 if [ "${MAPLOOM_BENCH_OPENCV:-0}" = 1 ]; then packages+=(libopencv-dev); fi
+# The studio's browser tests (CI turns them on): Debian's Chromium, Node.js, and
+# playwright-core from the committed lock file (scripts/studio-test-deps.sh; no browser
+# download).
+browser_tests="${MAPLOOM_BROWSER_TESTS:-0}"
+if [ "$browser_tests" = 1 ]; then
+  packages+=(chromium)
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq "${missing[@]}"
+fi
+if [ "$browser_tests" = 1 ]; then bash "$(dirname "$0")/studio-test-deps.sh"; fi
