@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "standalone/imageio/image_file.h"
-#include "standalone/import/load_scene.h"
+#include "standalone/isolation/isolated_load.h"
 #include "standalone/runtime/core.h"
 #include "standalone/runtime/host_state.h"
 #include "standalone/runtime/memory_bitmap.h"
@@ -211,7 +211,7 @@ bool Studio::Impl::Load(std::string* error) {
   core_ = std::make_unique<Core>();
   SetCore(core_.get());
   ImportReport report;
-  if (!LoadScene(options.scenePath, core_->root(), &report, error)) return false;
+  if (!LoadSceneIsolated(options.scenePath, core_->root(), &report, error, {}, options.importLimits)) return false;
   for (const std::string& w : report.warnings) std::fprintf(stderr, "maploom studio: warning: %s\n", w.c_str());
   std::error_code ec;
   sceneTime_ = fs::last_write_time(options.scenePath, ec);
@@ -352,7 +352,7 @@ void Studio::Impl::ReloadIfChanged() {
   SceneNode staging("staging");
   ImportReport report;
   std::string error;
-  if (!LoadScene(options.scenePath, staging, &report, &error)) {
+  if (!LoadSceneIsolated(options.scenePath, staging, &report, &error, {}, options.importLimits)) {
     events_.Publish("notice", json{{"errors", {"reload failed: " + error}}}.dump());
     return;
   }
@@ -665,6 +665,8 @@ bool Studio::Impl::Start(std::string* error) {
     stopped_ = true;
     changed_.notify_all();
   });
+  // Serving before answering: a stop that came before the listen loop started would miss it.
+  for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 
@@ -676,7 +678,12 @@ void Studio::Impl::Stop() {
     changed_.notify_all();  // open dialogs answer Cancel
   }
   events_.Close();
-  server_.stop();
+  // Until the listen loop has ended: a stop while it is still starting is not seen by it.
+  for (bool ended = false; !ended && serverThread_.joinable();) {
+    server_.stop();
+    std::unique_lock lock(mutex_);
+    ended = changed_.wait_for(lock, std::chrono::milliseconds(50), [&] { return stopped_; });
+  }
   if (serverThread_.joinable()) serverThread_.join();
   ui_.Invoke([&] { Unload(); });
   ui_.Stop();

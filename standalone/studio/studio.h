@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "standalone/isolation/import_limits.h"
+
 namespace standalone {
 
 struct StudioOptions {
@@ -23,6 +25,7 @@ struct StudioOptions {
   std::string modulePath;     // empty: the module beside the program
   std::string startFolder;    // empty: the current folder; saves are confined to it
   std::string token;          // empty: a fresh random token
+  ImportLimits importLimits;  // the scene is read in a child process under these
 };
 
 class Studio {

@@ -184,9 +184,11 @@ class EventReader {
 
 class StudioApi : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Begin(false); }
+  void Begin(bool watch) {
     StudioOptions o;
-    o.scenePath = std::string(MAPLOOM_SOURCE_DIR) + "/examples/example.json";
+    o.scenePath = scenePath;
+    o.watch = watch;
     o.modulePath = MAPLOOM_MODULE_PATH;
     o.startFolder = folder.path;
     o.noBrowser = true;
@@ -225,6 +227,7 @@ class StudioApi : public ::testing::Test {
   static json TopView() { return {40, 0, 0, 100, 0, -40, 0, 300, 0, 0, 0, 1}; }
 
   TempFolder folder;
+  std::string scenePath = std::string(MAPLOOM_SOURCE_DIR) + "/examples/example.json";
   std::unique_ptr<Studio> studio;
   std::unique_ptr<httplib::Client> client;
 };
@@ -387,6 +390,44 @@ TEST_F(StudioApi, SaveImageAsksForANameInsideTheStartFolder) {
   EXPECT_EQ(save.get().first, 200);
   EXPECT_TRUE(fs::exists(folder.path + "/layout.tif"));
   EXPECT_FALSE(fs::exists(fs::path(folder.path).parent_path() / "escape.png"));
+}
+
+TEST_F(StudioApi, WatchLoadsTheChangedSceneAndThePluginForgetsItsNode) {
+  studio->Stop();
+  // A copy of the example beside its photos, watched.
+  const fs::path examples = fs::path(MAPLOOM_SOURCE_DIR) / "examples";
+  fs::copy(examples / "photos", fs::path(folder.path) / "photos", fs::copy_options::recursive);
+  scenePath = folder.path + "/scene.json";
+  fs::copy_file(examples / "example.json", scenePath);
+  Begin(true);
+  EventReader events(studio->port(), studio->token());
+  const std::string session = events.Session();
+  Post("/api/action", {{"page", 0}, {"id", kPickObject}, {"action", "click"}}, session);
+  ASSERT_TRUE(Post("/api/viewport/click", {{"x", 140}, {"y", 270}, {"view", TopView()}}, session).second["picked"]);
+
+  std::string text;
+  {
+    std::ifstream in(scenePath);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::size_t at = text.find("\"name\": \"Box\"");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 13, "\"name\": \"Crate\"");
+  {
+    std::ofstream out(scenePath + ".new");
+    out << text;
+  }
+  fs::rename(scenePath + ".new", scenePath);
+  ASSERT_TRUE(events.WaitFor([](const std::string& name, const json&) { return name == "scene"; }));
+  auto scene = client->Get("/api/scene", Headers());
+  ASSERT_TRUE(scene);
+  EXPECT_NE(scene->body.find("\"Crate\""), std::string::npos);
+  EXPECT_EQ(scene->body.find("\"Box\""), std::string::npos);
+  // The new node is picked as any other; the old one is gone for the plug-in.
+  Post("/api/action", {{"page", 0}, {"id", kPickObject}, {"action", "click"}}, session);
+  auto [status, picked] = Post("/api/viewport/click", {{"x", 140}, {"y", 270}, {"view", TopView()}}, session);
+  EXPECT_TRUE(picked["picked"]);
+  EXPECT_EQ((*Control(picked["state"], kPickObject))["text"], "Crate");
 }
 
 TEST_F(StudioApi, StoppingAnswersAnOpenDialogAndEndsTheWaitingRequest) {

@@ -51,8 +51,10 @@ const scene = path.join(source, 'examples', 'example.json');
 let studio = null;
 let context = null;
 
+const folders = [work];
 function cleanup() {
   if (studio && studio.exitCode === null) studio.kill('SIGTERM');
+  for (const f of folders) fs.rmSync(f, { recursive: true, force: true });
 }
 
 // Starts maploom studio in the work folder and answers its address.
@@ -125,6 +127,7 @@ try {
   });
 
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'maploom-studio-profile-'));
+  folders.push(profile);
   context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
     headless: true,
