@@ -12,6 +12,7 @@
 
 #include "layout/test_scene.h"
 #include "spline/spline_blend.h"
+#include "spline/spline_memory.h"
 
 namespace layout_test {
 namespace {
@@ -344,6 +345,24 @@ TEST(BakeTextures, SplineBlendingMakesOneImagePerExtraSourceAndDeletesThem) {
   EXPECT_EQ(MemoryBitmap::LiveCount(), b.liveImages);
   EXPECT_EQ(b.image->refreshCount(), b.refreshes + 1);
   EXPECT_EQ(standalone::Host().currentCursor, arrow);
+  EXPECT_TRUE(standalone::Host().messageBoxes.empty());
+}
+
+// The merges of one bake share the spline's working buffers: two merges allocate what one
+// blend does, and nothing is held once the render is over.
+TEST(BakeTextures, MergesShareTheSplineBuffers) {
+  BlendScene b;
+  auto probe = MemoryBitmap::Create(kCellImage, kCellImage), mask = MemoryBitmap::Create(kCellImage, kCellImage);
+  long before = SplineAllocationCount();
+  ASSERT_EQ(SplineBlend(probe, mask), 1);
+  const long oneBlend = SplineAllocationCount() - before;
+  probe->DeleteThis();
+  mask->DeleteThis();
+  const std::size_t held = SplineBytesInUse();
+  before = SplineAllocationCount();
+  b.scene.u.RenderLayout();
+  EXPECT_EQ(SplineAllocationCount() - before, oneBlend);
+  EXPECT_EQ(SplineBytesInUse(), held);
   EXPECT_TRUE(standalone::Host().messageBoxes.empty());
 }
 
