@@ -6,6 +6,10 @@
 //
 //   MAPLOOM_THREADS=1 build/bench/spline_bench      one thread
 //   build/bench/spline_bench                        all cores
+//
+// BM_SplineBake3 is the merges of a bake with four projections, sharing their buffers; its
+// page_faults counter is per bake, BM_SplineBlend's per blend. BM_MemoryCopy measures the
+// bandwidth that the passes' traffic is compared with.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,6 +19,8 @@
 #include <map>
 #include <sys/resource.h>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "spline/reference_spline.h"
 #include "spline/spline_blend.h"
@@ -121,6 +127,27 @@ void BM_PlainSplineBlend(benchmark::State& state) { Spline<PlainSplineBlend>(sta
 
 BENCHMARK(BM_SplineBlend)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainSplineBlend)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The machine's memory bandwidth, for the bandwidth limit of the blend's passes: a copy of
+// 256 MiB split over as many threads as the blend uses, bytes read + written per second.
+void BM_MemoryCopy(benchmark::State& state) {
+  const std::size_t bytes = std::size_t{256} << 20;
+  std::vector<unsigned char> from(bytes, 1), to(bytes, 2);
+  int threads = static_cast<int>(std::thread::hardware_concurrency());
+  if (const char* text = std::getenv("MAPLOOM_THREADS")) threads = std::atoi(text);
+  threads = threads < 1 ? 1 : threads;
+  for (auto _ : state) {
+    std::vector<std::thread> workers;
+    const std::size_t share = bytes / static_cast<std::size_t>(threads);
+    for (int i = 1; i < threads; ++i)
+      workers.emplace_back([&, i] { std::memcpy(to.data() + share * i, from.data() + share * i, share); });
+    std::memcpy(to.data(), from.data(), share);
+    for (auto& worker : workers) worker.join();
+    benchmark::DoNotOptimize(to.data());
+  }
+  state.SetBytesProcessed(state.iterations() * 2 * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_MemoryCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef MAPLOOM_HAVE_OPENCV
 void BM_OpenCvMultiBand(benchmark::State& state) {

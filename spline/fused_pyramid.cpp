@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 // The vector helpers below are always inlined into their clones, so no vector crosses a call.
 #if defined(__GNUC__)
@@ -67,10 +68,16 @@ MAPLOOM_INLINE void Store8(std::uint16_t* p, V8 v) {
   std::memcpy(p, &n, sizeof n);
 }
 
+// Sums of 16-bit values under the kernel (every interior window of a Gaussian level) lie in
+// 0 ... 273 * 0xffff already; only sums that involve reflected or collapsed values need
+// limiting first.
+template <bool kInRange = false>
 MAPLOOM_INLINE V8 Normalize8(V8 s) {
-  const V8 zero = {}, top = zero + kMaxSum;
-  s = s < zero ? zero : s;
-  s = s > top ? top : s;
+  if constexpr (!kInRange) {
+    const V8 zero = {}, top = zero + kMaxSum;
+    s = s < zero ? zero : s;
+    s = s > top ? top : s;
+  }
   typedef std::uint32_t V8u __attribute__((vector_size(32)));
   return reinterpret_cast<V8>(reinterpret_cast<V8u>(s) / 273u);
 }
@@ -170,8 +177,9 @@ MAPLOOM_INLINE void ReduceRow(const T* const rows[5], int width, std::uint16_t* 
   int n = 1;
   for (; n + 1 <= half - 2; n += 2) {
     const int k = 4 * n;
-    Store8(out + k, Normalize8(Load8(qa + k - 4) + Load8(qb + k - 4) + Load8(qc + k) + Load8(qb + k) +
-                               Load8(qa + k + 4)));
+    Store8(out + k,
+           Normalize8<std::is_same_v<T, std::uint16_t>>(Load8(qa + k - 4) + Load8(qb + k - 4) +
+                                                        Load8(qc + k) + Load8(qb + k) + Load8(qa + k + 4)));
   }
   for (; n <= half - 2; ++n)
     for (int ch = 0; ch < 4; ++ch) {
@@ -223,7 +231,8 @@ MAPLOOM_INLINE void ExpandRowFrom(const T* const rows[5], int w, std::int32_t* _
     const int c4 = 4 * n;
     const V8 left = Load8(qb + c4 - 4), mid = Load8(qb + c4), right = Load8(qb + c4 + 4);
     const V8 outer = Load8(qa + c4 - 4) + Load8(qa + c4 + 4) + Load8(qc + c4);
-    const V8 even = Normalize8(outer + left + mid), odd = Normalize8(outer + mid + right);
+    constexpr bool kInRange = std::is_same_v<T, std::uint16_t>;
+    const V8 even = Normalize8<kInRange>(outer + left + mid), odd = Normalize8<kInRange>(outer + mid + right);
     Store8(out + 8 * n, __builtin_shufflevector(even, odd, 0, 1, 2, 3, 8, 9, 10, 11));
     Store8(out + 8 * n + 8, __builtin_shufflevector(even, odd, 4, 5, 6, 7, 12, 13, 14, 15));
   }
