@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "host/geom.h"
@@ -86,6 +87,12 @@ class Mesh {
       if (len > 0.0) n = n * static_cast<float>(1.0 / len);
       faceNormals_[f] = n;
     }
+    normalsBuilt_ = true;
+  }
+  // Takes face normals computed elsewhere (one per face; missing ones are zero), as if built.
+  void setFaceNormals(std::vector<Point3> normals) {
+    faceNormals_ = std::move(normals);
+    faceNormals_.resize(faces_.size());
     normalsBuilt_ = true;
   }
   Point3 getFaceNormal(int f) const {

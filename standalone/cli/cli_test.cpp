@@ -752,14 +752,16 @@ TEST_F(CommandLine, QuietPrintsNothingButErrors) {
 
 // Merged nodes draw what their single renders draw, bake included:
 // - a model file's two objects with their own materials and textures (the shipped toy);
-// - one projection rig on two nodes, the second turned by 180° about z, so its face that
-//   points to +x in its own space points to -x in the world: it must take the -x photo in
-//   the merged layout as it does alone.
+// - one projection rig on three nodes, each with the face whose normal is +x in its own space:
+//   A as it is (+x photo); B turned by 180° about z, so the face points to -x in the world
+//   and takes the -x photo; C mirrored in x, whose world vertices are A's (a normal built
+//   from them would say +x) while its own bake turns the normal to -x. Each must take the
+//   photo it takes alone.
 TEST_F(CommandLine, MergedNodesBakeAsTheyDoAlone) {
   const standalone::WriteOptions options;
   std::string error;
-  for (const auto& [name, color] : {std::pair{"px.png", BMM_Color_64{0xFFFF, 0, 0, 0xFFFF}},
-                                    std::pair{"nx.png", BMM_Color_64{0, 0xFFFF, 0, 0xFFFF}}}) {
+  const BMM_Color_64 red{0xFFFF, 0, 0, 0xFFFF}, green{0, 0xFFFF, 0, 0xFFFF};
+  for (const auto& [name, color] : {std::pair{"px.png", red}, std::pair{"nx.png", green}}) {
     const std::vector<BMM_Color_64> pixels(16, color);
     ASSERT_TRUE(standalone::WriteImageFile((dir / name).string(), "png", pixels.data(), 4, 4, options, &error))
         << error;
@@ -774,14 +776,24 @@ TEST_F(CommandLine, MergedNodesBakeAsTheyDoAlone) {
                 "channels": {"1": {"verts": [[0.1,0.1],[0.4,0.1],[0.1,0.4]], "faces": [[0,1,2]]}}}},
       {"name": "B", "material": "rig", "transform": {"rotate": [0, 0, 180], "translate": [3, 0, 0]},
        "mesh": {"vertices": [[0,0,0],[0,1,0],[0,0,1]], "faces": [[0,1,2]],
-                "channels": {"1": {"verts": [[0.6,0.6],[0.9,0.6],[0.6,0.9]], "faces": [[0,1,2]]}}}}
+                "channels": {"1": {"verts": [[0.6,0.6],[0.9,0.6],[0.6,0.9]], "faces": [[0,1,2]]}}}},
+      {"name": "C", "material": "rig", "transform": {"scale": [-1, 1, 1]},
+       "mesh": {"vertices": [[0,0,0],[0,1,0],[0,0,1]], "faces": [[0,1,2]],
+                "channels": {"1": {"verts": [[0.6,0.1],[0.9,0.1],[0.6,0.4]], "faces": [[0,1,2]]}}}}
     ]})");
   const std::string toy = std::string(MAPLOOM_SOURCE_DIR) + "/examples/models/toy.obj";
+  struct Node {
+    std::string name;
+    int x = 0, y = 0;           // a pixel inside its face (rig only)
+    BMM_Color_64 photo = {};  // the photo it takes there
+  };
   struct Case {
-    std::string scene, first, second;
+    std::string scene;
+    std::vector<Node> nodes;
     std::vector<std::string> extra;
   };
-  const Case cases[] = {{rig, "A", "B", {}}, {toy, "Body", "Wheel", {"--overlay-wireframe"}}};
+  const Case cases[] = {{rig, {{"A", 20, 20, red}, {"B", 84, 84, green}, {"C", 84, 20, green}}, {}},
+                        {toy, {{"Body"}, {"Wheel"}}, {"--overlay-wireframe"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene);
     auto render = [&](const std::vector<std::string>& nodes) {
@@ -793,18 +805,28 @@ TEST_F(CommandLine, MergedNodesBakeAsTheyDoAlone) {
       EXPECT_EQ(run.status, 0) << run.err;
       return ReadImage(out);
     };
-    const standalone::ImageData a = render({"--node", c.first}), b = render({"--node", c.second});
-    standalone::ImageData expected = a;
-    for (std::size_t i = 0; i < expected.pixels.size(); ++i) {
-      ASSERT_FALSE(a.pixels[i].a != 0 && b.pixels[i].a != 0) << "the fixture's nodes overlap at pixel " << i;
-      if (b.pixels[i].a != 0) expected.pixels[i] = b.pixels[i];
+    standalone::ImageData expected;
+    std::vector<bool> taken;
+    for (const Node& node : c.nodes) {
+      SCOPED_TRACE(node.name);
+      const standalone::ImageData alone = render({"--node", node.name});
+      if (expected.pixels.empty()) {
+        expected = alone;
+        taken.assign(alone.pixels.size(), false);
+      }
+      ASSERT_EQ(alone.pixels.size(), expected.pixels.size());
+      for (std::size_t i = 0; i < alone.pixels.size(); ++i) {
+        if (alone.pixels[i].a == 0) continue;
+        ASSERT_FALSE(taken[i]) << "the fixture's nodes overlap at pixel " << i;
+        taken[i] = true;
+        expected.pixels[i] = alone.pixels[i];
+      }
+      if (c.scene == rig) {
+        EXPECT_EQ(alone.pixels[static_cast<std::size_t>(127 - node.y) * 128 + static_cast<std::size_t>(node.x)],
+                  node.photo);
+      }
     }
     EXPECT_EQ(render({"--all-nodes"}).pixels, expected.pixels);
-    if (c.scene == rig) {
-      // Each node took its own photo: red on A's side of the layout, green on B's.
-      EXPECT_EQ(a.pixels[static_cast<std::size_t>(127 - 20) * 128 + 20], (BMM_Color_64{0xFFFF, 0, 0, 0xFFFF}));
-      EXPECT_EQ(b.pixels[static_cast<std::size_t>(127 - 84) * 128 + 84], (BMM_Color_64{0, 0xFFFF, 0, 0xFFFF}));
-    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include "standalone/cli/scene_nodes.h"
 
 #include <functional>
+#include <utility>
 
 namespace standalone {
 namespace {
@@ -86,7 +87,8 @@ SceneNode* MergeNodes(SceneNode& root, const std::vector<SceneNode*>& nodes, con
   bool channelUsed[MAX_MESHMAPS] = {};
   bool channelFaces[MAX_MESHMAPS] = {};
   for (SceneNode* node : nodes) {
-    const Mesh& mesh = static_cast<GeomObject*>(node->object())->mesh();
+    Mesh& mesh = static_cast<GeomObject*>(node->object())->mesh();
+    if (!mesh.normalsBuilt()) mesh.buildNormals();  // as the node's own bake would
     meshes.push_back(&mesh);
     totalVerts += mesh.getNumVerts();
     totalFaces += mesh.getNumFaces();
@@ -103,7 +105,10 @@ SceneNode* MergeNodes(SceneNode& root, const std::vector<SceneNode*>& nodes, con
   for (int ch = 0; ch < MAX_MESHMAPS; ++ch)
     if (channelUsed[ch]) merged.setMapSupport(ch, true, channelFaces[ch]);
 
-  // Geometry, faces and selection.
+  // Geometry, faces, face normals and selection. Each face normal is the node's own normal
+  // turned by its world transform, the one its single bake scores: one built from the world
+  // vertices would point the other way under a mirroring transform.
+  std::vector<Point3> normals(static_cast<std::size_t>(totalFaces));
   int vertBase = 0, faceBase = 0;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const Mesh& mesh = *meshes[i];
@@ -117,10 +122,12 @@ SceneNode* MergeNodes(SceneNode& root, const std::vector<SceneNode*>& nodes, con
       for (DWORD& v : face.v) v += static_cast<DWORD>(vertBase);
       if (multi) face.setMatID(static_cast<WORD>(firstSlot[i] + face.getMatID() % slotCount[i]));
       merged.faces()[faceBase + f] = face;
+      normals[static_cast<std::size_t>(faceBase + f)] = world.VectorTransform(mesh.getFaceNormal(f));
     }
     vertBase += mesh.getNumVerts();
     faceBase += mesh.getNumFaces();
   }
+  merged.setFaceNormals(std::move(normals));
 
   // Map channels: each node's map vertices after the previous ones', its map faces offset.
   for (int ch = 0; ch < MAX_MESHMAPS; ++ch) {

@@ -25,7 +25,10 @@ std::string ListNodeNames(SceneNode& root);
 // Adds under root a new geometric node `name` whose mesh is the union of the nodes' meshes,
 // so that one pick draws them all in one layout:
 // - vertices in world space (each node's world transform applied; the new node's own
-//   transform is the identity), so the bake's face normals are world normals as before;
+//   transform is the identity); face normals built in, each the node's own face normal
+//   turned by its world transform, so that the bake scores every face as in the node's own
+//   bake, under a mirroring transform too (normals built again from the world vertices
+//   would point the other way there). The nodes' meshes get their normals built;
 // - faces keep their edge visibility, smoothing groups and material IDs; map channels are
 //   those any node has, with one map face per face (faces of a node without the channel
 //   point at one extra map vertex at 0, 0, 0); vertex selections are kept;
