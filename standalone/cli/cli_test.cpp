@@ -631,6 +631,11 @@ TEST_F(CommandLine, ABatchRendersEveryFileAndReportsTheWorst) {
   EXPECT_NE(run.err.find("1 rendered, 0 failed, 1 refused by --strict"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir / "s-one.png"));
   EXPECT_TRUE(fs::exists(dir / "s-two.png"));
+  // Warnings of many files meet on one standard error: each names its file, in parallel too.
+  run = Maploom({"render", one, two, "-o", (dir / "w-{stem}.png").string(), "--all-nodes", "--ticks", "-j", "2"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("maploom: warning: " + one + ": "), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("maploom: warning: --ticks"), std::string::npos) << run.err;
 }
 
 // A 65535 x 65535 image needs 32 GiB: the failure says so.

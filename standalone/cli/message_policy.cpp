@@ -38,7 +38,7 @@ int MessagePolicy::Answer(const MessageBoxRecord& box) {
   const bool question = (box.type & 0xF) == MB_OKCANCEL;
   const bool asked = question && !consent_ && isatty(STDIN_FILENO);
   if (!seen && (!quiet_ || IsErrorCaption(box.caption) || asked))
-    std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), OneLine(box.text).c_str());
+    std::fprintf(stderr, "%s%s: %s\n", prefix_.c_str(), box.caption.c_str(), OneLine(box.text).c_str());
 
   if (!question) return IDOK;
   if (consent_) return IDOK;
@@ -54,7 +54,7 @@ std::vector<std::string> MessagePolicy::Warnings() const {
   std::vector<std::string> lines;
   for (const MessageBoxRecord& box : Host().messageBoxes) {
     if (box.caption != "Map Channel Warning!") continue;
-    const std::string line = box.caption + ": " + OneLine(box.text);
+    const std::string line = prefix_ + box.caption + ": " + OneLine(box.text);
     if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
   }
   return lines;

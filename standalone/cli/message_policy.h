@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "standalone/runtime/host_state.h"
@@ -14,6 +15,9 @@ namespace standalone {
 class MessagePolicy {
  public:
   MessagePolicy(bool consent, bool quiet) : consent_(consent), quiet_(quiet) {}
+  // Put before each printed box (in a batch: the scene file, so boxes of many files can be
+  // told apart).
+  void SetPrefix(std::string prefix) { prefix_ = std::move(prefix); }
   void Install();
   // The first box with an error caption ("Map Error!", "Memory Error!", "Dimension Error!").
   const MessageBoxRecord* FirstError() const;
@@ -24,6 +28,7 @@ class MessagePolicy {
   int Answer(const MessageBoxRecord& box);
   bool consent_;
   bool quiet_;
+  std::string prefix_;
 };
 
 }  // namespace standalone

@@ -184,13 +184,18 @@ int RenderScene(const RenderOptions& requested) {
   ResetHostState();
   Host().recordStrokes = format == "svg";  // vector output keeps the strokes as lines
   MessagePolicy messages(options.yes || options.splineBlending.value_or(false), options.quiet);
+  // In a batch the messages of many files meet on one standard error: each names its file.
+  const std::string scenePrefix = options.batchIndex >= 0 ? options.scenePath + ": " : std::string();
+  messages.SetPrefix(scenePrefix);
   messages.Install();
   Host().writeOptions.pngCompressionLevel = options.pngLevel;
   Host().reportError = nullptr;  // host errors are read back below, once
   std::vector<std::string> warnings;
   auto warn = [&](const std::string& line) {
-    warnings.push_back(line);
-    if (!options.quiet) std::fprintf(stderr, "maploom: warning: %s\n", line.c_str());
+    const std::string named =
+        scenePrefix.empty() || line.compare(0, scenePrefix.size(), scenePrefix) == 0 ? line : scenePrefix + line;
+    warnings.push_back(named);
+    if (!options.quiet) std::fprintf(stderr, "maploom: warning: %s\n", named.c_str());
   };
 
   // In a parallel batch the files' progress lines would cut into each other: the batch says
