@@ -331,6 +331,30 @@ int CountDrawn(const standalone::ImageData& image) {
   return static_cast<int>(image.pixels.size()) - CountAlpha(image, 0);
 }
 
+// A model of two materials without texture images (colours only): nothing can be baked, so
+// the default draws every face's wireframe, as --no-texture does, not only material ID 1's
+// (Use Mat ID is always on while the texture pass is); --texture keeps the plug-in's pass.
+TEST_F(CommandLine, AModelWithoutTextureImagesShowsItsWholeWireframe) {
+  Write("two.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
+  const std::string scene = Write("two.obj",
+      "mtllib two.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\n"
+      "vt 0.1 0.1\nvt 0.4 0.1\nvt 0.4 0.9\nvt 0.1 0.9\nvt 0.6 0.1\nvt 0.9 0.1\nvt 0.9 0.9\nvt 0.6 0.9\n"
+      "usemtl red\nf 1/1 2/2 3/3 4/4\nusemtl blue\nf 2/5 5/6 6/7 3/8\n");
+  auto render = [&](const std::string& name, std::vector<std::string> more) {
+    std::vector<std::string> args = {"render", scene, "-o", (dir / name).string(), "--width", "64", "--height", "32",
+                                     "-q"};
+    args.insert(args.end(), more.begin(), more.end());
+    Result run = Maploom(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return ReadImage((dir / name).string());
+  };
+  const standalone::ImageData byDefault = render("default.png", {});
+  const standalone::ImageData wireframe = render("wire.png", {"--no-texture"});
+  const standalone::ImageData pass = render("pass.png", {"--texture"});
+  EXPECT_EQ(byDefault.pixels, wireframe.pixels);
+  EXPECT_GT(CountDrawn(wireframe), CountDrawn(pass));
+}
+
 // Bad usage exits 2 with the reason, the real limit or the nearest known name, and writes
 // nothing; numbers are decimal only.
 TEST_F(CommandLine, BadUsageExitsTwoAndSaysWhatWouldBeRight) {

@@ -67,6 +67,15 @@ void CheckTextures(SceneNode& node, const std::string& label, const RenderOption
 
 }  // namespace
 
+bool HasBitmapTexture(Material* material) {
+  if (!material) return false;
+  if (dynamic_cast<BitmapTexture*>(material->GetSubTexmap(1))) return true;
+  if (auto* multi = dynamic_cast<MultiMaterial*>(material))
+    for (const std::shared_ptr<Material>& slot : multi->slots)
+      if (slot && dynamic_cast<BitmapTexture*>(slot->GetSubTexmap(1))) return true;
+  return false;
+}
+
 LayoutChecks CheckLayout(SceneNode& node, const std::string& label, const RenderOptions& options) {
   LayoutChecks checks;
   const Mesh& mesh = static_cast<GeomObject*>(node.object())->mesh();

@@ -22,6 +22,11 @@ struct LayoutChecks {
 // node in messages.
 LayoutChecks CheckLayout(SceneNode& node, const std::string& label, const RenderOptions& options);
 
+// Whether the material gives any face a bitmap texture to bake (its diffuse map, or that of
+// any sub-material). Without one the texture pass bakes nothing, and the panel's rule that
+// Use Mat ID is on while textures are drawn would keep the wireframe to material ID 1.
+bool HasBitmapTexture(Material* material);
+
 // Whether no pixel of the image was drawn: every pixel still has alpha 0 (the background's).
 bool NothingDrawn(const BMM_Color_64* pixels, int width, int height);
 

@@ -258,6 +258,12 @@ int RenderScene(const RenderOptions& requested) {
   // What the image would hide.
   LayoutChecks checks;
   if (IsGeometric(*node)) {
+    // Nothing to bake (a model without texture images): the wireframe of every face, as
+    // --no-texture draws it, instead of only material ID 1's. --texture, and the options
+    // that need the pass (--spline, --overlay-wireframe), keep it.
+    if (!options.textureMapTriangles.has_value() && !options.splineBlending.value_or(false) &&
+        !options.overlayWireframe.value_or(false) && !HasBitmapTexture(node->material()))
+      options.textureMapTriangles = false;
     checks = CheckLayout(*node, label, options);
     // A missing texture leaves its faces empty and, with the texture pass on, no wireframe
     // would show the layout: the wireframe goes over the image unless the user said no.
