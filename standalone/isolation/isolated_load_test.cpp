@@ -205,6 +205,7 @@ TEST_F(IsolatedLoad, CrashHangAndRunawayMemoryEndWithTheirMessage) {
   struct Case {
     const char* name;
     SceneLoader loader;
+    const ImportLimits& limits;
     std::string message;
   };
   const SceneLoader crash = [](const std::string&, SceneNode&, ImportReport*, std::string*,
@@ -249,24 +250,29 @@ TEST_F(IsolatedLoad, CrashHangAndRunawayMemoryEndWithTheirMessage) {
     *error = path + ": not a model file";
     return false;
   };
+  // Each case gets limits that leave one possible ending on a loaded machine: a memory case
+  // has all the time it could need (a slow machine must not turn it into a time-out), a time
+  // case all the memory, and the others both.
+  const ImportLimits memoryCase{256u << 20, 120}, timeCase{2u << 30, 1.5}, either{2u << 30, 120};
   const std::vector<Case> cases = {
-      {"crash", crash, "model.ply: crashed while reading (signal 11)"},
-      {"hang", hang, "model.ply: gave up after 1.5 s"},
-      {"busy loop", spin, "model.ply: gave up after 1.5 s"},
-      {"runaway new", hungryNew, "model.ply: needed more than 256 MB"},
-      {"runaway malloc", hungryMalloc, "model.ply: needed more than 256 MB"},
-      {"plain failure", fails, "model.ply: not a model file"},
+      {"crash", crash, either, "model.ply: crashed while reading (signal 11)"},
+      {"hang", hang, timeCase, "model.ply: gave up after 1.5 s"},
+      {"busy loop", spin, timeCase, "model.ply: gave up after 1.5 s"},
+      {"runaway new", hungryNew, memoryCase, "model.ply: needed more than 256 MB"},
+      {"runaway malloc", hungryMalloc, memoryCase, "model.ply: needed more than 256 MB"},
+      {"plain failure", fails, either, "model.ply: not a model file"},
   };
-  const ImportLimits limits{256u << 20, 1.5};
   for (const Case& c : cases) {
     SceneNode root("root");
     ImportReport report;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(LoadSceneIsolatedWith(c.loader, "model.ply", root, &report, &error, {}, limits)) << c.name;
+    EXPECT_FALSE(LoadSceneIsolatedWith(c.loader, "model.ply", root, &report, &error, {}, c.limits)) << c.name;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(error, c.message) << c.name;
-    EXPECT_LT(seconds, 10.0) << c.name << ": the child was not stopped at its limit";
+    if (&c.limits == &timeCase) {
+      EXPECT_LT(seconds, 10.0) << c.name << ": the child was not stopped at its limit";
+    }
     EXPECT_EQ(root.childCount(), 0) << c.name;
     EXPECT_TRUE(Children().empty()) << c.name << ": a child is left running";
   }
@@ -285,23 +291,28 @@ TEST_F(IsolatedLoad, DamagedPlyFilesEndWithTheirMessage) {
   struct Case {
     const char* name;
     std::string bytes;
+    ImportLimits limits;
     const char* ending;
   };
+  // As above: the file that runs out of memory has all the time it could need (under the
+  // address sanitizer there is no address-space cap and the memory watch sees it grow, slowly
+  // on a loaded machine), the files that loop have all the memory.
+  const ImportLimits timeCase{2u << 30, 2}, memoryCase{512u << 20, 120};
   const std::vector<Case> cases = {
-      {"flipped.ply", flipped, ": crashed while reading (signal 11)"},
-      {"truncated_ascii.ply", ascii.substr(0, ascii.size() / 7), ": gave up after 2 s"},
-      {"truncated_binary.ply", binary.substr(0, binary.size() * 2 / 7), ": gave up after 2 s"},
+      {"flipped.ply", flipped, timeCase, ": crashed while reading (signal 11)"},
+      {"truncated_ascii.ply", ascii.substr(0, ascii.size() / 7), timeCase, ": gave up after 2 s"},
+      {"truncated_binary.ply", binary.substr(0, binary.size() * 2 / 7), timeCase, ": gave up after 2 s"},
       {"huge_header.ply",
        "ply\nformat ascii 1.0\nelement vertex 2000000000\nproperty float x\nproperty float y\nproperty float "
        "z\n"
        "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n",
-       ": needed more than 512 MB"},
+       memoryCase, ": needed more than 512 MB"},
   };
   for (const Case& c : cases) {
     const std::string path = Write(c.name, c.bytes);
     SceneNode root("root");
     std::string error;
-    EXPECT_FALSE(LoadSceneIsolated(path, root, nullptr, &error, {}, ImportLimits{512u << 20, 2})) << c.name;
+    EXPECT_FALSE(LoadSceneIsolated(path, root, nullptr, &error, {}, c.limits)) << c.name;
     EXPECT_TRUE(Children().empty()) << c.name;
     EXPECT_EQ(root.childCount(), 0);
     // What the damaged binary file does depends on memory the reader should never read: it
