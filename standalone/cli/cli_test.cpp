@@ -897,7 +897,7 @@ TEST_F(CommandLine, RealModelsSayWhatTheImageHides) {
     bool drawn;
   };
   const Case cases[] = {
-      {"MD2/faerie.md2", "texture image \"$texture_dummy.bmp\" is missing: all 654 faces of node \"faerie\"", true},
+      {"MD2/faerie.md2", "the texture names no image: all 654 faces of node \"faerie\"", true},
       {"3DS/fels.3ds", "has no map channel 1 (it has none: the model has no UVs)", false},
       {"B3D/WusonBlitz.b3d", "the UVs of map channel 1 have no area", true},
   };

@@ -18,8 +18,11 @@ const BitmapTexture* MissingImage(Material* material) {
   return bitmap && !bitmap->bitmap() ? bitmap : nullptr;
 }
 
-std::string ImageName(const BitmapTexture& texture) {
-  return texture.imagePath.empty() ? "(no image named)" : Quoted(texture.imagePath);
+// "texture image "X" is missing", or for a texture that names none (a model without a skin)
+// "the texture names no image".
+std::string MissingText(const BitmapTexture& texture, const std::string& of = "") {
+  return texture.imagePath.empty() ? "the texture" + of + " names no image"
+                                   : "texture image " + Quoted(texture.imagePath) + of + " is missing";
 }
 
 // Missing images of the node's material, with the faces they leave empty.
@@ -31,7 +34,7 @@ void CheckTextures(SceneNode& node, const std::string& label, const RenderOption
       (options.overlayWireframe.has_value() ? "" : "; the wireframe is drawn over the image (--no-overlay-wireframe leaves it out)");
   Material* material = node.material();
   if (const BitmapTexture* missing = MissingImage(material)) {
-    checks->warnings.push_back("texture image " + ImageName(*missing) + " is missing: " + (faces == 1 ? "the 1 face" : "all " + Faces(faces)) +
+    checks->warnings.push_back(MissingText(*missing) + ": " + (faces == 1 ? "the 1 face" : "all " + Faces(faces)) +
                                " of " + label + Stay(faces) + " empty" + wireframeNote);
     checks->missingTexture = true;
     return;
@@ -45,8 +48,8 @@ void CheckTextures(SceneNode& node, const std::string& label, const RenderOption
     // usable; which faces a side takes depends on their normals.
     for (std::size_t s = 0; s < multi->slots.size(); ++s)
       if (const BitmapTexture* missing = MissingImage(multi->slots[s].get())) {
-        checks->warnings.push_back("texture image " + ImageName(*missing) + " of sub-material " +
-                                   std::to_string(s + 1) + " is missing: the faces of " + label +
+        checks->warnings.push_back(MissingText(*missing, " of sub-material " + std::to_string(s + 1)) +
+                                   ": the faces of " + label +
                                    " that would take it stay empty" + wireframeNote);
         checks->missingTexture = true;
       }
@@ -59,8 +62,8 @@ void CheckTextures(SceneNode& node, const std::string& label, const RenderOption
   for (std::size_t s = 0; s < slots; ++s) {
     const BitmapTexture* missing = MissingImage(multi->slots[s].get());
     if (!missing) continue;
-    checks->warnings.push_back("texture image " + ImageName(*missing) + " of sub-material " + std::to_string(s + 1) +
-                               " is missing: " + Faces(perSlot[s]) + " of " + label + Stay(perSlot[s]) + " empty" + wireframeNote);
+    checks->warnings.push_back(MissingText(*missing, " of sub-material " + std::to_string(s + 1)) + ": " +
+                               Faces(perSlot[s]) + " of " + label + Stay(perSlot[s]) + " empty" + wireframeNote);
     checks->missingTexture = true;
   }
 }

@@ -94,7 +94,7 @@ std::shared_ptr<Texture> NamedTexture(ModelImport& import, const std::string& na
     if (found.empty()) {
       key = name;
       texture->imagePath = name;
-      error = name.empty() ? import.path + ": a texture names no image file"
+      error = name.empty() ? import.path + ": a texture names no image file (the model names no skin)"
                            : import.path + ": texture image \"" + name + "\" " + why;
     } else {
       key = found.string();
@@ -120,6 +120,9 @@ std::shared_ptr<Texture> DiffuseTexture(ModelImport& import, const aiMaterial& m
   aiString named;
   unsigned uvIndex = 0;  // unset in many files: the first UV set
   if (material.GetTexture(type, 0, &named, nullptr, &uvIndex) != AI_SUCCESS) return nullptr;
+  // The stand-in name Assimp gives a model that names no skin (an MD2 or MDL without one):
+  // no file of that name is meant, the model names no image.
+  if (std::strcmp(named.C_Str(), "$texture_dummy.bmp") == 0) named.Set("");
   return NamedTexture(import, named.C_Str(), uvIndex, materialName, channels);
 }
 

@@ -99,6 +99,23 @@ TEST_F(RealModels, ThreeDSTextureFoundDespiteLetterCase) {
   EXPECT_TRUE(report_.warnings.empty()) << report_.warnings[0];
 }
 
+// An MD2 without a skin: the importer's stand-in name is no file to look for; the texture
+// says it names no image, and the warning says why.
+TEST_F(RealModels, Md2WithoutSkinNamesNoImage) {
+  Load("MD2/sydney.md2");
+  auto nodes = Geometric();
+  ASSERT_EQ(nodes.size(), 1u) << text_;
+  EXPECT_TRUE(GeomOf(nodes[0])->mesh().mapSupport(1)) << text_;
+  auto* texture = dynamic_cast<BitmapTexture*>(nodes[0]->material()->GetSubTexmap(1));
+  ASSERT_NE(texture, nullptr) << text_;
+  EXPECT_EQ(texture->imagePath, "") << text_;
+  ASSERT_EQ(report_.warnings.size(), 1u);
+  EXPECT_NE(report_.warnings[0].find("sydney.md2: a texture names no image file (the model names no skin)"),
+            std::string::npos)
+      << report_.warnings[0];
+  EXPECT_EQ(report_.warnings[0].find("texture_dummy"), std::string::npos) << report_.warnings[0];
+}
+
 // earthCylindrical.DAE names its image "\..\LWO\LWO2\MappingModes\EarthCylindric.jpg": rooted
 // on the exporting machine, the file sits at ../LWO/LWO2/MappingModes/earthCylindric.jpg.
 TEST_F(RealModels, ColladaRootedTexturePathFoundNearTheFile) {
