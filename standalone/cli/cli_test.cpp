@@ -884,6 +884,14 @@ TEST_F(CommandLine, TextureDirFindsATextureNotBesideTheModel) {
   const standalone::ImageData image = ReadImage(out);
   EXPECT_EQ(image.pixels[32 * 64 + 32], (BMM_Color_64{0xFFFF, 0, 0, 0xFFFF}));  // inside the quad: baked red
   EXPECT_EQ(image.pixels[2 * 64 + 2].a, 0);                                     // outside: background
+
+  // info looks where the render looks: with the folder the image is found, without it not.
+  run = Maploom({"info", obj});
+  EXPECT_NE(run.out.find("NOT FOUND"), std::string::npos) << run.out;
+  run = Maploom({"info", obj, "--texture-dir", (dir / "game").string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("NOT FOUND"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("red.png"), std::string::npos) << run.out;
 }
 
 // Real files that hide something (Debian's assimp-testmodels; skipped without it): a skin

@@ -25,6 +25,8 @@ struct InfoOptions {
   std::string scenePath;
   bool json = false;  // the same facts as JSON
   ImportLimits importLimits;  // --import-memory, --import-timeout (0: defaults)
+  std::vector<std::string> textureDirs;  // --texture-dir, in order, as the render looks
+  bool confine = false;                  // --confine
 };
 int RunInfo(const InfoOptions& options);
 

@@ -96,7 +96,8 @@ int RunInfo(const InfoOptions& options) {
   Core core;
   ImportReport report;
   std::string error;
-  bool loaded = LoadSceneIsolated(options.scenePath, core.root(), &report, &error, {}, options.importLimits);
+  bool loaded = LoadSceneIsolated(options.scenePath, core.root(), &report, &error,
+                                  TextureSearch{options.textureDirs, options.confine}, options.importLimits);
   for (const std::string& w : report.warnings) std::fprintf(stderr, "maploom: warning: %s\n", w.c_str());
   if (!loaded) {
     std::fprintf(stderr, "maploom: %s\n", error.c_str());

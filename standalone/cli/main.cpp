@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
   infoCommand->add_option("scene", info.scenePath, "Model file or Maploom scene file (.json)")->required();
   infoCommand->add_flag("--json", info.json, "Print the same facts as JSON");
   standalone::AddImportLimitOptions(infoCommand, info.importLimits);
+  standalone::AddTextureOptions(infoCommand, info.textureDirs, info.confine);
   CLI::App* studioCommand = standalone::AddStudioCommand(app);
 
   // A mistyped subcommand: the nearest known one.
