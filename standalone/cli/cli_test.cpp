@@ -765,6 +765,18 @@ TEST_F(CommandLine, InfoJsonHoldsTheScenesFacts) {
   EXPECT_EQ(two["nodes"][1]["selectedVertices"], 1);
   EXPECT_EQ(two["nodes"][2]["object"], "camera");
   EXPECT_EQ(two["nodes"][2]["material"], nullptr);
+
+  // A projection rig says so, as the text does; a plain multi/sub-object material does not.
+  Write("m.json", R"({"materials": {"rig": {"type": "projection", "sides": {}},
+                                    "multi": {"type": "multi", "slots": [null]}},
+                      "nodes": [{"name": "R", "material": "rig", "mesh": {"vertices": [], "faces": []}},
+                                {"name": "M", "material": "multi", "mesh": {"vertices": [], "faces": []}}]})");
+  run = Maploom({"info", (dir / "m.json").string(), "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json rigs = nlohmann::json::parse(run.out);
+  EXPECT_EQ(rigs["nodes"][0]["material"]["type"], "multi");
+  EXPECT_EQ(rigs["nodes"][0]["material"]["projection"], true);
+  EXPECT_EQ(rigs["nodes"][1]["material"]["projection"], false);
 }
 
 // -q: not even the plug-in's Time Warning text, which --spline answers.

@@ -56,6 +56,7 @@ json MaterialJson(const MaterialDescription& m) {
   out["name"] = m.name;
   out["classId"] = ClassIdJson(m.classId);
   if (m.kind == MaterialDescription::Kind::Multi) {
+    out["projection"] = m.projection;  // a projection rig: sub-materials 2 to 7 are the sides
     json slots = json::array();
     for (const MaterialDescription& slot : m.slots) slots.push_back(MaterialJson(slot));
     out["slots"] = slots;
