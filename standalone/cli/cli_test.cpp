@@ -496,11 +496,11 @@ TEST_F(CommandLine, WarningsForWhatTheImageHidesAndStrictFailures) {
       {quad, {"--channel", "5"}, "has no map channel 5 (it has 1)"},
       {flat, {}, "the UVs of map channel 1 have no area"},
       {quad, {"--ticks"}, "--ticks: node \"defaultobject\" has no selected vertices"},
-      {missing, {}, "texture image \"textures/missing.png\" is missing: all 2 faces of node \"defaultobject\" stay empty"},
+      {missing, {}, "missing.obj: texture image \"textures/missing.png\" not found: all 2 faces of node \"defaultobject\" stay empty"},
       {missing, {"--no-overlay-wireframe"}, "the image is empty: not one pixel was drawn: a texture image is missing"},
       {offChannel, {}, "Map Channel Warning!: There are no faces with map channel 3. Ignoring texture map."},
-      {twoMaterials, {}, "texture image \"b.png\" of sub-material 2 is missing: 1 face of node \"defaultobject\" stays empty"},
-      {twoMaterials, {"--as-written"}, "of sub-material 2 is missing: the faces of node \"defaultobject\" that would take it"},
+      {twoMaterials, {}, "two.obj: texture image \"b.png\" not found (sub-material 2): 1 face of node \"defaultobject\" stays empty"},
+      {twoMaterials, {"--as-written"}, "\"b.png\" not found (sub-material 2): the faces of node \"defaultobject\" that would take it"},
       {quad, {"--no-texture", "--use-mat-id", "--mat-id", "7"}, "--use-mat-id: no face has material ID 7"},
   };
   const std::string out = (dir / "out.png").string();
@@ -513,6 +513,10 @@ TEST_F(CommandLine, WarningsForWhatTheImageHidesAndStrictFailures) {
       EXPECT_NE(run.err.find("maploom: warning: "), std::string::npos) << run.err;
     }
     EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+    // A missing image is said once: where the import found it missing and what it leaves empty.
+    if (const std::size_t at = run.err.find("texture image \""); at != std::string::npos) {
+      EXPECT_EQ(run.err.find("texture image \"", at + 1), std::string::npos) << run.err;
+    }
     EXPECT_TRUE(fs::exists(out)) << c.warning;
     fs::remove(out);
 
@@ -917,7 +921,7 @@ TEST_F(CommandLine, RealModelsSayWhatTheImageHides) {
     bool drawn;
   };
   const Case cases[] = {
-      {"MD2/faerie.md2", "the texture names no image: all 654 faces of node \"faerie\"", true},
+      {"MD2/faerie.md2", "faerie.md2: a texture names no image file (the model names no skin): all 654 faces of node \"faerie\"", true},
       {"3DS/fels.3ds", "has no map channel 1 (it has none: the model has no UVs)", false},
       {"B3D/WusonBlitz.b3d", "the UVs of map channel 1 have no area", true},
   };

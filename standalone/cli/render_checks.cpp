@@ -18,11 +18,17 @@ const BitmapTexture* MissingImage(Material* material) {
   return bitmap && !bitmap->bitmap() ? bitmap : nullptr;
 }
 
-// "texture image "X" is missing", or for a texture that names none (a model without a skin)
-// "the texture names no image".
-std::string MissingText(const BitmapTexture& texture, const std::string& of = "") {
-  return texture.imagePath.empty() ? "the texture" + of + " names no image"
-                                   : "texture image " + Quoted(texture.imagePath) + of + " is missing";
+// The start of the line about a missing image: the import's warning when it gave one (which
+// names the file and why), noted in `said` so that it is not printed again on its own.
+std::string MissingImageText(const BitmapTexture& texture, std::size_t slot, LayoutChecks* checks) {
+  const std::string subMaterial = slot ? "sub-material " + std::to_string(slot) : "";
+  if (texture.imageProblem.empty()) {
+    const std::string of = slot ? " of " + subMaterial : "";
+    return texture.imagePath.empty() ? "the texture" + of + " names no image"
+                                     : "texture image " + Quoted(texture.imagePath) + of + " is missing";
+  }
+  checks->said.push_back(texture.imageProblem);
+  return texture.imageProblem + (slot ? " (" + subMaterial + ")" : "");
 }
 
 // Missing images of the node's material, with the faces they leave empty.
@@ -34,7 +40,7 @@ void CheckTextures(SceneNode& node, const std::string& label, const RenderOption
       (options.overlayWireframe.has_value() ? "" : "; the wireframe is drawn over the image (--no-overlay-wireframe leaves it out)");
   Material* material = node.material();
   if (const BitmapTexture* missing = MissingImage(material)) {
-    checks->warnings.push_back(MissingText(*missing) + ": " + (faces == 1 ? "the 1 face" : "all " + Faces(faces)) +
+    checks->warnings.push_back(MissingImageText(*missing, 0, checks) + ": " + (faces == 1 ? "the 1 face" : "all " + Faces(faces)) +
                                " of " + label + Stay(faces) + " empty" + wireframeNote);
     checks->missingTexture = true;
     return;
@@ -48,8 +54,7 @@ void CheckTextures(SceneNode& node, const std::string& label, const RenderOption
     // usable; which faces a side takes depends on their normals.
     for (std::size_t s = 0; s < multi->slots.size(); ++s)
       if (const BitmapTexture* missing = MissingImage(multi->slots[s].get())) {
-        checks->warnings.push_back(MissingText(*missing, " of sub-material " + std::to_string(s + 1)) +
-                                   ": the faces of " + label +
+        checks->warnings.push_back(MissingImageText(*missing, s + 1, checks) + ": the faces of " + label +
                                    " that would take it stay empty" + wireframeNote);
         checks->missingTexture = true;
       }
@@ -62,8 +67,7 @@ void CheckTextures(SceneNode& node, const std::string& label, const RenderOption
   for (std::size_t s = 0; s < slots; ++s) {
     const BitmapTexture* missing = MissingImage(multi->slots[s].get());
     if (!missing) continue;
-    checks->warnings.push_back(MissingText(*missing, " of sub-material " + std::to_string(s + 1)) + ": " +
-                               Faces(perSlot[s]) + " of " + label + Stay(perSlot[s]) + " empty" + wireframeNote);
+    checks->warnings.push_back(MissingImageText(*missing, s + 1, checks) + ": " + Faces(perSlot[s]) + " of " + label + Stay(perSlot[s]) + " empty" + wireframeNote);
     checks->missingTexture = true;
   }
 }

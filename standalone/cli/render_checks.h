@@ -16,6 +16,7 @@ struct LayoutChecks {
   std::vector<std::string> warnings;  // one line each, without the "warning: " prefix
   bool missingTexture = false;        // some faces' texture image is missing
   std::string emptyCause;             // the likeliest reason should the image stay empty
+  std::vector<std::string> said;      // import warnings these lines include (missing images)
 };
 
 // Checks node (a geometric node) for the render the options describe. `label` names the

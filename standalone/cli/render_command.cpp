@@ -217,12 +217,24 @@ int RenderScene(const RenderOptions& requested) {
                     ? LoadScene(options.scenePath, core.root(), &report, &error, textures)
                     : LoadSceneIsolated(options.scenePath, core.root(), &report, &error, textures, options.importLimits);
   progress.Done();
-  for (const std::string& w : report.warnings) warn(w);
-  if (!loaded) return Fail(error);
+  // The import's warnings wait for the checks of the node below: a missing image the node
+  // uses is said once, in the line that names the faces it leaves empty.
+  auto warnImport = [&](const std::vector<std::string>& said) {
+    for (const std::string& w : report.warnings)
+      if (std::find(said.begin(), said.end(), w) == said.end()) warn(w);
+    report.warnings.clear();
+  };
+  if (!loaded) {
+    warnImport({});
+    return Fail(error);
+  }
 
   // The node to pick: one of the scene's, or all the chosen ones merged into a new one.
   std::vector<SceneNode*> nodes;
-  if (!ChooseNodes(core, options, &nodes, &error)) return Fail(error);
+  if (!ChooseNodes(core, options, &nodes, &error)) {
+    warnImport({});
+    return Fail(error);
+  }
   if (nodes.size() > 1) {
     // A node without the layout channel has no place in a merged layout: left out, and said.
     const int channel = options.channel.value_or(1);
@@ -247,7 +259,10 @@ int RenderScene(const RenderOptions& requested) {
   SceneNode* node = nodes[0];
   if (nodes.size() > 1) {
     for (SceneNode* n : nodes)
-      if (!IsGeometric(*n)) return Fail("node " + Quoted(n->name()) + " cannot be merged: it is not a geometric object");
+      if (!IsGeometric(*n)) {
+        warnImport({});
+        return Fail("node " + Quoted(n->name()) + " cannot be merged: it is not a geometric object");
+      }
     std::string name = nodeName;
     while (core.root().FindByName(name)) name += " (merged)";
     node = MergeNodes(core.root(), nodes, name);
@@ -269,6 +284,7 @@ int RenderScene(const RenderOptions& requested) {
     // would show the layout: the wireframe goes over the image unless the user said no.
     if (checks.missingTexture && !options.overlayWireframe) options.overlayWireframe = true;
   }
+  warnImport(checks.said);
   for (const std::string& w : checks.warnings) warn(w);
 
   // The images: one, or one per UDIM tile of the layout.

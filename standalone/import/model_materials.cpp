@@ -107,6 +107,7 @@ std::shared_ptr<Texture> NamedTexture(ModelImport& import, const std::string& na
   else texture->SetBitmap(bitmap);
   if (!bitmap) {
     ++import.report->missingImages;
+    texture->imageProblem = error;
     import.report->WarnOnce("image:" + key, error);
   }
   return texture;

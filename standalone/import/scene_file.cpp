@@ -380,6 +380,7 @@ class SceneFileReader {
       t->SetSharedBitmap(bitmap);
       if (!bitmap) {
         ++report_->missingImages;
+        t->imageProblem = error;
         report_->WarnOnce("image:" + (found.empty() ? named : found.string()), error);
       }
     }

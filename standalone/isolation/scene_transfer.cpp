@@ -166,6 +166,7 @@ class SceneWriter {
       out_.Put(static_cast<std::int32_t>(b->GetUVWSource()));
       out_.Put(static_cast<std::int32_t>(b->GetMapChannel()));
       out_.String(b->imagePath);
+      out_.String(b->imageProblem);
       out_.Put(b->bitmap() ? static_cast<std::int32_t>(bitmapIds_.at(b->bitmap())) : std::int32_t{-1});
       ParamBlock* params = b->paramBlock();
       out_.Put(static_cast<std::uint8_t>(params != nullptr));
@@ -343,6 +344,7 @@ class SceneReader {
     t->SetUVWSource(in_.Get<std::int32_t>());
     t->SetMapChannel(in_.Get<std::int32_t>());
     t->imagePath = in_.String();
+    t->imageProblem = in_.String();
     const std::int32_t bitmap = in_.Get<std::int32_t>();
     if (bitmap >= 0) {
       std::shared_ptr<MemoryBitmap> b = Ref(bitmaps_, bitmap);

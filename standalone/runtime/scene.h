@@ -108,6 +108,8 @@ class BitmapTexture final : public Texture {
   ParamBlock* paramBlock() { return params_.get(); }
   // The file the image came from, for reports.
   std::string imagePath;
+  // Without an image: the import's warning saying why (empty when none was given).
+  std::string imageProblem;
 
  private:
   int uvwSource_ = 0;
