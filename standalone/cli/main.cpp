@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
   AddNumber(renderCommand, "--mat-id", render.matId, 0, 10000,
             "Material ID that --use-mat-id keeps, 0-10000 (default 1)");
   AddSwitch(renderCommand, "use-mat-id", render.useMatId, "Draw only edges and ticks of faces with --mat-id",
-            "Draw every face's edges and ticks (default)");
+            "Draw every face's edges and ticks (default with --no-texture; while textures are drawn, Use Mat ID "
+            "stays on)");
   AddSwitch(renderCommand, "all-edges", render.drawAllEdges, "Draw invisible edges too",
             "Draw visible edges only (default)");
   AddSwitch(renderCommand, "open-edges", render.markOpenEdges, "Draw open edges in their own colour (default)",
