@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "standalone/cli/cli_flags.h"
 #include "standalone/cli/render_options.h"
 #include "standalone/runtime/core.h"
 #include "standalone/runtime/scene.h"
@@ -17,27 +18,6 @@ constexpr int kExtrasTemplate = 104;
 constexpr int kBakeMirrored = 1501, kSubMaterialsByMatId = 1502, kTransparentBackground = 1503,
               kFillMaterial = 1504, kFillIsland = 1505, kFillCheck = 1506, kAntialias = 1507, kClipLines = 1508;
 constexpr int kPaddingSpinner = 1511, kFillOpacitySpinner = 1513, kLineWidthSpinner = 1515;
-
-void AddSwitch(CLI::App* app, const std::string& name, std::optional<bool>& target, const std::string& onHelp,
-               const std::string& offHelp) {
-  app->add_flag_callback("--" + name, [&target] { target = true; }, onHelp);
-  app->add_flag_callback("--no-" + name, [&target] { target = false; }, offHelp);
-}
-
-void AddNumber(CLI::App* app, const std::string& flag, std::optional<int>& target, int minimum, int maximum,
-               const std::string& help) {
-  app->add_option_function<std::string>(
-         flag,
-         [&target, flag, minimum, maximum](const std::string& text) {
-           const std::optional<long long> value = ParseDecimal(text, minimum, maximum);
-           if (!value)
-             throw CLI::ValidationError(flag + ": \"" + text + "\" is not a whole number from " +
-                                        std::to_string(minimum) + " to " + std::to_string(maximum));
-           target = static_cast<int>(*value);
-         },
-         help)
-      ->type_name("N");
-}
 
 // One of several words.
 template <typename T>

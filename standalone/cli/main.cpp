@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "standalone/cli/cli_flags.h"
 #include "standalone/cli/commands.h"
 #include "standalone/cli/render_options.h"
 #include "standalone/isolation/import_limit_options.h"
@@ -24,14 +25,8 @@
 
 namespace {
 
-using standalone::ParseDecimal;
-
-// A flag pair --name / --no-name that sets an optional switch only when given.
-void AddSwitch(CLI::App* app, const std::string& name, std::optional<bool>& target, const std::string& onHelp,
-               const std::string& offHelp) {
-  app->add_flag_callback("--" + name, [&target] { target = true; }, onHelp);
-  app->add_flag_callback("--no-" + name, [&target] { target = false; }, offHelp);
-}
+using standalone::AddNumber;
+using standalone::AddSwitch;
 
 void AddColor(CLI::App* app, const std::string& name, std::optional<COLORREF>& target, const std::string& help) {
   app->add_option_function<std::string>(
@@ -44,25 +39,6 @@ void AddColor(CLI::App* app, const std::string& name, std::optional<COLORREF>& t
          },
          help + " (#RRGGBB or r,g,b)")
       ->type_name("COLOR");
-}
-
-// A whole number in decimal digits within minimum..maximum; anything else (empty, octal or
-// hex prefixes, fractions, out of range) is refused with the real limits.
-template <typename T>
-CLI::Option* AddNumber(CLI::App* app, const std::string& names, T& target, long long minimum, long long maximum,
-               const std::string& help) {
-  const std::string flag = names.substr(names.rfind(',') + 1);
-  return app->add_option_function<std::string>(
-         names,
-         [&target, flag, minimum, maximum](const std::string& text) {
-           std::optional<long long> value = ParseDecimal(text, minimum, maximum);
-           if (!value)
-             throw CLI::ValidationError(flag + ": \"" + text + "\" is not a whole number from " +
-                                        std::to_string(minimum) + " to " + std::to_string(maximum));
-           target = static_cast<int>(*value);
-         },
-         help)
-      ->type_name("N");
 }
 
 // Every long and short option name of a subcommand, with its dashes.
