@@ -18,6 +18,7 @@
 #include "standalone/cli/commands.h"
 #include "standalone/cli/render_options.h"
 #include "standalone/isolation/import_limit_options.h"
+#include "standalone/isolation/isolated_load.h"
 #include "standalone/cli/suggest.h"
 #include "standalone/cli/texture_options.h"
 #include "standalone/imageio/image_file.h"
@@ -85,6 +86,10 @@ void PrintVersion() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The import child a caller with several threads (the studio) starts as a fresh program.
+  if (argc > 1 && std::string(argv[1]) == standalone::kImportChildCommand)
+    return standalone::RunImportChildCommand(argc, argv);
+  standalone::SetImportChildProgram("/proc/self/exe");
   CLI::App app{"Maploom: draws a mesh's texture layout (UV wireframe, tick marks, baked textures) into an image.\n"
                "Exit status: 0 written, 1 the render or the write failed, 2 bad usage, 3 a warning under --strict."};
   app.require_subcommand(1);

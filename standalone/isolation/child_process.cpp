@@ -10,6 +10,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,10 +91,11 @@ bool RestrictWrites(const std::string& folder) {
 #endif
 }
 
-[[noreturn]] void RunChild(const ImportLimits& limits, const std::string& writableFolder, pid_t parent,
-                           const std::function<int()>& work, int readyFd) {
+}  // namespace
+
+bool ApplyChildLimits(const ImportLimits& limits, const std::string& writableFolder, pid_t parent) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != parent) _exit(127);  // the parent is already gone
+  if (getppid() != parent) return false;  // the parent is already gone
   // The parent's handlers are not the child's: an interrupt ends it, and a fault in the
   // reader ends it with that signal (rather than in a handler that reports and exits).
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) signal(sig, SIG_DFL);
@@ -114,6 +116,21 @@ bool RestrictWrites(const std::string& folder) {
   SetLimit(RLIMIT_CORE, 0);
   SetLimit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.memoryBytes));
   RestrictWrites(writableFolder);
+  return true;
+}
+
+void TellParentDone(int readyFd) {
+  if (readyFd < 0) return;
+  const char done = 1;
+  while (write(readyFd, &done, 1) < 0 && errno == EINTR) {
+  }
+}
+
+namespace {
+
+[[noreturn]] void RunChild(const ImportLimits& limits, const std::string& writableFolder, pid_t parent,
+                           const std::function<int()>& work, int readyFd) {
+  if (!ApplyChildLimits(limits, writableFolder, parent)) _exit(127);
   int code = 125;
   try {
     code = work();
@@ -121,14 +138,18 @@ bool RestrictWrites(const std::string& folder) {
     code = 126;
   }
   // Done: the parent may take the result while this process is still being torn down.
-  if (code == 0 && readyFd >= 0) {
-    const char done = 1;
-    while (write(readyFd, &done, 1) < 0 && errno == EINTR) {
-    }
-  }
+  if (code == 0) TellParentDone(readyFd);
   _exit(code);
 }
 
+}  // namespace
+
+namespace {
+// Watches child `pid` until it ends, is past a limit (then killed) or says it is done
+// (then `whileExiting` runs and it is reaped); closes `readyFd`. `baseResident`: resident
+// pages of the child that are not its own work (a forked child shares its parent's).
+ChildOutcome WatchChild(pid_t pid, int readyFd, unsigned long long baseResident, const ImportLimits& limits,
+                        const std::function<void()>& whileExiting);
 }  // namespace
 
 ChildOutcome RunInChild(const ImportLimits& limits, const std::string& writableFolder,
@@ -151,7 +172,46 @@ ChildOutcome RunInChild(const ImportLimits& limits, const std::string& writableF
     RunChild(limits, writableFolder, parent, work, ready[1]);
   }
   if (ready[1] >= 0) close(ready[1]);
+  return WatchChild(pid, ready[0], parentResident, limits, whileExiting);
+}
 
+ChildOutcome RunProgramInChild(const ImportLimits& limits, const std::string& program,
+                               const std::function<std::vector<std::string>(int readyFd)>& arguments,
+                               const std::vector<int>& passedFds, const std::function<void()>& whileExiting) {
+  ChildOutcome outcome;
+  int ready[2] = {-1, -1};
+  if (pipe2(ready, O_CLOEXEC) != 0) {
+    outcome.error = std::strerror(errno);
+    return outcome;
+  }
+  const std::vector<std::string> args = arguments(ready[1]);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // The descriptors the program reads are kept open across the exec (a dup2 onto itself
+  // clears close-on-exec); every other one of the caller's stays closed to it.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd : passedFds) posix_spawn_file_actions_adddup2(&actions, fd, fd);
+  posix_spawn_file_actions_adddup2(&actions, ready[1], ready[1]);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ready[1]);
+  if (rc != 0) {
+    outcome.error = std::strerror(rc);
+    close(ready[0]);
+    return outcome;
+  }
+  // A fresh program shares no pages with the caller: all of its memory counts.
+  return WatchChild(pid, ready[0], 0, limits, whileExiting);
+}
+
+namespace {
+ChildOutcome WatchChild(pid_t pid, int readyFd, unsigned long long parentResident, const ImportLimits& limits,
+                        const std::function<void()>& whileExiting) {
+  ChildOutcome outcome;
+  int ready[2] = {readyFd, -1};
   // Watch: exit, deadline, resident memory beyond the parent's at the fork.
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   const auto start = std::chrono::steady_clock::now();
@@ -220,5 +280,7 @@ ChildOutcome RunInChild(const ImportLimits& limits, const std::string& writableF
   }
   return outcome;
 }
+
+}  // namespace
 
 }  // namespace standalone

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 #include "standalone/isolation/import_limits.h"
 
@@ -43,5 +46,22 @@ struct ChildOutcome {
 ChildOutcome RunInChild(const ImportLimits& limits, const std::string& writableFolder,
                         const std::function<int()>& work,
                         const std::function<void()>& whileExiting = nullptr);
+
+// As RunInChild, but the child is a fresh run of `program` (posix_spawn), which shares no
+// memory, threads or locks with the caller: the safe form for a caller with several threads,
+// since a forked child has only the forking thread and any lock another thread held at the
+// fork stays held in it. `arguments(readyFd)` gives the program's argv; the program must
+// call ApplyChildLimits first and TellParentDone(readyFd) when its work has succeeded. The
+// descriptors in `passedFds` (and readyFd) stay open in the program; no other one does.
+ChildOutcome RunProgramInChild(const ImportLimits& limits, const std::string& program,
+                               const std::function<std::vector<std::string>(int readyFd)>& arguments,
+                               const std::vector<int>& passedFds, const std::function<void()>& whileExiting);
+
+// In the child (forked or spawned): the limits RunInChild describes. False when `parent` is
+// no longer this process's parent (the child should end at once).
+bool ApplyChildLimits(const ImportLimits& limits, const std::string& writableFolder, pid_t parent);
+
+// In the child: tells the parent the work succeeded and the result is complete.
+void TellParentDone(int readyFd);
 
 }  // namespace standalone

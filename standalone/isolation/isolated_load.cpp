@@ -3,11 +3,14 @@
 // allocation failure in the child is told apart from other failures by a new-handler flag.
 #include "standalone/isolation/isolated_load.h"
 
+#include <dirent.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -50,7 +53,81 @@ class MemoryFile {
   int fd_;
 };
 
+// In the child: loads into a scratch scene and writes the result into memory file `fd`;
+// answers the child's exit code.
+int LoadInChild(const SceneLoader& loader, const std::string& path, const TextureSearch& textures, int fd) {
+  gAllocationFailed = false;
+  std::set_new_handler(OnAllocationFailure);
+  // Left for the process exit to reclaim: tearing a large scene down costs time for nothing.
+  auto* scratch = new SceneNode("root");
+  auto* childReport = new ImportReport();
+  std::string message;
+  bool ok = false;
+  try {
+    ok = loader(path, *scratch, childReport, &message, textures);
+  } catch (const std::bad_alloc&) {
+    gAllocationFailed = true;
+  }
+  if (!ok && gAllocationFailed) return kExitOutOfMemory;
+  std::set_new_handler(nullptr);
+  // A failed load hands back no nodes, whatever it had added.
+  SceneNode empty("root");
+  return WriteLoadResult(fd, ok, message, *childReport, ok ? *scratch : empty) ? 0 : kExitCannotWrite;
+}
+
+bool LoadInProcess(const std::string& p, SceneNode& r, ImportReport* rep, std::string* e, const TextureSearch& t) {
+  return LoadScene(p, r, rep, e, t);
+}
+
+std::string& ChildProgram() {
+  static std::string program;
+  return program;
+}
+
+// Whether this process runs threads besides the calling one.
+bool OtherThreadsRunning() {
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return true;  // cannot tell: assume so
+  int count = 0;
+  while (dirent* e = readdir(tasks))
+    if (e->d_name[0] != '.') ++count;
+  closedir(tasks);
+  return count != 1;
+}
+
+std::string ExactSeconds(double seconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", seconds);
+  return text;
+}
+
 }  // namespace
+
+void SetImportChildProgram(const std::string& program) { ChildProgram() = program; }
+
+int RunImportChildCommand(int argc, char** argv) {
+  // program, command, fd, ready fd, parent, memory, seconds, writable folder, path, confine, folders...
+  if (argc < 10) return 2;
+  const int fd = std::atoi(argv[2]), readyFd = std::atoi(argv[3]);
+  const pid_t parent = static_cast<pid_t>(std::atol(argv[4]));
+  ImportLimits limits;
+  limits.memoryBytes = std::strtoull(argv[5], nullptr, 10);
+  limits.seconds = std::strtod(argv[6], nullptr);
+  const std::string writable = argv[7], path = argv[8];
+  TextureSearch textures;
+  textures.confine = std::string(argv[9]) == "1";
+  for (int i = 10; i < argc; ++i) textures.folders.push_back(argv[i]);
+  if (fd < 0 || readyFd < 0 || limits.memoryBytes == 0 || !(limits.seconds > 0)) return 2;
+  if (!ApplyChildLimits(limits, writable, parent)) _exit(127);
+  int code = 125;
+  try {
+    code = LoadInChild(LoadInProcess, path, textures, fd);
+  } catch (...) {
+    code = 126;
+  }
+  if (code == 0) TellParentDone(readyFd);
+  _exit(code);
+}
 
 bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, SceneNode& root,
                            ImportReport* report, std::string* error, const TextureSearch& textures,
@@ -63,6 +140,13 @@ bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, S
     return false;
   };
 
+  // A caller with other threads gets a fresh program as its child where one is known (one
+  // of the threads may hold a lock the reader needs, held for ever in a forked copy); the
+  // plain loader only, as a stand-in cannot cross into another program.
+  const auto* plain =
+      loader.target<bool (*)(const std::string&, SceneNode&, ImportReport*, std::string*, const TextureSearch&)>();
+  const std::string program =
+      plain && *plain == LoadInProcess && !ChildProgram().empty() && OtherThreadsRunning() ? ChildProgram() : "";
   MemoryFile result;
   if (result.fd() < 0) return fail(path + ": cannot start the import process: " + std::strerror(errno));
   const int fd = result.fd();
@@ -97,28 +181,26 @@ bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, S
       takenError = message.empty() ? path + ": cannot be read" : message;
   };
 
-  const ChildOutcome outcome = RunInChild(
-      limits, TemporaryFolder(),
-      [&]() -> int {
-        gAllocationFailed = false;
-        std::set_new_handler(OnAllocationFailure);
-        // Left for the process exit to reclaim: tearing a large scene down costs time for nothing.
-        auto* scratch = new SceneNode("root");
-        auto* childReport = new ImportReport();
-        std::string message;
-        bool ok = false;
-        try {
-          ok = loader(path, *scratch, childReport, &message, textures);
-        } catch (const std::bad_alloc&) {
-          gAllocationFailed = true;
-        }
-        if (!ok && gAllocationFailed) return kExitOutOfMemory;
-        std::set_new_handler(nullptr);
-        // A failed load hands back no nodes, whatever it had added.
-        SceneNode empty("root");
-        return WriteLoadResult(fd, ok, message, *childReport, ok ? *scratch : empty) ? 0 : kExitCannotWrite;
-      },
-      take);
+  const ChildOutcome outcome =
+      program.empty()
+          ? RunInChild(limits, TemporaryFolder(), [&]() -> int { return LoadInChild(loader, path, textures, fd); }, take)
+          : RunProgramInChild(
+                limits, program,
+                [&](int readyFd) {
+                  std::vector<std::string> args = {program,
+                                                   kImportChildCommand,
+                                                   std::to_string(fd),
+                                                   std::to_string(readyFd),
+                                                   std::to_string(getpid()),
+                                                   std::to_string(limits.memoryBytes),
+                                                   ExactSeconds(limits.seconds),
+                                                   TemporaryFolder(),
+                                                   path,
+                                                   textures.confine ? "1" : "0"};
+                  args.insert(args.end(), textures.folders.begin(), textures.folders.end());
+                  return args;
+                },
+                {fd}, take);
 
   switch (outcome.kind) {
     case ChildOutcome::Kind::NotStarted:
@@ -144,9 +226,7 @@ bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, S
 
 bool LoadSceneIsolated(const std::string& path, SceneNode& root, ImportReport* report, std::string* error,
                        const TextureSearch& textures, ImportLimits limits) {
-  const SceneLoader inProcess = [](const std::string& p, SceneNode& r, ImportReport* rep, std::string* e,
-                                   const TextureSearch& t) { return LoadScene(p, r, rep, e, t); };
-  return LoadSceneIsolatedWith(inProcess, path, root, report, error, textures, limits);
+  return LoadSceneIsolatedWith(LoadInProcess, path, root, report, error, textures, limits);
 }
 
 }  // namespace standalone

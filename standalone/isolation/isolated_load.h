@@ -35,4 +35,14 @@ bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, S
                            ImportReport* report, std::string* error, const TextureSearch& textures,
                            ImportLimits limits);
 
+// The program a caller with other threads runs as its import child (see RunImportChildCommand);
+// empty (the default): always a forked child. The command line sets "/proc/self/exe".
+void SetImportChildProgram(const std::string& program);
+
+// The hidden command that makes a program the import child: `<program> __import-child ...`
+// with the arguments LoadSceneIsolated gives it. Returns only on arguments it cannot take
+// (answering 2); otherwise the process ends with the child's exit code.
+inline constexpr const char* kImportChildCommand = "__import-child";
+int RunImportChildCommand(int argc, char** argv);
+
 }  // namespace standalone

@@ -9,11 +9,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -321,6 +325,92 @@ TEST_F(IsolatedLoad, DamagedPlyFilesEndWithTheirMessage) {
     EXPECT_EQ(error, path + c.ending);
   }
 }
+
+#ifdef MAPLOOM_BINARY
+// A caller with other threads running (the studio serving the page) gets a fresh program as
+// its import child, not a forked copy in which a lock another thread held stays held: the
+// same scene as in-process, textures found through the search folders, and the same endings
+// under the limits.
+TEST_F(IsolatedLoad, AThreadedCallerImportsInAFreshProgram) {
+  const std::string models = testing::TestModelsFolder();
+  if (models.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
+  const std::string ascii = ReadFile(models + "/PLY/cube.ply");
+  WritePng("textures/tex.png");
+  const std::string obj = Write("model.obj",
+                                "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                                "usemtl mat\nf 1/1 2/2 3/3\n");
+  Write("m.mtl", "newmtl mat\nmap_Kd tex.png\nnewmtl other\nmap_Kd missing.png\n");
+  const std::string hang = Write("hang.ply", ascii.substr(0, ascii.size() / 7));
+  const std::string huge =
+      Write("huge.ply",
+            "ply\nformat ascii 1.0\nelement vertex 2000000000\nproperty float x\nproperty float y\n"
+            "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n");
+  const TextureSearch textures{{Path("textures")}, true};
+
+  // The other thread: it notes the program each child of this process runs, and how often it
+  // saw it (a spawned child runs this program for a moment before its exec).
+  std::atomic<bool> stop{false};
+  std::mutex seenMutex;
+  std::map<int, std::pair<int, std::string>> seen;
+  std::thread watcher([&] {
+    while (!stop) {
+      for (int pid : Children()) {
+        char target[4096];
+        const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        std::lock_guard lock(seenMutex);
+        auto& [times, program] = seen[pid];
+        ++times;
+        program.assign(target, static_cast<std::size_t>(n));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  SetImportChildProgram(MAPLOOM_BINARY);
+
+  SceneNode direct("root"), isolated("root");
+  ImportReport directReport, isolatedReport;
+  std::string e1, e2;
+  ASSERT_TRUE(LoadScene(obj, direct, &directReport, &e1, textures)) << e1;
+  EXPECT_TRUE(LoadSceneIsolated(obj, isolated, &isolatedReport, &e2, textures)) << e2;
+  EXPECT_EQ(testing::SceneDifference(isolated, direct), "");
+  EXPECT_EQ(isolatedReport.warnings, directReport.warnings);
+  EXPECT_EQ(isolatedReport.textures, directReport.textures);
+  EXPECT_EQ(isolatedReport.missingImages, directReport.missingImages);
+
+  struct Case {
+    std::string path;
+    ImportLimits limits;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {hang, ImportLimits{2u << 30, 1.5}, hang + ": gave up after 1.5 s"},
+      {huge, ImportLimits{256u << 20, 120}, huge + ": needed more than 256 MB"},
+      {Path("absent.obj"), ImportLimits{}, ""},
+  };
+  for (const Case& c : cases) {
+    SceneNode root("root"), inProcess("root");
+    std::string error, expected;
+    EXPECT_FALSE(LoadSceneIsolated(c.path, root, nullptr, &error, {}, c.limits)) << c.path;
+    if (c.message.empty()) {
+      EXPECT_FALSE(LoadScene(c.path, inProcess, nullptr, &expected));
+    }
+    EXPECT_EQ(error, c.message.empty() ? expected : c.message);
+    EXPECT_EQ(root.childCount(), 0);
+  }
+  SetImportChildProgram("");
+  stop = true;
+  watcher.join();
+  EXPECT_TRUE(Children().empty());
+  std::error_code ec;
+  // The child seen longest is the one that hung for 1.5 s.
+  ASSERT_FALSE(seen.empty());
+  const auto longest = std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
+    return a.second.first < b.second.first;
+  });
+  EXPECT_EQ(longest->second.second, std::filesystem::canonical(MAPLOOM_BINARY, ec).string());
+}
+#endif
 
 TEST(ImportLimitsText, SizesParseAndPrintAsWritten) {
   struct Case {
