@@ -2,21 +2,8 @@
 // material is its own slot, and each face is baked with the slot its material ID names.
 #include "extras/material_id_bake.h"
 
-#include <memory>
-#include <new>
-
 #include "layout/bake_bands.h"
 #include "layout/bake_vertices.h"
-#include "spline/row_bands.h"
-
-namespace {
-
-bool CornersInRange(const TVFace& face, int vertCount) {
-  const auto limit = static_cast<DWORD>(vertCount < 0 ? 0 : vertCount);
-  return face.t[0] < limit && face.t[1] < limit && face.t[2] < limit;
-}
-
-}  // namespace
 
 bool UsesMaterialIds(int subMaterialsByMatId, Mtl* material) {
   return subMaterialsByMatId && material && material->ClassID() == MULTI_MATERIAL_CLASS_ID;
@@ -79,18 +66,9 @@ void BakeByMaterialId(Bitmap* output, Mesh* mesh, const TVFace* layoutFaces, con
     const int k = faces[f].getMatID() % slotCount;
     if (!sources.usable[static_cast<std::size_t>(k)]) return false;
     const TextureSource& source = sources.slots[static_cast<std::size_t>(k)];
-    const Point3* textureVerts = mesh->mapVerts(source.channel);
-    if (!source.bitmap || !source.channelFaces || !textureVerts) return false;
-    const TVFace& layoutFace = layoutFaces[f];
-    const TVFace& textureFace = source.channelFaces[f];
-    if (!CornersInRange(layoutFace, layoutVertCount) ||
-        !CornersInRange(textureFace, mesh->getNumMapVerts(source.channel)))
+    if (!source.bitmap) return false;
+    if (!PlaceMeshFace(*mesh, f, layoutFaces, layoutVerts, layoutVertCount, source, width, height, corners))
       return false;
-    const Point3 layoutCorners[3] = {layoutVerts[layoutFace.t[0]], layoutVerts[layoutFace.t[1]],
-                                     layoutVerts[layoutFace.t[2]]};
-    const Point3 textureCorners[3] = {textureVerts[textureFace.t[0]], textureVerts[textureFace.t[1]],
-                                      textureVerts[textureFace.t[2]]};
-    if (!PlaceBakeFace(layoutCorners, textureCorners, source, width, height, corners)) return false;
     *texture = source.bitmap;
     return true;
   };
@@ -98,27 +76,11 @@ void BakeByMaterialId(Bitmap* output, Mesh* mesh, const TVFace* layoutFaces, con
   // On every core, in bands of rows, as the bake pass by normal does (layout/bake_bands.h);
   // one face after another when that cannot be had.
   const int threads = RenderThreadCount();
-  PixelMask coverage;
-  if (threads > 1 && faceCount > 0 && BakeCoverageMask(extras, height, &coverage)) {
-    std::unique_ptr<BakeFaceDraw[]> draws(new (std::nothrow)
-                                              BakeFaceDraw[static_cast<std::size_t>(faceCount)]);
-    std::unique_ptr<PackedRows[]> rows(new (std::nothrow) PackedRows[static_cast<std::size_t>(faceCount)]);
-    if (draws && rows) {
-      RunBands(faceCount, threads, 4096, [&](int first, int last, int) {
-        for (int f = first; f < last; ++f) {
-          BakeFaceDraw& face = draws[static_cast<std::size_t>(f)];
-          face.alpha = 0xFFFF;
-          if (!prepare(f, face.corners, &face.texture)) {
-            rows[static_cast<std::size_t>(f)] = PackedRows{0, 0};
-            continue;
-          }
-          BakeFaceCorners(extras, face.corners);
-          rows[static_cast<std::size_t>(f)] = PackRows(TriangleRows(face.corners, height), height);
-        }
-      });
-      if (DrawBakeFacesInBands(output, draws.get(), rows.get(), faceCount, threads, coverage)) return;
-    }
-  }
+  if (threads > 1 && DrawFacesInBands(output, extras, faceCount, threads, [&prepare](int f, BakeFaceDraw& face) {
+        face.alpha = 0xFFFF;
+        return prepare(f, face.corners, &face.texture);
+      }))
+    return;
   for (int f = 0; f < faceCount; ++f) {
     TexVertex corners[3];
     Bitmap* texture = nullptr;

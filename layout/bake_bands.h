@@ -4,11 +4,16 @@
 // outside the pass still runs on the caller's thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <vector>
 
+#include "extras/bake_face.h"
 #include "raster/row_band_raster.h"
+#include "spline/row_bands.h"
 
 // Threads for the render passes: MAPLOOM_THREADS or the machine's cores (as the spline's).
 int RenderThreadCount();
@@ -45,3 +50,35 @@ bool DrawBakeFacesInBands(Bitmap* image, const BakeFaceDraw* faces, const Packed
 // 0 .. height - 1 (about `bandsPerThread` per thread, taken in turn); returns when all are
 // drawn.
 void RunRowBands(int height, int threads, int bandsPerThread, const std::function<void(RowBand)>& draw);
+
+// One bake pass on `threads` threads: prepare(f, face) for every face f = 0 .. faceCount - 1
+// (faces in parallel; true when face f is drawn, its corners, texture and alpha set), the
+// Extras' corners applied, then DrawBakeFacesInBands into image, the Extras' coverage
+// recorded there too. The same image as DrawBakeFace(extras, image, ...) for each prepared
+// face in order. Answers false, having drawn nothing, when its memory cannot be had or the
+// coverage cannot be recorded in bands (the caller then draws on its own thread).
+// prepare is called on several threads at once and must only read shared data.
+template <class Prepare>
+bool DrawFacesInBands(Bitmap* image, const BakeExtras* extras, int faceCount, int threads,
+                      const Prepare& prepare) {
+  if (faceCount <= 0) return true;
+  PixelMask coverage;
+  if (!BakeCoverageMask(extras, image->Height(), &coverage)) return false;
+  const int height = image->Height();
+  // Uninitialised: every entry is written below, on the threads, and first touched there.
+  std::unique_ptr<BakeFaceDraw[]> faces(new (std::nothrow) BakeFaceDraw[static_cast<std::size_t>(faceCount)]);
+  std::unique_ptr<PackedRows[]> rows(new (std::nothrow) PackedRows[static_cast<std::size_t>(faceCount)]);
+  if (!faces || !rows) return false;
+  RunBands(faceCount, threads, 4096, [&](int first, int last, int) {
+    for (int f = first; f < last; ++f) {
+      BakeFaceDraw& face = faces[static_cast<std::size_t>(f)];
+      if (!prepare(f, face)) {
+        rows[static_cast<std::size_t>(f)] = PackedRows{0, 0};
+        continue;
+      }
+      BakeFaceCorners(extras, face.corners);
+      rows[static_cast<std::size_t>(f)] = PackRows(TriangleRows(face.corners, height), height);
+    }
+  });
+  return DrawBakeFacesInBands(image, faces.get(), rows.get(), faceCount, threads, coverage);
+}

@@ -3,16 +3,12 @@
 // normal. With spline blending each source gets an image of its own (alpha marking the faces
 // it wins), and the images are merged into the output one by one with the multiresolution
 // spline, so that the seams between projections blend.
-#include <memory>
-#include <new>
-
 #include "extras/bake_face.h"
 #include "host/core.h"
 #include "layout/bake_bands.h"
 #include "layout/bake_vertices.h"
 #include "layout/projection_directions.h"
 #include "panel/layout_utility.h"
-#include "spline/row_bands.h"
 #include "spline/spline_blend.h"
 
 namespace {
@@ -41,12 +37,6 @@ int BestSource(const Point3& n, const TextureSource* table, int count) {
   return best;
 }
 
-// Whether the three indices of a map face address map vertices that exist.
-bool CornersInRange(const TVFace& face, int vertCount) {
-  const auto limit = static_cast<DWORD>(vertCount < 0 ? 0 : vertCount);
-  return face.t[0] < limit && face.t[1] < limit && face.t[2] < limit;
-}
-
 // What one pass of the bake reads for every face.
 struct BakePassInput {
   Mesh* mesh;
@@ -68,48 +58,13 @@ bool PrepareFace(const BakePassInput& in, int f, TexVertex corners[3], Bitmap** 
   const int used = in.blend ? in.pass : best;
   const TextureSource& source = in.table[used];
   if (!in.layoutFaces || !source.bitmap) return false;
-
-  // Corners: a face whose map faces refer outside their channels is skipped.
-  const Point3* textureVerts = in.mesh->mapVerts(source.channel);
-  if (!source.channelFaces || !textureVerts) return false;
-  const TVFace& layoutFace = in.layoutFaces[f];
-  const TVFace& textureFace = source.channelFaces[f];
-  if (!CornersInRange(layoutFace, in.layoutVertCount) ||
-      !CornersInRange(textureFace, in.mesh->getNumMapVerts(source.channel)))
+  // A face whose map faces refer outside their channels is skipped.
+  if (!PlaceMeshFace(*in.mesh, f, in.layoutFaces, in.layoutVerts, in.layoutVertCount, source, in.width,
+                     in.height, corners))
     return false;
-  const Point3 layoutCorners[3] = {in.layoutVerts[layoutFace.t[0]], in.layoutVerts[layoutFace.t[1]],
-                                   in.layoutVerts[layoutFace.t[2]]};
-  const Point3 textureCorners[3] = {textureVerts[textureFace.t[0]], textureVerts[textureFace.t[1]],
-                                    textureVerts[textureFace.t[2]]};
-  if (!PlaceBakeFace(layoutCorners, textureCorners, source, in.width, in.height, corners)) return false;
   *texture = source.bitmap;
   *alpha = used == best ? 0xFFFF : 0;
   return true;
-}
-
-// One pass on several threads: every face prepared (faces in parallel), then drawn in
-// bands of rows, the Extras' coverage recorded there too. Answers false, having drawn
-// nothing, when its memory cannot be had or the coverage cannot be recorded in bands.
-bool DrawPassInBands(const BakePassInput& in, const BakeExtras* extras, Bitmap* image, int faceCount,
-                     int threads) {
-  PixelMask coverage;
-  if (!BakeCoverageMask(extras, image->Height(), &coverage)) return false;
-  // Uninitialised: every entry is written below, on the threads, and first touched there.
-  std::unique_ptr<BakeFaceDraw[]> faces(new (std::nothrow) BakeFaceDraw[static_cast<std::size_t>(faceCount)]);
-  std::unique_ptr<PackedRows[]> rows(new (std::nothrow) PackedRows[static_cast<std::size_t>(faceCount)]);
-  if (!faces || !rows) return false;
-  RunBands(faceCount, threads, 4096, [&](int first, int last, int) {
-    for (int f = first; f < last; ++f) {
-      BakeFaceDraw& face = faces[static_cast<std::size_t>(f)];
-      if (!PrepareFace(in, f, face.corners, &face.texture, &face.alpha)) {
-        rows[static_cast<std::size_t>(f)] = PackedRows{0, 0};
-        continue;
-      }
-      BakeFaceCorners(extras, face.corners);
-      rows[static_cast<std::size_t>(f)] = PackRows(TriangleRows(face.corners, in.height), in.height);
-    }
-  });
-  return DrawBakeFacesInBands(image, faces.get(), rows.get(), faceCount, threads, coverage);
 }
 
 void DeleteImages(Bitmap** images, int from, int to) {
@@ -158,7 +113,9 @@ bool LayoutUtility::BakeTextures(Mesh* mesh, const Matrix3& nodeTransform,
                            width, height,         blend,       p};
 
     // Faces: in bands of rows on every core, otherwise one by one.
-    if (threads > 1 && DrawPassInBands(in, extras, image, faceCount, threads))
+    if (threads > 1 && DrawFacesInBands(image, extras, faceCount, threads, [&in](int f, BakeFaceDraw& face) {
+          return PrepareFace(in, f, face.corners, &face.texture, &face.alpha);
+        }))
       continue;
     for (int f = 0; f < faceCount; ++f) {
       TexVertex corners[3];

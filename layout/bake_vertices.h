@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/geom.h"
+#include "host/mesh.h"
 #include "layout/texture_source.h"
 #include "raster/textured_triangle.h"
 
@@ -21,3 +22,31 @@
 // Answers false when a layout u or v of the face is not finite: the face is not drawn.
 bool PlaceBakeFace(const Point3 layout[3], const Point3 texture[3], const TextureSource& source,
                    int width, int height, TexVertex out[3]);
+
+// Whether the three indices of a map face address map vertices that exist.
+inline bool CornersInRange(const TVFace& face, int vertCount) {
+  const auto limit = static_cast<DWORD>(vertCount < 0 ? 0 : vertCount);
+  return face.t[0] < limit && face.t[1] < limit && face.t[2] < limit;
+}
+
+// PlaceBakeFace for face f of mesh, its layout corners from layoutFaces / layoutVerts (which
+// hold layoutVertCount vertices) and its texture corners from the source's channel. Answers
+// false, the face not drawn, when the source has no faces or vertices in that channel, when
+// a map face refers outside its channel, or when PlaceBakeFace declines the face.
+// Inline: it runs once per face in the bake's inner loops.
+inline bool PlaceMeshFace(const Mesh& mesh, int f, const TVFace* layoutFaces, const Point3* layoutVerts,
+                          int layoutVertCount, const TextureSource& source, int width, int height,
+                          TexVertex out[3]) {
+  const Point3* textureVerts = mesh.mapVerts(source.channel);
+  if (!source.channelFaces || !textureVerts) return false;
+  const TVFace& layoutFace = layoutFaces[f];
+  const TVFace& textureFace = source.channelFaces[f];
+  if (!CornersInRange(layoutFace, layoutVertCount) ||
+      !CornersInRange(textureFace, mesh.getNumMapVerts(source.channel)))
+    return false;
+  const Point3 layoutCorners[3] = {layoutVerts[layoutFace.t[0]], layoutVerts[layoutFace.t[1]],
+                                   layoutVerts[layoutFace.t[2]]};
+  const Point3 textureCorners[3] = {textureVerts[textureFace.t[0]], textureVerts[textureFace.t[1]],
+                                    textureVerts[textureFace.t[2]]};
+  return PlaceBakeFace(layoutCorners, textureCorners, source, width, height, out);
+}

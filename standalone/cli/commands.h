@@ -6,6 +6,7 @@
 
 #include "standalone/cli/render_options.h"
 #include "standalone/isolation/import_limits.h"
+#include "standalone/runtime/module_path.h"
 
 namespace standalone {
 
@@ -29,10 +30,6 @@ struct InfoOptions {
   bool confine = false;                  // --confine
 };
 int RunInfo(const InfoOptions& options);
-
-// The plug-in module beside the program (a build tree), else where an installation puts it
-// (<prefix>/bin/maploom, <prefix>/lib/maploom/MAPLOOM.dlu).
-std::string DefaultModulePath();
 
 // Loads the module at path and answers its own description (LibDescription); false with
 // *error when it cannot be loaded.

@@ -121,15 +121,6 @@ struct Job {
 
 }  // namespace
 
-std::string DefaultModulePath() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return "MAPLOOM.dlu";
-  fs::path beside = self.parent_path() / "MAPLOOM.dlu";
-  fs::path installed = self.parent_path().parent_path() / "lib" / "maploom" / "MAPLOOM.dlu";
-  return (fs::exists(beside, ec) || !fs::exists(installed, ec) ? beside : installed).string();
-}
-
 bool DescribeModule(const std::string& path, std::string* description, std::string* error) {
   std::unique_ptr<PluginModule> module = PluginModule::Load(path, error);
   if (!module) return false;

@@ -23,6 +23,7 @@
 #include "standalone/runtime/host_state.h"
 #include "standalone/runtime/memory_bitmap.h"
 #include "standalone/runtime/module_loader.h"
+#include "standalone/runtime/module_path.h"
 #include "standalone/runtime/window.h"
 #include "standalone/studio/event_stream.h"
 #include "standalone/studio/panel_model.h"
@@ -37,17 +38,6 @@ using nlohmann::json;
 
 namespace standalone {
 namespace {
-
-// The module beside the program (a build tree), else where an installation puts it; the
-// same search as the render command's.
-std::string ModuleBesideProgram() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return "MAPLOOM.dlu";
-  fs::path beside = self.parent_path() / "MAPLOOM.dlu";
-  fs::path installed = self.parent_path().parent_path() / "lib" / "maploom" / "MAPLOOM.dlu";
-  return (fs::exists(beside, ec) || !fs::exists(installed, ec) ? beside : installed).string();
-}
 
 // A file:// address as a local path ("" when it is not one).
 std::string FileUrlPath(const std::string& url) {
@@ -216,7 +206,7 @@ bool Studio::Impl::Load(std::string* error) {
   std::error_code ec;
   sceneTime_ = fs::last_write_time(options.scenePath, ec);
 
-  const std::string modulePath = options.modulePath.empty() ? ModuleBesideProgram() : options.modulePath;
+  const std::string modulePath = options.modulePath.empty() ? DefaultModulePath() : options.modulePath;
   module_ = PluginModule::Load(modulePath, error);
   if (!module_) return false;
   if (!module_->OpenUtility(*core_, error)) return false;
