@@ -3,6 +3,7 @@
 // (it is a dozen lines); the triangle reuses the plain gradients, edges and span routine, so
 // the arithmetic of every pixel is the plain one by construction.
 #include "raster/row_band_raster.h"
+#include "raster/triangle_order.h"
 
 #include <algorithm>
 #include <climits>
@@ -127,29 +128,8 @@ RowBand TriangleRows(const TexVertex* v, int height) {
 void DrawTexturedTriangleInBand(Bitmap* destination, const TexVertex* vertices, Bitmap* texture, int alpha,
                                 RowBand band, PixelMask mask) {
   // The same refusal, sorting and sides as DrawTexturedTriangle (textured_triangle.cpp).
-  const double area = (double{vertices[1].x} - vertices[0].x) * (double{vertices[2].y} - vertices[0].y) -
-                      (double{vertices[2].x} - vertices[0].x) * (double{vertices[1].y} - vertices[0].y);
-  if (!(area > 0.0)) return;
-  const float y0 = vertices[0].y, y1 = vertices[1].y, y2 = vertices[2].y;
-  int top, middle, bottom, middleKey, bottomKey;
-  if (y0 < y1) {
-    if (y2 < y0) {
-      top = 2, middle = 0, bottom = 1, middleKey = 0, bottomKey = 1;
-    } else if (y1 < y2) {
-      top = 0, middle = 1, bottom = 2, middleKey = 1, bottomKey = 2;
-    } else {
-      top = 0, middle = 2, bottom = 1, middleKey = 2, bottomKey = 1;
-    }
-  } else {
-    if (y2 < y1) {
-      top = 2, middle = 1, bottom = 0, middleKey = 1, bottomKey = 0;
-    } else if (y0 < y2) {
-      top = 1, middle = 0, bottom = 2, middleKey = 3, bottomKey = 2;
-    } else {
-      top = 1, middle = 2, bottom = 0, middleKey = 2, bottomKey = 3;
-    }
-  }
-  const bool middleOnRight = bottomKey > middleKey;
+  if (!TriangleIsDrawn(vertices)) return;
+  const auto [top, middle, bottom, middleOnRight] = SortTriangle(vertices);
 
   const TriangleGradients gradients(vertices);
   TriangleEdge topToBottom(gradients, vertices, top, bottom);

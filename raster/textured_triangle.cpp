@@ -12,6 +12,7 @@
 // evaluated in double from those floats and rounded once when stored. Integers come from
 // truncation toward zero, or from ceil where rows and columns start.
 #include "raster/textured_triangle.h"
+#include "raster/triangle_order.h"
 
 #include <climits>
 #include <cmath>
@@ -140,38 +141,9 @@ void DrawTexturedSpan(Bitmap* destination, const TriangleGradients& g, const Tri
 }
 
 void DrawTexturedTriangle(Bitmap* destination, const TexVertex* vertices, Bitmap* texture, int alpha) {
-  // Clockwise and zero-area triangles are never drawn. The walk below leaves them empty in
-  // exact arithmetic only: with its float edges, a sliver (a collapsed face of a layout) can
-  // still get a one-pixel span, and with a zero area its gradients are not finite, so that
-  // pixel would show texel (0, 0). Written so that a NaN area is not drawn either.
-  const double area = (double{vertices[1].x} - vertices[0].x) * (double{vertices[2].y} - vertices[0].y) -
-                      (double{vertices[2].x} - vertices[0].x) * (double{vertices[1].y} - vertices[0].y);
-  if (!(area > 0.0)) return;
-
-  // Sort top (smallest y) to bottom. Every comparison is strict; the keys decide on which
-  // side the middle vertex is taken to lie: on the right exactly when (top, middle, bottom)
-  // is a rotation of (0, 1, 2). For a clockwise triangle that guess is wrong, the left edge
-  // never lies left of the right one, and every span is empty.
-  const float y0 = vertices[0].y, y1 = vertices[1].y, y2 = vertices[2].y;
-  int top, middle, bottom, middleKey, bottomKey;
-  if (y0 < y1) {
-    if (y2 < y0) {
-      top = 2, middle = 0, bottom = 1, middleKey = 0, bottomKey = 1;
-    } else if (y1 < y2) {
-      top = 0, middle = 1, bottom = 2, middleKey = 1, bottomKey = 2;
-    } else {
-      top = 0, middle = 2, bottom = 1, middleKey = 2, bottomKey = 1;
-    }
-  } else {
-    if (y2 < y1) {
-      top = 2, middle = 1, bottom = 0, middleKey = 1, bottomKey = 0;
-    } else if (y0 < y2) {
-      top = 1, middle = 0, bottom = 2, middleKey = 3, bottomKey = 2;
-    } else {
-      top = 1, middle = 2, bottom = 0, middleKey = 2, bottomKey = 3;
-    }
-  }
-  const bool middleOnRight = bottomKey > middleKey;
+  // Clockwise, zero-area and NaN-area triangles are never drawn (see triangle_order.h).
+  if (!TriangleIsDrawn(vertices)) return;
+  const auto [top, middle, bottom, middleOnRight] = SortTriangle(vertices);
 
   const TriangleGradients gradients(vertices);
   TriangleEdge topToBottom(gradients, vertices, top, bottom);

@@ -3,6 +3,7 @@
 // that the marked pixels are exactly the ones it writes (slivers and shared edges included).
 // Only x is stepped: 1/z, u/z and v/z never decide whether a pixel is drawn.
 #include "extras/passes/coverage_mask.h"
+#include "raster/triangle_order.h"
 
 #include <algorithm>
 #include <climits>
@@ -89,31 +90,9 @@ void MarkSpan(const EdgeX& left, const EdgeX& right, CoverageMask* mask) {
 
 void MarkTriangleCoverage(const TexVertex* vertices, CoverageMask* mask) {
   if (mask->width <= 0 || mask->height <= 0) return;
-  const double area = (double{vertices[1].x} - vertices[0].x) * (double{vertices[2].y} - vertices[0].y) -
-                      (double{vertices[2].x} - vertices[0].x) * (double{vertices[1].y} - vertices[0].y);
-  if (!(area > 0.0)) return;
+  if (!TriangleIsDrawn(vertices)) return;
 
-  // The rasteriser's sort: strict comparisons, ties as its table says.
-  const float y0 = vertices[0].y, y1 = vertices[1].y, y2 = vertices[2].y;
-  int top, middle, bottom, middleKey, bottomKey;
-  if (y0 < y1) {
-    if (y2 < y0) {
-      top = 2, middle = 0, bottom = 1, middleKey = 0, bottomKey = 1;
-    } else if (y1 < y2) {
-      top = 0, middle = 1, bottom = 2, middleKey = 1, bottomKey = 2;
-    } else {
-      top = 0, middle = 2, bottom = 1, middleKey = 2, bottomKey = 1;
-    }
-  } else {
-    if (y2 < y1) {
-      top = 2, middle = 1, bottom = 0, middleKey = 1, bottomKey = 0;
-    } else if (y0 < y2) {
-      top = 1, middle = 0, bottom = 2, middleKey = 3, bottomKey = 2;
-    } else {
-      top = 1, middle = 2, bottom = 0, middleKey = 2, bottomKey = 3;
-    }
-  }
-  const bool middleOnRight = bottomKey > middleKey;
+  const auto [top, middle, bottom, middleOnRight] = SortTriangle(vertices);
 
   EdgeX topToBottom(vertices[top], vertices[bottom]);
   EdgeX topToMiddle(vertices[top], vertices[middle]);
