@@ -65,6 +65,11 @@ const aiScene* ReadModel(Assimp::Importer& importer, const std::string& path, st
   return scene;
 }
 
+// What makes a merged mesh unusable ("mesh too large", a non-finite value), or "".
+std::string MeshProblem(const MergedMesh& merged) {
+  return merged.tooLarge ? "mesh too large" : NonFiniteInMesh(merged.mesh);
+}
+
 std::string FileStem(const std::string& path) {
   std::string stem = std::filesystem::path(path).stem().string();
   return stem.empty() ? "Model" : stem;
@@ -96,11 +101,7 @@ class NodeBuilder {
                  std::string* error) {
     if (!pieces.empty()) {
       MergedMesh merged = import_.obj ? MergeObjMeshes(import_, pieces) : MergeMeshes(import_, pieces);
-      if (merged.tooLarge) {
-        if (error) *error = import_.path + ": node \"" + target.name() + "\": mesh too large";
-        return false;
-      }
-      if (const std::string bad = NonFiniteInMesh(merged.mesh); !bad.empty()) {
+      if (const std::string bad = MeshProblem(merged); !bad.empty()) {
         if (error) *error = import_.path + ": node \"" + target.name() + "\": " + bad;
         return false;
       }
@@ -182,6 +183,21 @@ ModelImport StartImport(const std::string& path, const aiScene* scene, ImportRep
 
 // The fast OBJ reader's model as Assimp's OBJ reader lays it out: a root without meshes or
 // transform, one child per object.
+// Gives `node` the whole file's merged mesh and its material; false (with *error naming the
+// file) when the mesh is unusable.
+bool SetMergedNode(ModelImport& import, MergedMesh& merged, SceneNode& node, std::string* error) {
+  if (const std::string bad = MeshProblem(merged); !bad.empty()) {
+    if (error) *error = import.path + ": " + bad;
+    return false;
+  }
+  if (merged.mesh.getNumFaces() == 0) import.report->Warn(import.path + ": the file has no faces");
+  import.report->faces += merged.mesh.getNumFaces();
+  ++import.report->geometricNodes;
+  node.SetMaterial(NodeMaterial(import, merged));
+  node.SetObject(std::make_shared<GeomObject>(std::move(merged.mesh)));
+  return true;
+}
+
 bool ObjNodes(const std::string& path, const ObjModel& model, SceneNode& parent, ImportReport* report,
               std::string* error) {
   ModelImport import = StartImport(path, nullptr, report);
@@ -221,19 +237,7 @@ bool ObjMerged(const std::string& path, const ObjModel& model, SceneNode& node, 
     for (const ObjObject& object : model.objects)
       for (const ObjMesh& mesh : object.meshes) pieces.push_back({nullptr, toTop, false, &mesh});
     MergedMesh merged = MergeObjMeshes(import, pieces);
-    if (merged.tooLarge) {
-      if (error) *error = path + ": mesh too large";
-      return false;
-    }
-    if (const std::string bad = NonFiniteInMesh(merged.mesh); !bad.empty()) {
-      if (error) *error = path + ": " + bad;
-      return false;
-    }
-    if (merged.mesh.getNumFaces() == 0) report->Warn(path + ": the file has no faces");
-    report->faces += merged.mesh.getNumFaces();
-    ++report->geometricNodes;
-    node.SetMaterial(NodeMaterial(import, merged));
-    node.SetObject(std::make_shared<GeomObject>(std::move(merged.mesh)));
+    if (!SetMergedNode(import, merged, node, error)) return false;
   } catch (const std::bad_alloc&) {
     if (error) *error = path + ": not enough memory for the scene";
     return false;
@@ -322,19 +326,7 @@ bool ImportModelMerged(const std::string& path, SceneNode& node, ImportReport* r
                                error))
       return false;
     MergedMesh merged = MergeMeshes(import, pieces);
-    if (merged.tooLarge) {
-      if (error) *error = path + ": mesh too large";
-      return false;
-    }
-    if (const std::string bad = NonFiniteInMesh(merged.mesh); !bad.empty()) {
-      if (error) *error = path + ": " + bad;
-      return false;
-    }
-    if (merged.mesh.getNumFaces() == 0) report->Warn(path + ": the file has no faces");
-    report->faces += merged.mesh.getNumFaces();
-    ++report->geometricNodes;
-    node.SetMaterial(NodeMaterial(import, merged));
-    node.SetObject(std::make_shared<GeomObject>(std::move(merged.mesh)));
+    if (!SetMergedNode(import, merged, node, error)) return false;
   } catch (const std::bad_alloc&) {
     if (error) *error = path + ": not enough memory for the scene";
     return false;
