@@ -1,8 +1,9 @@
 // The line walk and the textured triangle's row walk of line.cpp and textured_triangle.cpp,
-// with every write outside a band of rows left out. The line walk is repeated here in full
-// (it is a dozen lines); the triangle reuses the plain gradients, edges and span routine, so
-// the arithmetic of every pixel is the plain one by construction.
+// with every write outside a band of rows left out. Both reuse the plain pieces (the line
+// walk of line_walk.h; the triangle's order, gradients, edges and span routine), so the
+// arithmetic of every pixel is the plain one by construction.
 #include "raster/row_band_raster.h"
+#include "raster/line_walk.h"
 #include "raster/triangle_order.h"
 
 #include <algorithm>
@@ -11,26 +12,6 @@
 #include <cstdint>
 
 namespace {
-
-void PlacePixelInBand(std::int64_t& x, std::int64_t& y, const BMM_Color_64& pixel, Bitmap* bitmap, int wrap,
-                      RowBand band) {
-  const std::int64_t width = bitmap->Width();
-  const std::int64_t height = bitmap->Height();
-  if (wrap) {
-    if (x >= width)
-      x = 0;
-    else if (x < 0)
-      x = width - 1;
-    if (y >= height)
-      y = 0;
-    else if (y < 0)
-      y = height - 1;
-  } else if (x < 0 || x >= width || y < 0 || y >= height) {
-    return;
-  }
-  if (!band.Holds(y)) return;
-  bitmap->PutPixels(static_cast<int>(x), static_cast<int>(y), 1, &pixel);
-}
 
 // The span's ends as the span routine takes them: ceil, truncated to int, clamped to the
 // int range; a value that is not a number gives 0.
@@ -64,36 +45,10 @@ void DrawLineInBand(int x0, int y0, int x1, int y1, int r, int g, int b, Bitmap*
                     RowBand band) {
   const BMM_Color_64 pixel{static_cast<WORD>(r & 0xFFFF), static_cast<WORD>(g & 0xFFFF),
                            static_cast<WORD>(b & 0xFFFF), 0xFFFF};
-  const std::int64_t dx = std::int64_t{x1} - x0;
-  const std::int64_t dy = std::int64_t{y1} - y0;
-  const std::int64_t sx = dx > 0 ? 1 : -1;
-  const std::int64_t sy = dy > 0 ? 1 : -1;
-  const std::int64_t ax = dx < 0 ? -dx : dx;
-  const std::int64_t ay = dy < 0 ? -dy : dy;
-  std::int64_t err = 0;
-  std::int64_t x = x0;
-  std::int64_t y = y0;
-  if (ax >= ay) {
-    for (std::int64_t i = 0; i <= ax; ++i) {
-      err += ay;
-      if (err >= ax) {
-        err -= ax;
-        y += sy;
-      }
-      PlacePixelInBand(x, y, pixel, bitmap, wrap, band);
-      x += sx;
-    }
-  } else {
-    for (std::int64_t j = 0; j <= ay; ++j) {
-      err += ax;
-      if (err >= ay) {
-        err -= ay;
-        x += sx;
-      }
-      PlacePixelInBand(x, y, pixel, bitmap, wrap, band);
-      y += sy;
-    }
-  }
+  WalkLine(x0, y0, x1, y1, [&](std::int64_t& x, std::int64_t& y) {
+    if (PlaceWalkPosition(x, y, bitmap->Width(), bitmap->Height(), wrap) && band.Holds(y))
+      bitmap->PutPixels(static_cast<int>(x), static_cast<int>(y), 1, &pixel);
+  });
 }
 
 RowBand LineRows(int y0, int y1, int height, int wrap) {
