@@ -10,26 +10,9 @@
 namespace standalone {
 namespace {
 
-std::uint32_t Bits(float f) {
-  if (f == 0.0f) f = 0.0f;  // -0 joins +0
-  std::uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
-bool SameValue(const Point3& a, const Point3& b) {
-  return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z);
-}
-
-// Mixed so that the low bits, which pick the slot, depend on every bit of the key (float
-// keys often have all-zero low mantissa bits).
-std::size_t Hash(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull;
-  h ^= h >> 32;
-  h *= 0xD6E8FEB86659FD93ull;
-  h ^= h >> 29;
-  return static_cast<std::size_t>(h);
-}
+std::uint32_t Bits(float f) { return JoinBits(f); }
+bool SameValue(const Point3& a, const Point3& b) { return SameJoinValue(a, b); }
+std::size_t Hash(std::uint64_t a, std::uint64_t b) { return JoinHash(a, b); }
 
 constexpr std::size_t kMaxCount = static_cast<std::size_t>(std::numeric_limits<int>::max());
 
@@ -74,9 +57,7 @@ DWORD MeshBuilder::KeyTable::Find(const Key& key, DWORD next, bool* added) {
 }
 
 namespace {
-std::size_t PositionHash(const Point3& p) {
-  return Hash((std::uint64_t{Bits(p.x)} << 32) | Bits(p.y), Bits(p.z));
-}
+std::size_t PositionHash(const Point3& p) { return JoinHash(p); }
 }  // namespace
 
 void MeshBuilder::GrowVertexSlots(std::size_t vertices) {
