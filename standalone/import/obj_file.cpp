@@ -7,12 +7,15 @@
 #include "standalone/import/obj_file.h"
 
 #include <assimp/fast_atof.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <thread>
 
@@ -34,30 +37,85 @@ struct NumberError {
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads the whole file; false with a message when it cannot be opened or read. The buffer
-// ends in a '\n' and a NUL, so every line ends in '\n' and scanning can stop at NUL.
-bool ReadWhole(const std::string& path, std::vector<char>& data, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+// A file's bytes, followed by a '\n' and a NUL, so every line ends in '\n' and scanning can
+// stop at NUL. Left uninitialised before the read: the bytes are written once, by the read.
+class FileText {
+ public:
+  void Allocate(std::size_t bytes) {
+    bytes_.reset(new char[bytes + 2]);
+    size_ = bytes + 2;
+  }
+  char* data() { return bytes_.get(); }
+  const char* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  char operator[](std::size_t i) const { return bytes_[i]; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
+
+// Reads [begin, end) of the open file into `out`; false on an error or an early end.
+bool ReadRange(int fd, char* out, std::size_t begin, std::size_t end) {
+  while (begin < end) {
+    const ssize_t got = pread(fd, out + begin, end - begin, static_cast<off_t>(begin));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    begin += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// Threads the reader uses by default: one per core, at most 8.
+std::size_t DefaultThreads() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : std::min<std::size_t>(n, 8);
+}
+
+// Reads the whole file; false with a message when it cannot be opened or read. Large files
+// are read in bands on several threads, so that the copy out of the page cache and the first
+// touch of the buffer's pages are shared out.
+bool ReadWhole(const std::string& path, FileText& data, std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     if (error) *error = path + ": cannot be opened";
     return false;
   }
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
     if (error) *error = path + ": is not a regular file";
     return false;
   }
   const std::size_t size = static_cast<std::size_t>(st.st_size);
-  data.resize(size + 2);
-  const std::size_t got = size ? std::fread(data.data(), 1, size, f) : 0;
-  std::fclose(f);
-  if (got != size) {
+  try {
+    data.Allocate(size);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  constexpr std::size_t kBandBytes = std::size_t{4} << 20;
+  const std::size_t bands = std::clamp<std::size_t>(size / kBandBytes, 1, DefaultThreads());
+  std::vector<char> ok(bands, 0);
+  auto band = [&](std::size_t b) {
+    ok[b] = ReadRange(fd, data.data(), size * b / bands, size * (b + 1) / bands);
+  };
+  std::vector<std::thread> readers;
+  try {
+    for (std::size_t b = 1; b < bands; ++b) readers.emplace_back(band, b);
+  } catch (...) {
+    // Fewer threads: this one reads the bands left.
+  }
+  for (std::size_t b = readers.size() + 1; b < bands; ++b) band(b);
+  band(0);
+  for (std::thread& r : readers) r.join();
+  close(fd);
+  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {
     if (error) *error = path + ": cannot be read";
     return false;
   }
-  data[size] = '\n';
-  data[size + 1] = '\0';
+  data.data()[size] = '\n';
+  data.data()[size + 1] = '\0';
   return true;
 }
 
@@ -65,7 +123,7 @@ class LineReader {
  public:
   // The lines of [begin, end), which ends in '\n'.
   LineReader(const char* begin, const char* end) : at_(begin), end_(end) {}
-  explicit LineReader(const std::vector<char>& data)
+  explicit LineReader(const FileText& data)
       : LineReader(data.data(), data.data() + data.size() - 1) {}
 
   // The next line without its end ('\n', or "\r\n"); false at the end of the data.
@@ -162,11 +220,6 @@ std::uint32_t Index(std::string_view token, std::size_t count) {
 }
 
 constexpr std::size_t kMinChunkBytes = 1 << 20;
-
-std::size_t DefaultThreads() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : std::min<std::size_t>(n, 8);
-}
 
 // A statement that is neither an element nor a face, and how many of its chunk's faces come
 // before it.
@@ -294,7 +347,7 @@ class ObjParser {
     model_.materials.push_back({"DefaultMaterial", false, {}});
   }
 
-  void Parse(const std::vector<char>& data, int threads) {
+  void Parse(const FileText& data, int threads) {
     if (data.size() >= 4) {
       const auto b0 = static_cast<unsigned char>(data[0]), b1 = static_cast<unsigned char>(data[1]);
       if ((b0 == 0xEF && b1 == 0xBB) || (b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE))
@@ -442,7 +495,7 @@ class ObjParser {
     if (facesRead_ || model_.materials.size() > 1) throw Decline{"mtllib after faces or usemtl"};
     libraryRead_ = true;
     const std::filesystem::path file = std::filesystem::path(path_).parent_path() / name;
-    std::vector<char> data;
+    FileText data;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec) || !ReadWhole(file.string(), data, nullptr))
       throw Decline{"material library missing"};
@@ -495,7 +548,7 @@ class ObjParser {
 
 ObjReadResult ReadObjFile(const std::string& path, ObjModel& model, std::string* error, std::string* declined,
                           int threads) {
-  std::vector<char> data;
+  FileText data;
   if (!ReadWhole(path, data, error)) return ObjReadResult::Failed;
   try {
     ObjParser(path, model).Parse(data, threads);
