@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -390,16 +391,19 @@ class ObjParser {
     for (const Chunk& c : chunks)
       if (c.declined) throw Decline{c.declined};
 
-    // In file order: faces into the mesh in force, the statements between them.
+    // In file order: the statements, and the mesh in force for each run of faces between
+    // them; then the runs copied into their meshes.
+    std::vector<FaceRun> runs;
     for (const Chunk& c : chunks) {
       std::size_t done = 0;
       for (const Statement& st : c.statements) {
-        AddFaces(c, done, st.faces);
+        PlaceFaces(c, done, st.faces, runs);
         done = st.faces;
         Statement_(st.line);
       }
-      AddFaces(c, done, c.faceEnd.size());
+      PlaceFaces(c, done, c.faceEnd.size(), runs);
     }
+    CopyFaces(runs);
     if (model_.objects.empty()) throw Decline{"no faces"};
     for (ObjObject& object : model_.objects)
       if (!object.meshes.empty() && object.meshes.back().faceEnd.empty()) object.meshes.pop_back();
@@ -420,23 +424,76 @@ class ObjParser {
     return object.meshes.back();
   }
 
-  // Faces [from, to) of chunk c, appended to the mesh in force.
-  void AddFaces(const Chunk& c, std::size_t from, std::size_t to) {
+  // Faces [from, to) of a chunk and where they go: mesh `mesh` of object `object`, from its
+  // face `face` and its corner `corner` on.
+  struct FaceRun {
+    const Chunk* chunk;
+    std::size_t from, to;
+    std::size_t object, mesh;
+    std::size_t face, corner = 0;
+    bool hasUVs = false, uvw = false;
+  };
+
+  // Faces [from, to) of chunk c go to the mesh in force: their place in it is taken now (the
+  // mesh's face list grown, as the statements that follow look at it), the copy comes later.
+  void PlaceFaces(const Chunk& c, std::size_t from, std::size_t to, std::vector<FaceRun>& runs) {
     if (from >= to) return;
     ObjMesh& mesh = CurrentMesh();
-    const std::uint32_t first = from == 0 ? 0 : c.faceEnd[from - 1];
-    const std::uint32_t last = c.faceEnd[to - 1];
-    const std::uint32_t shift = static_cast<std::uint32_t>(mesh.position.size()) - first;
-    mesh.position.insert(mesh.position.end(), c.position.begin() + first, c.position.begin() + last);
-    mesh.uv.insert(mesh.uv.end(), c.uv.begin() + first, c.uv.begin() + last);
-    for (std::size_t f = from; f < to; ++f) mesh.faceEnd.push_back(c.faceEnd[f] + shift);
+    ObjObject& object = model_.objects.back();
+    runs.push_back({&c, from, to, model_.objects.size() - 1, object.meshes.size() - 1, mesh.faceEnd.size()});
+    mesh.faceEnd.resize(mesh.faceEnd.size() + (to - from));
+    facesRead_ = true;
+  }
+
+  // Copies the runs' corners and face ends into their meshes, the runs spread over threads.
+  void CopyFaces(std::vector<FaceRun>& runs) {
+    std::vector<std::vector<std::size_t>> corners(model_.objects.size());
+    for (std::size_t o = 0; o < corners.size(); ++o) corners[o].assign(model_.objects[o].meshes.size(), 0);
+    for (FaceRun& r : runs) {
+      const std::uint32_t first = r.from == 0 ? 0 : r.chunk->faceEnd[r.from - 1];
+      std::size_t& total = corners[r.object][r.mesh];
+      r.corner = total;
+      total += r.chunk->faceEnd[r.to - 1] - first;
+    }
+    for (std::size_t o = 0; o < corners.size(); ++o)
+      for (std::size_t m = 0; m < corners[o].size(); ++m) {
+        model_.objects[o].meshes[m].position.resize(corners[o][m]);
+        model_.objects[o].meshes[m].uv.resize(corners[o][m]);
+      }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < runs.size();) CopyRun(runs[i]);
+    };
+    std::vector<std::thread> copiers;
+    try {
+      for (std::size_t t = 1; t < std::min(runs.size(), DefaultThreads()); ++t) copiers.emplace_back(work);
+    } catch (...) {
+      // Fewer threads: the runs are the same.
+    }
+    work();
+    for (std::thread& t : copiers) t.join();
+    for (const FaceRun& r : runs) {
+      ObjMesh& mesh = model_.objects[r.object].meshes[r.mesh];
+      mesh.hasUVs = mesh.hasUVs || r.hasUVs;
+      mesh.uvw = mesh.uvw || r.uvw;
+    }
+  }
+
+  void CopyRun(FaceRun& r) {
+    const Chunk& c = *r.chunk;
+    ObjMesh& mesh = model_.objects[r.object].meshes[r.mesh];
+    const std::uint32_t first = r.from == 0 ? 0 : c.faceEnd[r.from - 1];
+    const std::uint32_t last = c.faceEnd[r.to - 1];
+    const std::uint32_t shift = static_cast<std::uint32_t>(r.corner) - first;
+    std::copy(c.position.begin() + first, c.position.begin() + last, mesh.position.begin() + r.corner);
+    std::copy(c.uv.begin() + first, c.uv.begin() + last, mesh.uv.begin() + r.corner);
+    for (std::size_t f = r.from; f < r.to; ++f) mesh.faceEnd[r.face + f - r.from] = c.faceEnd[f] + shift;
     for (std::uint32_t k = first; k < last; ++k) {
       const std::uint32_t uv = c.uv[k];
       if (uv == ObjModel::kNoUV) continue;
-      mesh.hasUVs = true;
-      if (model_.uvs[uv].z != 0) mesh.uvw = true;
+      r.hasUVs = true;
+      if (model_.uvs[uv].z != 0) r.uvw = true;
     }
-    facesRead_ = true;
   }
 
   // One statement other than an element or a face.
