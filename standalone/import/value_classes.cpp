@@ -38,32 +38,38 @@ void ValueClasses(const Point3* values, std::size_t n, ImportWorkers& workers, s
     }
   }
   partitionStart[partitions] = at;
-  std::vector<std::uint32_t> order(n);
+  // Each value goes beside its index, so that joining a partition reads one run of memory.
+  struct Entry {
+    Point3 value;
+    std::uint32_t index;
+  };
+  std::vector<Entry> entries(n);
   workers.ForRanges(n, ranges, [&](std::size_t r, std::size_t begin, std::size_t end) {
     std::uint32_t* cursor = count.data() + r * partitions;
     for (std::size_t i = begin; i < end; ++i)
-      order[cursor[partitionOf(JoinHash(values[i]))]++] = static_cast<std::uint32_t>(i);
+      entries[cursor[partitionOf(JoinHash(values[i]))]++] = {values[i], static_cast<std::uint32_t>(i)};
   });
   // Join within each partition.
   workers.Run(partitions, [&](std::size_t p) {
-    const std::uint32_t begin = partitionStart[p], end = partitionStart[p + 1];
+    const Entry* part = entries.data() + partitionStart[p];
+    const std::uint32_t here = partitionStart[p + 1] - partitionStart[p];
     std::size_t size = 16;
-    while (size < 2 * static_cast<std::size_t>(end - begin)) size *= 2;
-    std::vector<std::uint32_t> slots(size, 0);  // index + 1; 0 = empty
+    while (size < 2 * static_cast<std::size_t>(here)) size *= 2;
+    std::vector<std::uint32_t> slots(size, 0);  // entry in the partition + 1; 0 = empty
     const std::size_t mask = size - 1;
-    for (std::uint32_t k = begin; k < end; ++k) {
-      const std::uint32_t i = order[k];
-      std::size_t s = JoinHash(values[i]) & mask;
+    for (std::uint32_t k = 0; k < here; ++k) {
+      const Entry& e = part[k];
+      std::size_t s = JoinHash(e.value) & mask;
       std::uint32_t found = 0;
       while (slots[s] != 0) {
-        if (SameJoinValue(values[slots[s] - 1], values[i])) {
+        if (SameJoinValue(part[slots[s] - 1].value, e.value)) {
           found = slots[s];
           break;
         }
         s = (s + 1) & mask;
       }
-      if (found == 0) slots[s] = i + 1;
-      classes[i] = found == 0 ? i : found - 1;
+      if (found == 0) slots[s] = k + 1;
+      classes[e.index] = found == 0 ? e.index : part[found - 1].index;
     }
   });
 }
