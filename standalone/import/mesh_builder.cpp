@@ -10,27 +10,6 @@
 namespace standalone {
 namespace {
 
-std::uint32_t Bits(float f) {
-  if (f == 0.0f) f = 0.0f;  // -0 joins +0
-  std::uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
-bool SameValue(const Point3& a, const Point3& b) {
-  return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z);
-}
-
-// Mixed so that the low bits, which pick the slot, depend on every bit of the key (float
-// keys often have all-zero low mantissa bits).
-std::size_t Hash(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull;
-  h ^= h >> 32;
-  h *= 0xD6E8FEB86659FD93ull;
-  h ^= h >> 29;
-  return static_cast<std::size_t>(h);
-}
-
 constexpr std::size_t kMaxCount = static_cast<std::size_t>(std::numeric_limits<int>::max());
 
 std::size_t TableSize(std::size_t keys) {
@@ -48,7 +27,7 @@ void MeshBuilder::KeyTable::Reserve(std::size_t keys) {
   const std::size_t mask = size - 1;
   for (const Slot& s : slots) {
     if (s.entry == 0) continue;
-    std::size_t at = Hash(s.key.a, s.key.b) & mask;
+    std::size_t at = JoinHash(s.key.a, s.key.b) & mask;
     while (grown[at].entry != 0) at = (at + 1) & mask;
     grown[at] = s;
   }
@@ -58,7 +37,7 @@ void MeshBuilder::KeyTable::Reserve(std::size_t keys) {
 DWORD MeshBuilder::KeyTable::Find(const Key& key, DWORD next, bool* added) {
   if (slots.size() < 2 * (count + 1)) Reserve(std::max<std::size_t>(count + 1, slots.size()));
   const std::size_t mask = slots.size() - 1;
-  std::size_t at = Hash(key.a, key.b) & mask;
+  std::size_t at = JoinHash(key.a, key.b) & mask;
   while (slots[at].entry != 0) {
     if (slots[at].key == key) {
       *added = false;
@@ -73,19 +52,13 @@ DWORD MeshBuilder::KeyTable::Find(const Key& key, DWORD next, bool* added) {
   return next;
 }
 
-namespace {
-std::size_t PositionHash(const Point3& p) {
-  return Hash((std::uint64_t{Bits(p.x)} << 32) | Bits(p.y), Bits(p.z));
-}
-}  // namespace
-
 void MeshBuilder::GrowVertexSlots(std::size_t vertices) {
   const std::size_t size = TableSize(std::min(vertices, kMaxCount));
   if (size <= vertexSlots_.size()) return;
   std::vector<DWORD> grown(size, 0);
   const std::size_t mask = size - 1;
   for (std::size_t i = 0; i < verts_.size(); ++i) {
-    std::size_t at = PositionHash(verts_[i]) & mask;
+    std::size_t at = JoinHash(verts_[i]) & mask;
     while (grown[at] != 0) at = (at + 1) & mask;
     grown[at] = static_cast<DWORD>(i + 1);
   }
@@ -107,10 +80,10 @@ DWORD MeshBuilder::AddVertex(const Point3& p) {
   if (vertexSlots_.size() < 2 * (verts_.size() + 1))
     GrowVertexSlots(std::max<std::size_t>(verts_.size() + 1, vertexSlots_.size()));
   const std::size_t mask = vertexSlots_.size() - 1;
-  std::size_t at = PositionHash(p) & mask;
+  std::size_t at = JoinHash(p) & mask;
   while (vertexSlots_[at] != 0) {
     const DWORD v = vertexSlots_[at] - 1;
-    if (SameValue(verts_[v], p)) return v;
+    if (SameJoinValue(verts_[v], p)) return v;
     at = (at + 1) & mask;
   }
   verts_.push_back(p);
@@ -143,9 +116,9 @@ DWORD MeshBuilder::MapVertex(Channel& channel, DWORD vertex, const Point3& value
     first = static_cast<DWORD>(channel.verts.size());
     return first - 1;
   }
-  if (SameValue(channel.verts[first - 1], value)) return first - 1;
-  const Key key{(std::uint64_t{vertex} << 32) | Bits(value.x),
-                (std::uint64_t{Bits(value.y)} << 32) | Bits(value.z)};
+  if (SameJoinValue(channel.verts[first - 1], value)) return first - 1;
+  const Key key{(std::uint64_t{vertex} << 32) | JoinBits(value.x),
+                (std::uint64_t{JoinBits(value.y)} << 32) | JoinBits(value.z)};
   bool added = false;
   const DWORD index = channel.others.Find(key, static_cast<DWORD>(channel.verts.size()), &added);
   if (added) channel.verts.push_back(value);

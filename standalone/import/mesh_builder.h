@@ -5,12 +5,41 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <vector>
 
 #include "host/mesh.h"
 
 namespace standalone {
+
+// The bits a coordinate is joined by: those of the float, with -0 taken as +0.
+inline std::uint32_t JoinBits(float f) {
+  if (f == 0.0f) f = 0.0f;
+  std::uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// Whether two values join (every coordinate by JoinBits).
+inline bool SameJoinValue(const Point3& a, const Point3& b) {
+  return JoinBits(a.x) == JoinBits(b.x) && JoinBits(a.y) == JoinBits(b.y) && JoinBits(a.z) == JoinBits(b.z);
+}
+
+// A hash of two words, mixed so that the low bits (which pick a slot) and the high bits
+// depend on every bit of the key (float keys often have all-zero low mantissa bits).
+inline std::size_t JoinHash(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h);
+}
+
+// The hash of a value by its JoinBits.
+inline std::size_t JoinHash(const Point3& p) {
+  return JoinHash((std::uint64_t{JoinBits(p.x)} << 32) | JoinBits(p.y), JoinBits(p.z));
+}
 
 class MeshBuilder {
  public:

@@ -21,6 +21,8 @@ namespace standalone {
 // The map channel of each UV set of one Assimp mesh (0: the set is absent).
 using UVSetChannels = std::array<int, AI_MAX_NUMBER_OF_TEXTURECOORDS>;
 
+struct ObjJoinTables;
+
 struct ModelImport {
   std::string path;                   // as the caller named the model file, for messages
   std::filesystem::path folder;       // where its texture paths start
@@ -33,6 +35,11 @@ struct ModelImport {
   // For MergeObjMeshes: the joined vertex of each file position of the node being built,
   // all unset between nodes (kept so that a file of many objects fills it once).
   std::vector<DWORD> objJoined;
+  // Threads for MergeObjMeshes: 0 for ImportThreadCount(), with nodes of few corners built
+  // on one thread; from 2 on, every node is built on that many threads; 1, on one thread.
+  int objMergeThreads = 0;
+  // The parallel build's tables kept between the nodes of one file (workers, joined values).
+  std::shared_ptr<ObjJoinTables> objTables;
 };
 
 // One Assimp mesh (or one mesh of the fast OBJ reader) placed in the space of the node
@@ -69,7 +76,19 @@ MergedMesh MergeMeshes(ModelImport& import, const std::vector<MeshPiece>& pieces
 // The same for meshes of the fast OBJ reader (pieces with objMesh set, import.obj set):
 // corners join by the file's position index first, so each file position is looked up by
 // value once; the result is the mesh MergeMeshes gives for the same file read by Assimp.
+// Built on several threads (import.objMergeThreads) when the node is large and its pieces
+// share one transform, with the numbering of the one-thread build: vertices by the first
+// corner using their position, map vertices by the first triangle corner using their
+// (vertex, value), in face order.
 MergedMesh MergeObjMeshes(ModelImport& import, const std::vector<MeshPiece>& pieces);
+
+// The one-thread build MergeObjMeshes gives, kept as the reference of the parallel one.
+MergedMesh MergeObjMeshesOneThread(ModelImport& import, const std::vector<MeshPiece>& pieces);
+
+// The parallel build; answers false (leaving `out` alone) for pieces it does not take:
+// pieces without faces, pieces with different transforms, or counts past its 32-bit indices.
+bool MergeObjMeshesParallel(ModelImport& import, const std::vector<MeshPiece>& pieces, int threads,
+                            MergedMesh& out);
 
 // The node material for a merged mesh: none without materials, the standard material for
 // one, a multi/sub-object material with one slot per material ID for several.

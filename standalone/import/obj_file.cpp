@@ -7,12 +7,16 @@
 #include "standalone/import/obj_file.h"
 
 #include <assimp/fast_atof.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <thread>
 
@@ -34,30 +38,85 @@ struct NumberError {
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads the whole file; false with a message when it cannot be opened or read. The buffer
-// ends in a '\n' and a NUL, so every line ends in '\n' and scanning can stop at NUL.
-bool ReadWhole(const std::string& path, std::vector<char>& data, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+// A file's bytes, followed by a '\n' and a NUL, so every line ends in '\n' and scanning can
+// stop at NUL. Left uninitialised before the read: the bytes are written once, by the read.
+class FileText {
+ public:
+  void Allocate(std::size_t bytes) {
+    bytes_.reset(new char[bytes + 2]);
+    size_ = bytes + 2;
+  }
+  char* data() { return bytes_.get(); }
+  const char* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  char operator[](std::size_t i) const { return bytes_[i]; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
+
+// Reads [begin, end) of the open file into `out`; false on an error or an early end.
+bool ReadRange(int fd, char* out, std::size_t begin, std::size_t end) {
+  while (begin < end) {
+    const ssize_t got = pread(fd, out + begin, end - begin, static_cast<off_t>(begin));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    begin += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// Threads the reader uses by default: one per core, at most 8.
+std::size_t DefaultThreads() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : std::min<std::size_t>(n, 8);
+}
+
+// Reads the whole file; false with a message when it cannot be opened or read. Large files
+// are read in bands on several threads, so that the copy out of the page cache and the first
+// touch of the buffer's pages are shared out.
+bool ReadWhole(const std::string& path, FileText& data, std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     if (error) *error = path + ": cannot be opened";
     return false;
   }
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
     if (error) *error = path + ": is not a regular file";
     return false;
   }
   const std::size_t size = static_cast<std::size_t>(st.st_size);
-  data.resize(size + 2);
-  const std::size_t got = size ? std::fread(data.data(), 1, size, f) : 0;
-  std::fclose(f);
-  if (got != size) {
+  try {
+    data.Allocate(size);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  constexpr std::size_t kBandBytes = std::size_t{4} << 20;
+  const std::size_t bands = std::clamp<std::size_t>(size / kBandBytes, 1, DefaultThreads());
+  std::vector<char> ok(bands, 0);
+  auto band = [&](std::size_t b) {
+    ok[b] = ReadRange(fd, data.data(), size * b / bands, size * (b + 1) / bands);
+  };
+  std::vector<std::thread> readers;
+  try {
+    for (std::size_t b = 1; b < bands; ++b) readers.emplace_back(band, b);
+  } catch (...) {
+    // Fewer threads: this one reads the bands left.
+  }
+  for (std::size_t b = readers.size() + 1; b < bands; ++b) band(b);
+  band(0);
+  for (std::thread& r : readers) r.join();
+  close(fd);
+  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {
     if (error) *error = path + ": cannot be read";
     return false;
   }
-  data[size] = '\n';
-  data[size + 1] = '\0';
+  data.data()[size] = '\n';
+  data.data()[size + 1] = '\0';
   return true;
 }
 
@@ -65,7 +124,7 @@ class LineReader {
  public:
   // The lines of [begin, end), which ends in '\n'.
   LineReader(const char* begin, const char* end) : at_(begin), end_(end) {}
-  explicit LineReader(const std::vector<char>& data)
+  explicit LineReader(const FileText& data)
       : LineReader(data.data(), data.data() + data.size() - 1) {}
 
   // The next line without its end ('\n', or "\r\n"); false at the end of the data.
@@ -162,11 +221,6 @@ std::uint32_t Index(std::string_view token, std::size_t count) {
 }
 
 constexpr std::size_t kMinChunkBytes = 1 << 20;
-
-std::size_t DefaultThreads() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : std::min<std::size_t>(n, 8);
-}
 
 // A statement that is neither an element nor a face, and how many of its chunk's faces come
 // before it.
@@ -294,7 +348,7 @@ class ObjParser {
     model_.materials.push_back({"DefaultMaterial", false, {}});
   }
 
-  void Parse(const std::vector<char>& data, int threads) {
+  void Parse(const FileText& data, int threads) {
     if (data.size() >= 4) {
       const auto b0 = static_cast<unsigned char>(data[0]), b1 = static_cast<unsigned char>(data[1]);
       if ((b0 == 0xEF && b1 == 0xBB) || (b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE))
@@ -337,16 +391,19 @@ class ObjParser {
     for (const Chunk& c : chunks)
       if (c.declined) throw Decline{c.declined};
 
-    // In file order: faces into the mesh in force, the statements between them.
+    // In file order: the statements, and the mesh in force for each run of faces between
+    // them; then the runs copied into their meshes.
+    std::vector<FaceRun> runs;
     for (const Chunk& c : chunks) {
       std::size_t done = 0;
       for (const Statement& st : c.statements) {
-        AddFaces(c, done, st.faces);
+        PlaceFaces(c, done, st.faces, runs);
         done = st.faces;
         Statement_(st.line);
       }
-      AddFaces(c, done, c.faceEnd.size());
+      PlaceFaces(c, done, c.faceEnd.size(), runs);
     }
+    CopyFaces(runs);
     if (model_.objects.empty()) throw Decline{"no faces"};
     for (ObjObject& object : model_.objects)
       if (!object.meshes.empty() && object.meshes.back().faceEnd.empty()) object.meshes.pop_back();
@@ -367,23 +424,76 @@ class ObjParser {
     return object.meshes.back();
   }
 
-  // Faces [from, to) of chunk c, appended to the mesh in force.
-  void AddFaces(const Chunk& c, std::size_t from, std::size_t to) {
+  // Faces [from, to) of a chunk and where they go: mesh `mesh` of object `object`, from its
+  // face `face` and its corner `corner` on.
+  struct FaceRun {
+    const Chunk* chunk;
+    std::size_t from, to;
+    std::size_t object, mesh;
+    std::size_t face, corner = 0;
+    bool hasUVs = false, uvw = false;
+  };
+
+  // Faces [from, to) of chunk c go to the mesh in force: their place in it is taken now (the
+  // mesh's face list grown, as the statements that follow look at it), the copy comes later.
+  void PlaceFaces(const Chunk& c, std::size_t from, std::size_t to, std::vector<FaceRun>& runs) {
     if (from >= to) return;
     ObjMesh& mesh = CurrentMesh();
-    const std::uint32_t first = from == 0 ? 0 : c.faceEnd[from - 1];
-    const std::uint32_t last = c.faceEnd[to - 1];
-    const std::uint32_t shift = static_cast<std::uint32_t>(mesh.position.size()) - first;
-    mesh.position.insert(mesh.position.end(), c.position.begin() + first, c.position.begin() + last);
-    mesh.uv.insert(mesh.uv.end(), c.uv.begin() + first, c.uv.begin() + last);
-    for (std::size_t f = from; f < to; ++f) mesh.faceEnd.push_back(c.faceEnd[f] + shift);
+    ObjObject& object = model_.objects.back();
+    runs.push_back({&c, from, to, model_.objects.size() - 1, object.meshes.size() - 1, mesh.faceEnd.size()});
+    mesh.faceEnd.resize(mesh.faceEnd.size() + (to - from));
+    facesRead_ = true;
+  }
+
+  // Copies the runs' corners and face ends into their meshes, the runs spread over threads.
+  void CopyFaces(std::vector<FaceRun>& runs) {
+    std::vector<std::vector<std::size_t>> corners(model_.objects.size());
+    for (std::size_t o = 0; o < corners.size(); ++o) corners[o].assign(model_.objects[o].meshes.size(), 0);
+    for (FaceRun& r : runs) {
+      const std::uint32_t first = r.from == 0 ? 0 : r.chunk->faceEnd[r.from - 1];
+      std::size_t& total = corners[r.object][r.mesh];
+      r.corner = total;
+      total += r.chunk->faceEnd[r.to - 1] - first;
+    }
+    for (std::size_t o = 0; o < corners.size(); ++o)
+      for (std::size_t m = 0; m < corners[o].size(); ++m) {
+        model_.objects[o].meshes[m].position.resize(corners[o][m]);
+        model_.objects[o].meshes[m].uv.resize(corners[o][m]);
+      }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < runs.size();) CopyRun(runs[i]);
+    };
+    std::vector<std::thread> copiers;
+    try {
+      for (std::size_t t = 1; t < std::min(runs.size(), DefaultThreads()); ++t) copiers.emplace_back(work);
+    } catch (...) {
+      // Fewer threads: the runs are the same.
+    }
+    work();
+    for (std::thread& t : copiers) t.join();
+    for (const FaceRun& r : runs) {
+      ObjMesh& mesh = model_.objects[r.object].meshes[r.mesh];
+      mesh.hasUVs = mesh.hasUVs || r.hasUVs;
+      mesh.uvw = mesh.uvw || r.uvw;
+    }
+  }
+
+  void CopyRun(FaceRun& r) {
+    const Chunk& c = *r.chunk;
+    ObjMesh& mesh = model_.objects[r.object].meshes[r.mesh];
+    const std::uint32_t first = r.from == 0 ? 0 : c.faceEnd[r.from - 1];
+    const std::uint32_t last = c.faceEnd[r.to - 1];
+    const std::uint32_t shift = static_cast<std::uint32_t>(r.corner) - first;
+    std::copy(c.position.begin() + first, c.position.begin() + last, mesh.position.begin() + r.corner);
+    std::copy(c.uv.begin() + first, c.uv.begin() + last, mesh.uv.begin() + r.corner);
+    for (std::size_t f = r.from; f < r.to; ++f) mesh.faceEnd[r.face + f - r.from] = c.faceEnd[f] + shift;
     for (std::uint32_t k = first; k < last; ++k) {
       const std::uint32_t uv = c.uv[k];
       if (uv == ObjModel::kNoUV) continue;
-      mesh.hasUVs = true;
-      if (model_.uvs[uv].z != 0) mesh.uvw = true;
+      r.hasUVs = true;
+      if (model_.uvs[uv].z != 0) r.uvw = true;
     }
-    facesRead_ = true;
   }
 
   // One statement other than an element or a face.
@@ -442,7 +552,7 @@ class ObjParser {
     if (facesRead_ || model_.materials.size() > 1) throw Decline{"mtllib after faces or usemtl"};
     libraryRead_ = true;
     const std::filesystem::path file = std::filesystem::path(path_).parent_path() / name;
-    std::vector<char> data;
+    FileText data;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec) || !ReadWhole(file.string(), data, nullptr))
       throw Decline{"material library missing"};
@@ -495,7 +605,7 @@ class ObjParser {
 
 ObjReadResult ReadObjFile(const std::string& path, ObjModel& model, std::string* error, std::string* declined,
                           int threads) {
-  std::vector<char> data;
+  FileText data;
   if (!ReadWhole(path, data, error)) return ObjReadResult::Failed;
   try {
     ObjParser(path, model).Parse(data, threads);

@@ -282,5 +282,30 @@ TEST_F(ObjTraps, GeneratedFilesGiveTheSameSceneThroughBothReaders) {
   EXPECT_GT(fast, files * 3 / 4) << "the fast reader left most generated files to Assimp";
 }
 
+// A file of several megabytes is read in bands on several threads: every position must
+// come out as written, with no byte lost or doubled where the bands meet, whatever line the
+// band edges fall in (the line lengths vary).
+TEST_F(ObjTraps, ALargeFileReadInBandsKeepsEveryValue) {
+  constexpr int kPositions = 600000;  // about 12 MB
+  std::string text;
+  text.reserve(std::size_t{kPositions} * 21);
+  for (int i = 0; i < kPositions; ++i) text += "v " + std::to_string(i) + " 0." + std::to_string(i % 97) + " -2\n";
+  text += "f 1 2 3\nf -1 -2 -3\n";
+  ObjModel model;
+  std::string error;
+  ASSERT_EQ(ReadObjFile(Write("large.obj", text), model, &error), ObjReadResult::Read) << error;
+  ASSERT_EQ(model.positions.size(), std::size_t{kPositions});
+  int wrong = 0;
+  for (int i = 0; i < kPositions; ++i) {
+    const Point3& p = model.positions[static_cast<std::size_t>(i)];
+    const float y = std::stof("0." + std::to_string(i % 97));
+    if (p.x != static_cast<float>(i) || p.y != y || p.z != -2.0f) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+  ASSERT_EQ(model.objects.size(), 1u);
+  EXPECT_EQ(model.objects[0].meshes[0].position,
+            (std::vector<std::uint32_t>{0, 1, 2, kPositions - 1, kPositions - 2, kPositions - 3}));
+}
+
 }  // namespace
 }  // namespace standalone

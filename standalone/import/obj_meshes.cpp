@@ -4,6 +4,7 @@
 // file position index finds its vertex directly once that position has been joined.
 #include <algorithm>
 
+#include "standalone/import/import_workers.h"
 #include "standalone/import/mesh_builder.h"
 #include "standalone/import/model_parts.h"
 #include "standalone/import/polygon_triangulation.h"
@@ -14,6 +15,22 @@ constexpr DWORD kUnjoined = 0xFFFFFFFFu;
 }  // namespace
 
 MergedMesh MergeObjMeshes(ModelImport& import, const std::vector<MeshPiece>& pieces) {
+  // Nodes of fewer corners than this are built faster on one thread than the parallel
+  // build's tables are set up.
+  constexpr std::size_t kParallelCorners = 1 << 15;
+  const int threads = import.objMergeThreads > 0 ? import.objMergeThreads : ImportThreadCount();
+  if (threads > 1) {
+    std::size_t corners = 0;
+    for (const MeshPiece& piece : pieces) corners += piece.objMesh->position.size();
+    MergedMesh out;
+    if ((import.objMergeThreads > 1 || corners >= kParallelCorners) &&
+        MergeObjMeshesParallel(import, pieces, threads, out))
+      return out;
+  }
+  return MergeObjMeshesOneThread(import, pieces);
+}
+
+MergedMesh MergeObjMeshesOneThread(ModelImport& import, const std::vector<MeshPiece>& pieces) {
   MergedMesh out;
   const ObjModel& model = *import.obj;
   std::size_t corners = 0;
