@@ -12,13 +12,20 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace standalone {
@@ -333,7 +340,7 @@ class Reader {
     arrayBudget_ -= p.size;
     return p;
   }
-  void Fill(const Place& place, void* out) {
+  void Fill(const Place& place, void* out) const {
     if (place.size == 0) return;
     if (place.bytes) {
       std::memcpy(out, place.bytes, place.size);
@@ -361,6 +368,65 @@ class Reader {
   const char* end_;
   ArraySource arrays_;
   std::uint64_t arrayBudget_;
+};
+
+// Threads for filling a mesh's arrays: MAPLOOM_THREADS when it holds a number from 1 on,
+// else the machine's cores.
+int TransferThreadCount() {
+  if (const char* text = std::getenv("MAPLOOM_THREADS")) {
+    const int n = std::atoi(text);
+    if (n >= 1) return n;
+  }
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The large arrays of one mesh: each allocated once its place has been checked (all of them
+// checked before any is allocated), then allocated and filled on several threads when they
+// are large enough for that to pay (the page faults of a fresh array are most of its cost).
+class ArrayJobs {
+ public:
+  template <typename T>
+  void Add(Reader& in, std::vector<T>& out, std::size_t n) {
+    const Reader::Place place = in.LargeArray(n, sizeof(T));
+    bytes_ += place.size;
+    jobs_.push_back([&out, n, place](const Reader& from) {
+      out.resize(n);
+      from.Fill(place, out.data());
+    });
+  }
+  // Failures as one thread filling the arrays in order would meet the first of them.
+  void Run(const Reader& from) {
+    constexpr std::size_t kParallelBytes = 1 << 20;
+    const std::size_t threads =
+        bytes_ < kParallelBytes ? 1 : std::min(jobs_.size(), static_cast<std::size_t>(TransferThreadCount()));
+    if (threads <= 1) {
+      for (auto& job : jobs_) job(from);
+      return;
+    }
+    std::vector<std::exception_ptr> errors(jobs_.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t i; (i = next++) < jobs_.size();) try {
+          jobs_[i](from);
+        } catch (...) {
+          errors[i] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+      while (helpers.size() + 1 < threads) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer threads: the ones there are take the rest.
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+    for (std::exception_ptr& e : errors)
+      if (e) std::rethrow_exception(e);
+  }
+
+ private:
+  std::vector<std::function<void(const Reader&)>> jobs_;
+  std::size_t bytes_ = 0;
 };
 
 class SceneReader {
@@ -470,37 +536,44 @@ class SceneReader {
     }
     if (kind != kGeometric) throw Damaged{};
     const bool renderable = in_.Get<std::uint8_t>() != 0;
-    Mesh mesh;
+    // Every array's place first, then the arrays filled together.
+    ArrayJobs jobs;
     const std::size_t verts = MeshCount();
-    mesh.setVerts(ReadArray<Point3>(verts));
+    std::vector<Point3> vertArray;
+    jobs.Add(in_, vertArray, verts);
     const std::size_t faces = MeshCount();
-    mesh.setFaces(ReadArray<Face>(faces));
+    std::vector<Face> faceArray;
+    jobs.Add(in_, faceArray, faces);
     const char* selection = in_.Take((verts + 7) / 8);
+    const std::uint32_t channels = in_.Get<std::uint32_t>();
+    if (channels > MAX_MESHMAPS) throw Damaged{};
+    struct Channel {
+      std::int32_t ch = 0;
+      bool withFaces = false;
+      std::vector<Point3> verts;
+      std::vector<TVFace> faces;
+    };
+    std::vector<Channel> maps(channels);
+    for (Channel& map : maps) {
+      map.ch = in_.Get<std::int32_t>();
+      if (map.ch < 0 || map.ch >= MAX_MESHMAPS) throw Damaged{};
+      map.withFaces = in_.Get<std::uint8_t>() != 0;
+      jobs.Add(in_, map.verts, MeshCount());
+      if (map.withFaces) jobs.Add(in_, map.faces, faces);
+    }
+    jobs.Run(in_);
+    Mesh mesh;
+    mesh.setVerts(std::move(vertArray));
+    mesh.setFaces(std::move(faceArray));
     for (std::size_t v = 0; v < verts; ++v)
       if (static_cast<std::uint8_t>(selection[v / 8]) & (1u << (v % 8)))
         mesh.vertSel().Set(static_cast<int>(v));
-    const std::uint32_t channels = in_.Get<std::uint32_t>();
-    if (channels > MAX_MESHMAPS) throw Damaged{};
-    for (std::uint32_t i = 0; i < channels; ++i) {
-      const std::int32_t ch = in_.Get<std::int32_t>();
-      if (ch < 0 || ch >= MAX_MESHMAPS) throw Damaged{};
-      const bool withFaces = in_.Get<std::uint8_t>() != 0;
-      std::vector<Point3> mapVerts = ReadArray<Point3>(MeshCount());
-      std::vector<TVFace> mapFaces = withFaces ? ReadArray<TVFace>(faces) : std::vector<TVFace>();
-      if (!mesh.setMapChannel(ch, std::move(mapVerts), std::move(mapFaces), withFaces)) throw Damaged{};
-    }
+    for (Channel& map : maps)
+      if (!mesh.setMapChannel(map.ch, std::move(map.verts), std::move(map.faces), map.withFaces))
+        throw Damaged{};
     auto object = std::make_shared<GeomObject>(std::move(mesh));
     object->SetRenderable(renderable);
     node.SetObject(std::move(object));
-  }
-
-  // A large array of n items, allocated only once its place has been checked.
-  template <typename T>
-  std::vector<T> ReadArray(std::size_t n) {
-    const Reader::Place place = in_.LargeArray(n, sizeof(T));
-    std::vector<T> items(n);
-    in_.Fill(place, items.data());
-    return items;
   }
 
   std::size_t MeshCount() {

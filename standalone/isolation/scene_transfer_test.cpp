@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -22,11 +23,11 @@
 namespace standalone {
 namespace {
 
-// Arrays above and below the size that stays in place: a mesh of 12,000 vertices and faces
-// with a map channel with faces and one without, a 100 x 100 image behind a material, and a
-// small mesh.
+// Arrays above and below the size that stays in place: a mesh of 20,000 vertices and faces
+// (arrays enough to be filled on several threads) with a map channel with faces and one
+// without, a 100 x 100 image behind a material, and a small mesh.
+constexpr int kCount = 20000;
 void BuildLarge(SceneNode& root, ImportReport* report) {
-  constexpr int kCount = 12000;
   Mesh mesh;
   mesh.setNumVerts(kCount);
   mesh.setNumFaces(kCount);
@@ -41,7 +42,7 @@ void BuildLarge(SceneNode& root, ImportReport* report) {
   }
   mesh.setMapSupport(1, true, true);
   mesh.setNumMapVerts(1, kCount / 2);
-  for (int i = 0; i < kCount / 2; ++i) mesh.mapVerts(1)[i] = Point3(i / 6000.0f, 1 - i / 6000.0f, 0);
+  for (int i = 0; i < kCount / 2; ++i) mesh.mapVerts(1)[i] = Point3(i * 1e-4f, 1 - i * 1e-4f, 0);
   for (int i = 0; i < kCount; ++i) mesh.mapFaces(1)[i].t[i % 3] = static_cast<DWORD>(i / 2);
   mesh.setMapSupport(5, true, false);
   mesh.setNumMapVerts(5, kCount);
@@ -83,6 +84,25 @@ std::string Written(SceneNode& root, const ImportReport& report, bool inPlace) {
   return bytes;
 }
 
+// Sets MAPLOOM_THREADS for its lifetime.
+class Threads {
+ public:
+  explicit Threads(int n) {
+    if (const char* old = std::getenv("MAPLOOM_THREADS")) old_ = old;
+    setenv("MAPLOOM_THREADS", std::to_string(n).c_str(), 1);
+  }
+  ~Threads() {
+    if (old_.empty())
+      unsetenv("MAPLOOM_THREADS");
+    else
+      setenv("MAPLOOM_THREADS", old_.c_str(), 1);
+  }
+
+ private:
+  std::string old_;
+};
+constexpr int kThreadCounts[] = {1, 2, 3, 7, 64};
+
 // The pid of a process that has ended and been reaped.
 pid_t GonePid() {
   const pid_t pid = fork();
@@ -110,19 +130,22 @@ TEST(SceneTransfer, ArraysLeftInPlaceGiveTheSceneTheBytesGive) {
   const std::string inPlace = Written(expected, expectedReport, true);
   // Only the small mesh, the selection and the tables are still in the file.
   EXPECT_LT(inPlace.size(), bytes.size() / 10);
-  for (const std::string* result : {&bytes, &inPlace}) {
-    SceneNode root("root");
-    ImportReport report;
-    bool ok = false;
-    std::string error, problem;
-    ASSERT_TRUE(ReadLoadResult(result->data(), result->size(), root, &report, &ok, &error, &problem,
-                               ArraySource{getpid(), 1u << 30}))
-        << problem;
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(testing::SceneDifference(root, expected), "");
-    EXPECT_EQ(report.warnings, expectedReport.warnings);
-    EXPECT_EQ(report.faces, expectedReport.faces);
-  }
+  for (int threads : kThreadCounts)
+    for (const std::string* result : {&bytes, &inPlace}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + (result == &bytes ? "bytes" : "in place"));
+      Threads use(threads);
+      SceneNode root("root");
+      ImportReport report;
+      bool ok = false;
+      std::string error, problem;
+      ASSERT_TRUE(ReadLoadResult(result->data(), result->size(), root, &report, &ok, &error, &problem,
+                                 ArraySource{getpid(), 1u << 30}))
+          << problem;
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(testing::SceneDifference(root, expected), "");
+      EXPECT_EQ(report.warnings, expectedReport.warnings);
+      EXPECT_EQ(report.faces, expectedReport.faces);
+    }
 }
 
 TEST(SceneTransfer, ArraysThatCannotBeHadAsTheResultSaysLeaveTheRootUnchanged) {
@@ -131,12 +154,12 @@ TEST(SceneTransfer, ArraysThatCannotBeHadAsTheResultSaysLeaveTheRootUnchanged) {
   BuildLarge(scene, &sceneReport);
   Mesh& mesh = dynamic_cast<GeomObject*>(scene.child(0)->object())->mesh();
   const std::string good = Written(scene, sceneReport, true);
-  // One readable page with nothing mapped after it.
+  // One readable page with a page after it that cannot be read.
   const long page = sysconf(_SC_PAGESIZE);
   char* pages =
       static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(pages, MAP_FAILED);
-  munmap(pages + page, page);
+  ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
   const auto pageEnd = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pages + page));
   const std::uint64_t all = 1u << 30;
   const std::string damaged = "the import process handed back a damaged result";
@@ -152,14 +175,14 @@ TEST(SceneTransfer, ArraysThatCannotBeHadAsTheResultSaysLeaveTheRootUnchanged) {
       {"an address nothing is mapped at", [&](std::string& b) { Repoint(b, mesh.faces(), 4096); },
        ArraySource{getpid(), all}},
       {"an address outside the process",
-       [&](std::string& b) { Repoint(b, mesh.mapVerts(5), std::uint64_t{1} << 46); },
+       [&](std::string& b) { Repoint(b, mesh.mapVerts(5), std::uint64_t{1} << 63); },
        ArraySource{getpid(), all}},
       {"an array running past the end of its mapping",
        [&](std::string& b) { Repoint(b, mesh.verts(), pageEnd - 16); }, ArraySource{getpid(), all}},
       // A vertex count that would need 24 GB is refused before anything is allocated for it.
       {"a count past what the reader allows",
        [&](std::string& b) {
-         const std::uint64_t from = 12000, to = 0x7FFFFFFF;
+         const std::uint64_t from = kCount, to = 0x7FFFFFFF;
          const std::string needle(reinterpret_cast<const char*>(&from), sizeof from);
          const std::size_t at = b.find(needle);
          ASSERT_NE(at, std::string::npos);
@@ -167,23 +190,26 @@ TEST(SceneTransfer, ArraysThatCannotBeHadAsTheResultSaysLeaveTheRootUnchanged) {
        },
        ArraySource{getpid(), all}},
   };
-  for (const Case& c : cases) {
-    std::string bytes = good;
-    if (c.change) c.change(bytes);
-    SceneNode root("root");
-    root.AddChild("kept");
-    ImportReport report;
-    bool ok = false;
-    std::string error, problem;
-    EXPECT_FALSE(ReadLoadResult(bytes.data(), bytes.size(), root, &report, &ok, &error, &problem, c.arrays))
-        << c.name;
-    EXPECT_EQ(problem, damaged) << c.name;
-    ASSERT_EQ(root.childCount(), 1) << c.name;
-    EXPECT_EQ(root.child(0)->name(), "kept");
-    EXPECT_EQ(root.child(0)->childCount(), 0);
-    EXPECT_TRUE(report.warnings.empty()) << c.name;
-  }
-  munmap(pages, page);
+  for (int threads : kThreadCounts)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      Threads use(threads);
+      std::string bytes = good;
+      if (c.change) c.change(bytes);
+      SceneNode root("root");
+      root.AddChild("kept");
+      ImportReport report;
+      bool ok = false;
+      std::string error, problem;
+      EXPECT_FALSE(ReadLoadResult(bytes.data(), bytes.size(), root, &report, &ok, &error, &problem, c.arrays))
+          << c.name;
+      EXPECT_EQ(problem, damaged) << c.name;
+      ASSERT_EQ(root.childCount(), 1) << c.name;
+      EXPECT_EQ(root.child(0)->name(), "kept");
+      EXPECT_EQ(root.child(0)->childCount(), 0);
+      EXPECT_TRUE(report.warnings.empty()) << c.name;
+    }
+  munmap(pages, 2 * page);
 }
 
 }  // namespace
