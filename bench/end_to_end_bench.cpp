@@ -94,6 +94,15 @@ void BM_LoadModelFileIsolated(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadModelFileIsolated)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Each load once, for timing in a fresh process (cold: nothing of an earlier load is left
+// in the allocator), as `maploom info` or `maploom render` meets it:
+//   hyperfine 'end_to_end_bench --benchmark_filter=BM_LoadModelFileOnce/'
+//             'end_to_end_bench --benchmark_filter=BM_LoadModelFileIsolatedOnce/'
+void BM_LoadModelFileOnce(benchmark::State& state) { BM_LoadModelFile(state); }
+BENCHMARK(BM_LoadModelFileOnce)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_LoadModelFileIsolatedOnce(benchmark::State& state) { BM_LoadModelFileIsolated(state); }
+BENCHMARK(BM_LoadModelFileIsolatedOnce)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The same file through Assimp's OBJ reader, the path every other format takes.
 void BM_LoadModelFileAssimp(benchmark::State& state) {
   for (auto _ : state) {

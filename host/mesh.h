@@ -131,6 +131,32 @@ class Mesh {
     if (mapSupport(ch)) maps_[ch].verts.resize(static_cast<std::size_t>(n < 0 ? 0 : n));
   }
 
+  // Whole arrays taken over without a copy, as setNumVerts, setNumFaces or setMapSupport and
+  // setNumMapVerts followed by copying the values in would leave them. setMapChannel turns
+  // channel ch on with the given map vertices and, when withFaces, exactly one map face per
+  // face (none otherwise); it answers false and changes nothing for other sizes or channels.
+  void setVerts(std::vector<Point3> verts) {
+    const int n = static_cast<int>(verts.size());
+    verts_ = std::move(verts);
+    vertSel_.SetSize(n);
+    normalsBuilt_ = false;
+  }
+  void setFaces(std::vector<Face> faces) {
+    faces_ = std::move(faces);
+    for (auto& map : maps_)
+      if (map.hasFaces) map.faces.resize(faces_.size());
+    normalsBuilt_ = false;
+  }
+  bool setMapChannel(int ch, std::vector<Point3> verts, std::vector<TVFace> faces, bool withFaces) {
+    if (!valid(ch) || faces.size() != (withFaces ? faces_.size() : 0)) return false;
+    Channel& map = maps_[ch];
+    map.support = true;
+    map.hasFaces = withFaces;
+    map.verts = std::move(verts);
+    map.faces = std::move(faces);
+    return true;
+  }
+
  private:
   struct Channel {
     bool support = false;

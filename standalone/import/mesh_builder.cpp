@@ -144,11 +144,6 @@ void MeshBuilder::SetMapFace(int ch, int face, const Point3 value[3]) {
 }
 
 Mesh MeshBuilder::Build() {
-  Mesh mesh;
-  mesh.setNumVerts(static_cast<int>(verts_.size()));
-  std::copy(verts_.begin(), verts_.end(), mesh.verts());
-  mesh.setNumFaces(static_cast<int>(faces_.size()));
-  std::copy(faces_.begin(), faces_.end(), mesh.faces());
   for (auto& [ch, channel] : channels_) {
     // Faces added after the channel's last map face, or between, read (0, 0, 0).
     channel.faces.resize(faces_.size());
@@ -157,11 +152,13 @@ Mesh MeshBuilder::Build() {
       if (channel.set[f]) continue;
       for (int i = 0; i < 3; ++i) channel.faces[f].t[i] = MapVertex(channel, faces_[f].v[i], Point3{});
     }
-    mesh.setMapSupport(ch, true, true);
-    mesh.setNumMapVerts(ch, static_cast<int>(channel.verts.size()));
-    std::copy(channel.verts.begin(), channel.verts.end(), mesh.mapVerts(ch));
-    if (TVFace* mf = mesh.mapFaces(ch)) std::copy(channel.faces.begin(), channel.faces.end(), mf);
   }
+  // The arrays are handed over, not copied: the builder is done with them.
+  Mesh mesh;
+  mesh.setVerts(std::move(verts_));
+  mesh.setFaces(std::move(faces_));
+  for (auto& [ch, channel] : channels_)
+    mesh.setMapChannel(ch, std::move(channel.verts), std::move(channel.faces), true);
   return mesh;
 }
 

@@ -62,7 +62,8 @@ class MeshBuilder {
   // Whether the counts still fit the host mesh (int counts, DWORD indices).
   bool tooLarge() const { return tooLarge_; }
 
-  // The mesh: vertices, faces, and every channel that received a map face.
+  // The mesh: vertices, faces, and every channel that received a map face. Once only: the
+  // builder's arrays go into the mesh.
   Mesh Build();
 
  private:

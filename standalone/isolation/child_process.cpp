@@ -9,7 +9,9 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -119,44 +122,97 @@ bool ApplyChildLimits(const ImportLimits& limits, const std::string& writableFol
   return true;
 }
 
-void TellParentDone(int readyFd) {
-  if (readyFd < 0) return;
+namespace {
+
+void TellParentDone(int channelFd) {
   const char done = 1;
-  while (write(readyFd, &done, 1) < 0 && errno == EINTR) {
+  while (send(channelFd, &done, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
   }
 }
 
-namespace {
+// Until the parent closes its end of the channel (or is gone).
+void WaitForParent(int channelFd) {
+  for (;;) {
+    char byte = 0;
+    const ssize_t n = read(channelFd, &byte, 1);
+    if (n > 0 || (n < 0 && errno == EINTR)) continue;
+    return;
+  }
+}
 
 [[noreturn]] void RunChild(const ImportLimits& limits, const std::string& writableFolder, pid_t parent,
-                           const std::function<int()>& work, int readyFd) {
+                           const std::function<int(int)>& work, int channelFd) {
   if (!ApplyChildLimits(limits, writableFolder, parent)) _exit(127);
   int code = 125;
   try {
-    code = work();
+    code = work(channelFd);
   } catch (...) {
     code = 126;
   }
-  // Done: the parent may take the result while this process is still being torn down.
-  if (code == 0) TellParentDone(readyFd);
-  _exit(code);
+  EndChild(code, channelFd);
 }
 
 }  // namespace
 
+bool ParentReadsMemory(int channelFd) {
+  char verdict = 0;
+  ssize_t n;
+  while ((n = read(channelFd, &verdict, 1)) < 0 && errno == EINTR) {
+  }
+  return n == 1 && verdict == 1;
+}
+
+void EndChild(int code, int channelFd) {
+  // Done: the parent may take the result while this process is still being torn down, or,
+  // when the result points into this process, while it waits here.
+  if (code == 0 || code == kDoneKeepMemory) TellParentDone(channelFd);
+  if (code == kDoneKeepMemory) {
+    WaitForParent(channelFd);
+    code = 0;
+  }
+  _exit(code);
+}
+
+bool CanReadProcessMemory(pid_t pid) {
+  // One byte of the first readable mapping the process has.
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/maps", static_cast<int>(pid));
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[4096];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  for (const char* line = text; *line;) {
+    unsigned long long start = 0, end = 0;
+    char perms[5] = {};
+    if (std::sscanf(line, "%llx-%llx %4s", &start, &end, perms) == 3 && perms[0] == 'r' && end > start) {
+      char byte = 0;
+      iovec local{&byte, 1};
+      iovec remote{reinterpret_cast<void*>(static_cast<std::uintptr_t>(start)), 1};
+      return process_vm_readv(pid, &local, 1, &remote, 1, 0) == 1;
+    }
+    const char* next = std::strchr(line, '\n');
+    if (!next) break;
+    line = next + 1;
+  }
+  return false;
+}
+
 namespace {
-// Watches child `pid` until it ends, is past a limit (then killed) or says it is done
-// (then `whileExiting` runs and it is reaped); closes `readyFd`. `baseResident`: resident
-// pages of the child that are not its own work (a forked child shares its parent's).
-ChildOutcome WatchChild(pid_t pid, int readyFd, unsigned long long baseResident, const ImportLimits& limits,
-                        const std::function<void()>& whileExiting);
+// Watches child `pid` until it ends, is past a limit (then killed) or says it is done (then
+// `whileExiting` runs and it is ended and reaped); closes `channelFd`. `baseResident`:
+// resident pages of the child that are not its own work (a forked child shares its parent's).
+ChildOutcome WatchChild(pid_t pid, int channelFd, unsigned long long baseResident, const ImportLimits& limits,
+                        const std::function<void(pid_t)>& whileExiting);
 }  // namespace
 
 ChildOutcome RunInChild(const ImportLimits& limits, const std::string& writableFolder,
-                        const std::function<int()>& work, const std::function<void()>& whileExiting) {
+                        const std::function<int(int)>& work, const std::function<void(pid_t)>& whileExiting) {
   ChildOutcome outcome;
   int ready[2] = {-1, -1};
-  if (pipe2(ready, O_CLOEXEC) != 0) ready[0] = ready[1] = -1;
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ready) != 0) ready[0] = ready[1] = -1;
   unsigned long long parentSize = 0, parentResident = 0;
   ReadStatm(getpid(), &parentSize, &parentResident);
   const pid_t parent = getpid();
@@ -176,11 +232,12 @@ ChildOutcome RunInChild(const ImportLimits& limits, const std::string& writableF
 }
 
 ChildOutcome RunProgramInChild(const ImportLimits& limits, const std::string& program,
-                               const std::function<std::vector<std::string>(int readyFd)>& arguments,
-                               const std::vector<int>& passedFds, const std::function<void()>& whileExiting) {
+                               const std::function<std::vector<std::string>(int)>& arguments,
+                               const std::vector<int>& passedFds,
+                               const std::function<void(pid_t)>& whileExiting) {
   ChildOutcome outcome;
   int ready[2] = {-1, -1};
-  if (pipe2(ready, O_CLOEXEC) != 0) {
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ready) != 0) {
     outcome.error = std::strerror(errno);
     return outcome;
   }
@@ -208,10 +265,16 @@ ChildOutcome RunProgramInChild(const ImportLimits& limits, const std::string& pr
 }
 
 namespace {
-ChildOutcome WatchChild(pid_t pid, int readyFd, unsigned long long parentResident, const ImportLimits& limits,
-                        const std::function<void()>& whileExiting) {
+ChildOutcome WatchChild(pid_t pid, int channelFd, unsigned long long parentResident,
+                        const ImportLimits& limits, const std::function<void(pid_t)>& whileExiting) {
   ChildOutcome outcome;
-  int ready[2] = {readyFd, -1};
+  int ready[2] = {channelFd, -1};
+  // The child asks this once it has its result (the byte waits in the channel till then).
+  if (ready[0] >= 0) {
+    const char verdict = CanReadProcessMemory(pid) ? 1 : 0;
+    while (send(ready[0], &verdict, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+  }
   // Watch: exit, deadline, resident memory beyond the parent's at the fork.
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   const auto start = std::chrono::steady_clock::now();
@@ -225,7 +288,12 @@ ChildOutcome WatchChild(pid_t pid, int readyFd, unsigned long long parentResiden
       char done = 0;
       if (poll(&r, 1, 0) > 0 && (r.revents & POLLIN) && read(ready[0], &done, 1) == 1) {
         finished = true;
-        if (whileExiting) whileExiting();
+        if (whileExiting) whileExiting(pid);
+        // A child waiting for this leaves at the close; one that does not is ended (its work
+        // is done either way), so the wait below cannot last.
+        close(ready[0]);
+        ready[0] = -1;
+        kill(pid, SIGKILL);
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         break;

@@ -1,9 +1,13 @@
 // The child loads into a scratch scene and writes the result into a memory file made before
-// the fork; the parent maps that file after the child has ended and rebuilds the scene. An
-// allocation failure in the child is told apart from other failures by a new-handler flag.
+// the fork; the parent seals and maps that file once the child says it is done and rebuilds
+// the scene. Where the parent can read the child's memory the large arrays stay in the child
+// (which then waits until the parent has read them) and only their addresses are in the file,
+// so they are copied once instead of twice. An allocation failure in the child is told apart
+// from other failures by a new-handler flag.
 #include "standalone/isolation/isolated_load.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,7 +45,7 @@ std::string TemporaryFolder() {
 
 class MemoryFile {
  public:
-  MemoryFile() : fd_(memfd_create("maploom-import", MFD_CLOEXEC)) {}
+  MemoryFile() : fd_(memfd_create("maploom-import", MFD_CLOEXEC | MFD_ALLOW_SEALING)) {}
   ~MemoryFile() {
     if (fd_ >= 0) close(fd_);
   }
@@ -54,8 +58,10 @@ class MemoryFile {
 };
 
 // In the child: loads into a scratch scene and writes the result into memory file `fd`;
-// answers the child's exit code.
-int LoadInChild(const SceneLoader& loader, const std::string& path, const TextureSearch& textures, int fd) {
+// answers the child's exit code (kDoneKeepMemory when the result points into the scene, which
+// is then left as it is: `arraysInPlace`).
+int LoadInChild(const SceneLoader& loader, const std::string& path, const TextureSearch& textures, int fd,
+                bool arraysInPlace) {
   gAllocationFailed = false;
   std::set_new_handler(OnAllocationFailure);
   // Left for the process exit to reclaim: tearing a large scene down costs time for nothing.
@@ -72,7 +78,9 @@ int LoadInChild(const SceneLoader& loader, const std::string& path, const Textur
   std::set_new_handler(nullptr);
   // A failed load hands back no nodes, whatever it had added.
   SceneNode empty("root");
-  return WriteLoadResult(fd, ok, message, *childReport, ok ? *scratch : empty) ? 0 : kExitCannotWrite;
+  if (!WriteLoadResult(fd, ok, message, *childReport, ok ? *scratch : empty, arraysInPlace))
+    return kExitCannotWrite;
+  return arraysInPlace ? kDoneKeepMemory : 0;
 }
 
 bool LoadInProcess(const std::string& p, SceneNode& r, ImportReport* rep, std::string* e, const TextureSearch& t) {
@@ -121,12 +129,11 @@ int RunImportChildCommand(int argc, char** argv) {
   if (!ApplyChildLimits(limits, writable, parent)) _exit(127);
   int code = 125;
   try {
-    code = LoadInChild(LoadInProcess, path, textures, fd);
+    code = LoadInChild(LoadInProcess, path, textures, fd, ParentReadsMemory(readyFd));
   } catch (...) {
     code = 126;
   }
-  if (code == 0) TellParentDone(readyFd);
-  _exit(code);
+  EndChild(code, readyFd);
 }
 
 bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, SceneNode& root,
@@ -154,9 +161,14 @@ bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, S
   // The result, rebuilt under root as soon as the child has written it (while it exits).
   bool taken = false, loaded = false;
   std::string takenError;
-  auto take = [&]() {
+  auto take = [&](pid_t child) {
     taken = true;
+    // Sealed first: a child that shrank the file under the mapping would fault this process.
     struct stat st;
+    if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+      takenError = path + ": cannot read the import result: " + std::strerror(errno);
+      return;
+    }
     if (fstat(fd, &st) != 0 || st.st_size <= 0) {
       takenError = path + ": the import process handed back nothing";
       return;
@@ -170,7 +182,9 @@ bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, S
     std::string message, problem;
     bool read = false;
     try {
-      read = ReadLoadResult(data, size, root, report, &loaded, &message, &problem);
+      // The child's arrays cannot hold more than the memory it was allowed.
+      read = ReadLoadResult(data, size, root, report, &loaded, &message, &problem,
+                            ArraySource{child, limits.memoryBytes});
     } catch (...) {
       problem = "not enough memory for the scene";
     }
@@ -183,7 +197,10 @@ bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, S
 
   const ChildOutcome outcome =
       program.empty()
-          ? RunInChild(limits, TemporaryFolder(), [&]() -> int { return LoadInChild(loader, path, textures, fd); }, take)
+          ? RunInChild(
+                limits, TemporaryFolder(),
+                [&](int channel) { return LoadInChild(loader, path, textures, fd, ParentReadsMemory(channel)); },
+                take)
           : RunProgramInChild(
                 limits, program,
                 [&](int readyFd) {
@@ -219,7 +236,7 @@ bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, S
   if (outcome.code == kExitCannotWrite) return fail(path + ": not enough memory to hand the scene over");
   if (outcome.code != 0)
     return fail(path + ": the import process failed (exit code " + std::to_string(outcome.code) + ")");
-  if (!taken) take();
+  if (!taken) take(0);
   if (!takenError.empty()) return fail(takenError);
   return true;
 }

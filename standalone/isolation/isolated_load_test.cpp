@@ -65,7 +65,28 @@ std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class IsolatedLoad : public testing::ImportFolder {};
+class IsolatedLoad : public testing::ImportFolder {
+ protected:
+  // A textured 100 x 100 quad grid: arrays large enough to stay in the child while the
+  // parent reads them (the smaller files go as bytes).
+  std::string WriteGrid(const std::string& name) {
+    std::string obj = "mtllib grid.mtl\nusemtl photo\n";
+    for (int r = 0; r <= 100; ++r)
+      for (int c = 0; c <= 100; ++c)
+        obj += "v " + std::to_string(c * 0.5) + " " + std::to_string(r * 0.25) + " " + std::to_string(c % 3) +
+               "\nvt " + std::to_string(c / 100.0) + " " + std::to_string(r / 100.0) + "\n";
+    for (int r = 0; r < 100; ++r)
+      for (int c = 0; c < 100; ++c) {
+        const int a = r * 101 + c + 1, b = a + 1, d = a + 101, e = d + 1;
+        obj += "f " + std::to_string(a) + "/" + std::to_string(a) + " " + std::to_string(b) + "/" +
+               std::to_string(b) + " " + std::to_string(e) + "/" + std::to_string(e) + " " + std::to_string(d) +
+               "/" + std::to_string(d) + "\n";
+      }
+    WritePng("grid.png", 100, 100);
+    Write("grid.mtl", "newmtl photo\nmap_Kd grid.png\n");
+    return Write(name, obj);
+  }
+};
 
 // A scene with one of every part the transfer carries: nested nodes with transforms, a
 // non-renderable mesh with a selection, a colour channel and a channel without faces,
@@ -188,7 +209,7 @@ TEST_F(IsolatedLoad, RealFilesGiveTheSameSceneAsInProcess) {
     for (const char* f : {"OBJ/spider.obj", "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb",
                           "Collada/earthCylindrical.DAE", "FBX/box.fbx"})
       files.push_back(models + "/" + f);
-  if (files.empty()) GTEST_SKIP() << "no real files here";
+  files.push_back(WriteGrid("grid.obj"));
   for (const std::string& file : files) {
     if (!std::filesystem::exists(file)) continue;
     SceneNode direct("root"), isolated("root");
@@ -201,6 +222,7 @@ TEST_F(IsolatedLoad, RealFilesGiveTheSameSceneAsInProcess) {
     EXPECT_EQ(testing::SceneDifference(isolated, direct), "") << file;
     EXPECT_EQ(isolatedReport.warnings, directReport.warnings) << file;
     EXPECT_EQ(isolatedReport.textures, directReport.textures) << file;
+    EXPECT_TRUE(Children().empty()) << file << ": the child is left waiting";
   }
 }
 
@@ -377,6 +399,11 @@ TEST_F(IsolatedLoad, AThreadedCallerImportsInAFreshProgram) {
   EXPECT_EQ(isolatedReport.warnings, directReport.warnings);
   EXPECT_EQ(isolatedReport.textures, directReport.textures);
   EXPECT_EQ(isolatedReport.missingImages, directReport.missingImages);
+  const std::string grid = WriteGrid("grid.obj");
+  SceneNode gridDirect("root"), gridIsolated("root");
+  ASSERT_TRUE(LoadScene(grid, gridDirect, nullptr, &e1)) << e1;
+  EXPECT_TRUE(LoadSceneIsolated(grid, gridIsolated, nullptr, &e2)) << e2;
+  EXPECT_EQ(testing::SceneDifference(gridIsolated, gridDirect), "");
 
   struct Case {
     std::string path;

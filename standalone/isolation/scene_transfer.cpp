@@ -2,18 +2,30 @@
 // program): a magic word; the outcome; the report; tables of images, textures and materials
 // (each entry referring only to earlier ones); the node tree in depth-first order; an end
 // word. Writing goes through a buffer except for large arrays; reading checks every count
-// against the bytes left before it allocates.
+// against the bytes left (or, for an array left in the writer's memory, against what the
+// reader allows from there) before it allocates.
+// Each large array is a tag, then either its bytes or its address in the writing process,
+// which the reader copies straight into the scene's own arrays with process_vm_readv (so
+// they are copied once, and the writer allocates nothing for them).
 #include "standalone/isolation/scene_transfer.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace standalone {
@@ -26,10 +38,14 @@ constexpr int kMaxDepth = 100000;
 enum : std::uint8_t { kNoObject = 0, kGeometric = 1, kPlain = 2 };
 enum : std::uint8_t { kBitmapTexture = 0, kOtherTexture = 1 };
 enum : std::uint8_t { kStandard = 0, kMulti = 1, kOtherMaterial = 2 };
+enum : std::uint8_t { kArrayBytes = 0, kArrayInPlace = 1 };
+
+// Arrays smaller than this are written out even when arrays stay in place.
+constexpr std::size_t kInPlaceMinBytes = 1 << 16;
 
 class Writer {
  public:
-  explicit Writer(int fd) : fd_(fd) {}
+  Writer(int fd, bool leaveArraysInPlace) : fd_(fd), inPlace_(leaveArraysInPlace) {}
   ~Writer() = default;
 
   template <typename T>
@@ -49,6 +65,16 @@ class Writer {
   void String(const std::string& s) {
     Put(static_cast<std::uint64_t>(s.size()));
     Bytes(s.data(), s.size());
+  }
+  // A large array of `size` bytes (its count already written).
+  void Array(const void* data, std::size_t size) {
+    if (inPlace_ && size >= kInPlaceMinBytes) {
+      Put(kArrayInPlace);
+      Put(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(data)));
+      return;
+    }
+    Put(kArrayBytes);
+    Bytes(data, size);
   }
   bool Finish() {
     Flush();
@@ -75,6 +101,7 @@ class Writer {
     }
   }
   int fd_;
+  bool inPlace_;
   bool ok_ = true;
   std::vector<char> buffer_;
 };
@@ -97,7 +124,7 @@ class SceneWriter {
     for (MemoryBitmap* b : bitmaps_) {
       out_.Put(static_cast<std::int32_t>(b->Width()));
       out_.Put(static_cast<std::int32_t>(b->Height()));
-      out_.Bytes(b->pixels(), static_cast<std::size_t>(b->Width()) * static_cast<std::size_t>(b->Height()) *
+      out_.Array(b->pixels(), static_cast<std::size_t>(b->Width()) * static_cast<std::size_t>(b->Height()) *
                                   sizeof(BMM_Color_64));
     }
     out_.Put(static_cast<std::uint32_t>(textures_.size()));
@@ -219,9 +246,9 @@ class SceneWriter {
     const std::size_t verts = static_cast<std::size_t>(mesh.getNumVerts());
     const std::size_t faces = static_cast<std::size_t>(mesh.getNumFaces());
     out_.Put(static_cast<std::uint64_t>(verts));
-    out_.Bytes(mesh.verts(), verts * sizeof(Point3));
+    out_.Array(mesh.verts(), verts * sizeof(Point3));
     out_.Put(static_cast<std::uint64_t>(faces));
-    out_.Bytes(mesh.faces(), faces * sizeof(Face));
+    out_.Array(mesh.faces(), faces * sizeof(Face));
     // Selection: one byte per eight vertices.
     std::vector<std::uint8_t> selection((verts + 7) / 8, 0);
     for (std::size_t v = 0; v < verts; ++v)
@@ -237,8 +264,8 @@ class SceneWriter {
       out_.Put(static_cast<std::int32_t>(ch));
       out_.Put(static_cast<std::uint8_t>(mf != nullptr));
       out_.Put(static_cast<std::uint64_t>(mv));
-      out_.Bytes(mesh.mapVerts(ch), mv * sizeof(Point3));
-      if (mf) out_.Bytes(mf, faces * sizeof(TVFace));
+      out_.Array(mesh.mapVerts(ch), mv * sizeof(Point3));
+      if (mf) out_.Array(mf, faces * sizeof(TVFace));
     }
   }
 
@@ -253,10 +280,15 @@ class SceneWriter {
 };
 
 struct Damaged {};
+struct Unreadable {};
 
 class Reader {
  public:
-  Reader(const void* data, std::size_t size) : at_(static_cast<const char*>(data)), end_(at_ + size) {}
+  Reader(const void* data, std::size_t size, const ArraySource& arrays)
+      : at_(static_cast<const char*>(data)),
+        end_(at_ + size),
+        arrays_(arrays),
+        arrayBudget_(arrays.maxBytes) {}
   template <typename T>
   T Get() {
     T value;
@@ -284,9 +316,117 @@ class Reader {
     if (n > 0) std::memcpy(static_cast<void*>(out), Take(n * sizeof(T)), n * sizeof(T));
   }
 
+  // Where the next large array of n items of `itemSize` bytes is, checked against what may
+  // be read from there before the caller allocates for it.
+  struct Place {
+    const char* bytes = nullptr;
+    std::uint64_t address = 0;
+    std::size_t size = 0;
+  };
+  Place LargeArray(std::uint64_t n, std::size_t itemSize) {
+    const auto tag = Get<std::uint8_t>();
+    if (tag == kArrayBytes) {
+      if (n > static_cast<std::uint64_t>(end_ - at_) / itemSize) throw Damaged{};
+      Place p;
+      p.size = static_cast<std::size_t>(n) * itemSize;
+      p.bytes = Take(p.size);
+      return p;
+    }
+    if (tag != kArrayInPlace || arrays_.process <= 0) throw Damaged{};
+    Place p;
+    p.address = Get<std::uint64_t>();
+    if (n > arrayBudget_ / itemSize) throw Damaged{};
+    p.size = static_cast<std::size_t>(n) * itemSize;
+    arrayBudget_ -= p.size;
+    return p;
+  }
+  void Fill(const Place& place, void* out) const {
+    if (place.size == 0) return;
+    if (place.bytes) {
+      std::memcpy(out, place.bytes, place.size);
+      return;
+    }
+    // A short read (an address range the writer does not have) is damage, as is a writer
+    // that is gone; a refusal is this process not being allowed to read there.
+    auto* to = static_cast<char*>(out);
+    std::uint64_t from = place.address;
+    for (std::size_t left = place.size; left > 0;) {
+      iovec local{to, left};
+      iovec remote{reinterpret_cast<void*>(static_cast<std::uintptr_t>(from)), left};
+      const ssize_t n = process_vm_readv(arrays_.process, &local, 1, &remote, 1, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EPERM || errno == ENOSYS)) throw Unreadable{};
+      if (n <= 0) throw Damaged{};
+      to += n;
+      from += static_cast<std::uint64_t>(n);
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+
  private:
   const char* at_;
   const char* end_;
+  ArraySource arrays_;
+  std::uint64_t arrayBudget_;
+};
+
+// Threads for filling a mesh's arrays: MAPLOOM_THREADS when it holds a number from 1 on,
+// else the machine's cores.
+int TransferThreadCount() {
+  if (const char* text = std::getenv("MAPLOOM_THREADS")) {
+    const int n = std::atoi(text);
+    if (n >= 1) return n;
+  }
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The large arrays of one mesh: each allocated once its place has been checked (all of them
+// checked before any is allocated), then allocated and filled on several threads when they
+// are large enough for that to pay (the page faults of a fresh array are most of its cost).
+class ArrayJobs {
+ public:
+  template <typename T>
+  void Add(Reader& in, std::vector<T>& out, std::size_t n) {
+    const Reader::Place place = in.LargeArray(n, sizeof(T));
+    bytes_ += place.size;
+    jobs_.push_back([&out, n, place](const Reader& from) {
+      out.resize(n);
+      from.Fill(place, out.data());
+    });
+  }
+  // Failures as one thread filling the arrays in order would meet the first of them.
+  void Run(const Reader& from) {
+    constexpr std::size_t kParallelBytes = 1 << 20;
+    const std::size_t threads =
+        bytes_ < kParallelBytes ? 1 : std::min(jobs_.size(), static_cast<std::size_t>(TransferThreadCount()));
+    if (threads <= 1) {
+      for (auto& job : jobs_) job(from);
+      return;
+    }
+    std::vector<std::exception_ptr> errors(jobs_.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t i; (i = next++) < jobs_.size();) try {
+          jobs_[i](from);
+        } catch (...) {
+          errors[i] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+      while (helpers.size() + 1 < threads) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer threads: the ones there are take the rest.
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+    for (std::exception_ptr& e : errors)
+      if (e) std::rethrow_exception(e);
+  }
+
+ private:
+  std::vector<std::function<void(const Reader&)>> jobs_;
+  std::size_t bytes_ = 0;
 };
 
 class SceneReader {
@@ -299,12 +439,12 @@ class SceneReader {
       const std::int32_t w = in_.Get<std::int32_t>(), h = in_.Get<std::int32_t>();
       if (w < 0 || h < 0 || w > 0xFFFF || h > 0xFFFF) throw Damaged{};
       const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-      const char* pixels = in_.Take(n * sizeof(BMM_Color_64));
+      const Reader::Place pixels = in_.LargeArray(n, sizeof(BMM_Color_64));
       std::shared_ptr<MemoryBitmap> b(MemoryBitmap::Create(w, h), [](MemoryBitmap* m) {
         if (m) m->DeleteThis();
       });
       if (!b) throw std::bad_alloc();
-      if (n > 0) std::memcpy(static_cast<void*>(b->pixels()), pixels, n * sizeof(BMM_Color_64));
+      in_.Fill(pixels, b->pixels());
       bitmaps_.push_back(std::move(b));
     }
     const std::uint32_t textures = in_.Get<std::uint32_t>();
@@ -396,35 +536,50 @@ class SceneReader {
     }
     if (kind != kGeometric) throw Damaged{};
     const bool renderable = in_.Get<std::uint8_t>() != 0;
-    Mesh mesh;
-    const std::size_t verts = in_.Count(sizeof(Point3));
-    if (verts > 0x7FFFFFFF) throw Damaged{};
-    mesh.setNumVerts(static_cast<int>(verts));
-    in_.Array(mesh.verts(), verts);
-    const std::size_t faces = in_.Count(sizeof(Face));
-    if (faces > 0x7FFFFFFF) throw Damaged{};
-    mesh.setNumFaces(static_cast<int>(faces));
-    in_.Array(mesh.faces(), faces);
+    // Every array's place first, then the arrays filled together.
+    ArrayJobs jobs;
+    const std::size_t verts = MeshCount();
+    std::vector<Point3> vertArray;
+    jobs.Add(in_, vertArray, verts);
+    const std::size_t faces = MeshCount();
+    std::vector<Face> faceArray;
+    jobs.Add(in_, faceArray, faces);
     const char* selection = in_.Take((verts + 7) / 8);
+    const std::uint32_t channels = in_.Get<std::uint32_t>();
+    if (channels > MAX_MESHMAPS) throw Damaged{};
+    struct Channel {
+      std::int32_t ch = 0;
+      bool withFaces = false;
+      std::vector<Point3> verts;
+      std::vector<TVFace> faces;
+    };
+    std::vector<Channel> maps(channels);
+    for (Channel& map : maps) {
+      map.ch = in_.Get<std::int32_t>();
+      if (map.ch < 0 || map.ch >= MAX_MESHMAPS) throw Damaged{};
+      map.withFaces = in_.Get<std::uint8_t>() != 0;
+      jobs.Add(in_, map.verts, MeshCount());
+      if (map.withFaces) jobs.Add(in_, map.faces, faces);
+    }
+    jobs.Run(in_);
+    Mesh mesh;
+    mesh.setVerts(std::move(vertArray));
+    mesh.setFaces(std::move(faceArray));
     for (std::size_t v = 0; v < verts; ++v)
       if (static_cast<std::uint8_t>(selection[v / 8]) & (1u << (v % 8)))
         mesh.vertSel().Set(static_cast<int>(v));
-    const std::uint32_t channels = in_.Get<std::uint32_t>();
-    if (channels > MAX_MESHMAPS) throw Damaged{};
-    for (std::uint32_t i = 0; i < channels; ++i) {
-      const std::int32_t ch = in_.Get<std::int32_t>();
-      if (ch < 0 || ch >= MAX_MESHMAPS) throw Damaged{};
-      const bool withFaces = in_.Get<std::uint8_t>() != 0;
-      const std::size_t mv = in_.Count(sizeof(Point3));
-      if (mv > 0x7FFFFFFF) throw Damaged{};
-      mesh.setMapSupport(ch, true, withFaces);
-      mesh.setNumMapVerts(ch, static_cast<int>(mv));
-      in_.Array(mesh.mapVerts(ch), mv);
-      if (withFaces) in_.Array(mesh.mapFaces(ch), faces);
-    }
+    for (Channel& map : maps)
+      if (!mesh.setMapChannel(map.ch, std::move(map.verts), std::move(map.faces), map.withFaces))
+        throw Damaged{};
     auto object = std::make_shared<GeomObject>(std::move(mesh));
     object->SetRenderable(renderable);
     node.SetObject(std::move(object));
+  }
+
+  std::size_t MeshCount() {
+    const std::uint64_t n = in_.Get<std::uint64_t>();
+    if (n > 0x7FFFFFFF) throw Damaged{};
+    return static_cast<std::size_t>(n);
   }
 
   Reader& in_;
@@ -435,8 +590,9 @@ class SceneReader {
 
 }  // namespace
 
-bool WriteLoadResult(int fd, bool ok, const std::string& error, const ImportReport& report, SceneNode& root) {
-  Writer out(fd);
+bool WriteLoadResult(int fd, bool ok, const std::string& error, const ImportReport& report, SceneNode& root,
+                     bool leaveArraysInPlace) {
+  Writer out(fd, leaveArraysInPlace);
   out.Put(kMagic);
   out.Put(static_cast<std::uint8_t>(ok));
   out.String(error);
@@ -457,10 +613,10 @@ bool WriteLoadResult(int fd, bool ok, const std::string& error, const ImportRepo
 }
 
 bool ReadLoadResult(const void* data, std::size_t size, SceneNode& root, ImportReport* report, bool* ok,
-                    std::string* error, std::string* problem) {
+                    std::string* error, std::string* problem, const ArraySource& arrays) {
   const int before = root.childCount();
   try {
-    Reader in(data, size);
+    Reader in(data, size, arrays);
     if (in.Get<std::uint64_t>() != kMagic) throw Damaged{};
     const bool loaded = in.Get<std::uint8_t>() != 0;
     std::string message = in.String();
@@ -491,6 +647,8 @@ bool ReadLoadResult(const void* data, std::size_t size, SceneNode& root, ImportR
     return true;
   } catch (const Damaged&) {
     if (problem) *problem = "the import process handed back a damaged result";
+  } catch (const Unreadable&) {
+    if (problem) *problem = "cannot read the scene from the import process";
   } catch (const std::bad_alloc&) {
     if (problem) *problem = "not enough memory for the scene";
   }
