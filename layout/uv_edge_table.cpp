@@ -456,7 +456,14 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
     const unsigned edges = slots_[i].count;
     for (unsigned e = 0; e < edges; ++e) new (&out[e]) UVEdge();  // every edge destructible, come what may
     if (m == 0 || failed.load(std::memory_order_relaxed)) return;
-    g.Group(own, m);
+    // Caught here, not by overSlots: the slots after this one must still get their edges
+    // constructed, or the failed table's release would destroy raw storage.
+    try {
+      g.Group(own, m);
+    } catch (const std::bad_alloc&) {
+      failed.store(true);
+      return;
+    }
     for (unsigned j = 0; j < m; ++j) {
       UVEdge& e = out[g.EdgeOf(j)];
       const int face = FaceOf(own[j]);
