@@ -31,8 +31,8 @@ void RunRowBands(int height, int threads, int bandsPerThread, const std::functio
   });
 }
 
-bool DrawBakeFacesInBands(Bitmap* image, const BakeFaceDraw* faces, const PackedRows* rows, int count,
-                          int threads, PixelMask coverage) {
+bool DrawBakeFacesInBands(Bitmap* image, const PackedRows* rows, int count, int threads,
+                          const std::function<bool(int, BakeFaceDraw&)>& face, PixelMask coverage) {
   const int height = image->Height();
   if (height <= 0 || count <= 0) return true;
   constexpr int kBandsPerThread = 3;
@@ -134,8 +134,9 @@ bool DrawBakeFacesInBands(Bitmap* image, const BakeFaceDraw* faces, const Packed
       const RowBand band{bounds[static_cast<std::size_t>(b)], bounds[static_cast<std::size_t>(b) + 1]};
       for (std::size_t i = bandStart[static_cast<std::size_t>(b)];
            i < bandStart[static_cast<std::size_t>(b) + 1]; ++i) {
-        const BakeFaceDraw& face = faces[faceList[i]];
-        DrawTexturedTriangleInBand(image, face.corners, face.texture, face.alpha, band, coverage);
+        BakeFaceDraw draw;
+        if (face(faceList[i], draw))
+          DrawTexturedTriangleInBand(image, draw.corners, draw.texture, draw.alpha, band, coverage);
       }
     }
   });
