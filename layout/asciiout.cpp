@@ -126,6 +126,7 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
   struct Piece {
     std::vector<Line> lines;
     std::vector<PackedRows> rows;
+    PackedRows reach{0, 0};  // every row of the piece's lines: a band it misses skips them all
   };
   const int wrap = extras.WireframeWrap();
   constexpr int kSlotsPerPiece = 64;
@@ -147,8 +148,17 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
       try {
         ForEachWireframeLine(view, edges, filterByMatId, drawAllEdges, markOpenEdges, first, last,
                              [&](LayoutPixel start, LayoutPixel end, bool openEdge) {
+                               const PackedRows rows =
+                                   PackRows(LineRows(start.y, end.y, view.height, wrap), view.height);
                                piece.lines.push_back(Line{start, end, openEdge});
-                               piece.rows.push_back(PackRows(LineRows(start.y, end.y, view.height, wrap), view.height));
+                               piece.rows.push_back(rows);
+                               if (rows.first >= rows.last) return;
+                               if (piece.reach.first >= piece.reach.last) {
+                                 piece.reach = rows;
+                               } else {
+                                 piece.reach.first = std::min(piece.reach.first, rows.first);
+                                 piece.reach.last = std::max(piece.reach.last, rows.last);
+                               }
                              });
       } catch (const std::bad_alloc&) {
         outOfMemory.store(true);
@@ -161,13 +171,17 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
     return;
   }
   RunRowBands(view.height, threads, 2, [&](RowBand band) {
-    for (const Piece& piece : pieces)
+    for (const Piece& piece : pieces) {
+      // Pieces are runs of map vertices, which models mostly number near their neighbours
+      // in the layout: most pieces lie in a few bands and are passed over by the rest.
+      if (!piece.reach.Meets(band)) continue;
       for (std::size_t i = 0; i < piece.lines.size(); ++i) {
         if (!piece.rows[i].Meets(band)) continue;
         const Line& l = piece.lines[i];
         const Colour16 c = l.open ? open : line;
         DrawLineInBand(l.start.x, l.start.y, l.end.x, l.end.y, c.r, c.g, c.b, view.image, wrap, band);
       }
+    }
   });
 }
 

@@ -31,30 +31,39 @@ void RunRowBands(int height, int threads, int bandsPerThread, const std::functio
   });
 }
 
-bool DrawBakeFacesInBands(Bitmap* image, const BakeFaceDraw* faces, const PackedRows* rows, int count,
-                          int threads, PixelMask coverage) {
+bool DrawBakeFacesInBands(Bitmap* image, const PackedRows* rows, int count, int threads,
+                          const std::function<bool(int, BakeFaceDraw&)>& face, PixelMask coverage) {
   const int height = image->Height();
   if (height <= 0 || count <= 0) return true;
   constexpr int kBandsPerThread = 3;
   const int bandCount = std::clamp(threads * kBandsPerThread, 1, height);
 
-  // Work per row: the faces reaching it, plus one so that empty rows count a little.
+  // Work per row: the faces reaching it, plus one so that empty rows count a little. Each
+  // worker marks where its faces' rows start and end in a row array of its own; the sums
+  // over the workers' arrays then give the faces on each row.
+  const std::size_t rowSlots = static_cast<std::size_t>(height) + 1;
   std::vector<long long> cost;
+  std::vector<int> changes;
   std::vector<int> bounds;
   try {
-    cost.assign(static_cast<std::size_t>(height) + 1, 0);
+    cost.assign(rowSlots, 0);
+    changes.assign(static_cast<std::size_t>(threads) * rowSlots, 0);
     bounds.resize(static_cast<std::size_t>(bandCount) + 1);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  for (int f = 0; f < count; ++f) {
-    if (rows[f].first >= rows[f].last) continue;
-    ++cost[rows[f].first];
-    --cost[rows[f].last];
-  }
+  RunBands(count, threads, 1 << 14, [&](int first, int last, int worker) {
+    int* own = &changes[static_cast<std::size_t>(worker) * rowSlots];
+    for (int f = first; f < last; ++f) {
+      if (rows[f].first >= rows[f].last) continue;
+      ++own[rows[f].first];
+      --own[rows[f].last];
+    }
+  });
   long long running = 0, total = 0;
   for (int y = 0; y < height; ++y) {
-    running += cost[static_cast<std::size_t>(y)];
+    for (int w = 0; w < threads; ++w)
+      running += changes[static_cast<std::size_t>(w) * rowSlots + static_cast<std::size_t>(y)];
     cost[static_cast<std::size_t>(y)] = running + 1;
     total += running + 1;
   }
@@ -134,8 +143,9 @@ bool DrawBakeFacesInBands(Bitmap* image, const BakeFaceDraw* faces, const Packed
       const RowBand band{bounds[static_cast<std::size_t>(b)], bounds[static_cast<std::size_t>(b) + 1]};
       for (std::size_t i = bandStart[static_cast<std::size_t>(b)];
            i < bandStart[static_cast<std::size_t>(b) + 1]; ++i) {
-        const BakeFaceDraw& face = faces[faceList[i]];
-        DrawTexturedTriangleInBand(image, face.corners, face.texture, face.alpha, band, coverage);
+        BakeFaceDraw draw;
+        if (face(faceList[i], draw))
+          DrawTexturedTriangleInBand(image, draw.corners, draw.texture, draw.alpha, band, coverage);
       }
     }
   });

@@ -18,9 +18,8 @@
 // Threads for the render passes: MAPLOOM_THREADS or the machine's cores (as the spline's).
 int RenderThreadCount();
 
-// One face as the bake pass draws it: corners, texture and alpha, and the bitmap rows it
-// can reach (rowsFirst == rowsLast when the face is not drawn).
-// Plain data, left uninitialised when allocated: a million of them are filled by the threads.
+// One face as the bake pass draws it: corners, texture and alpha. Plain data, filled in by
+// the pass's prepare step.
 struct BakeFaceDraw {
   TexVertex corners[3];
   Bitmap* texture;
@@ -36,15 +35,18 @@ struct PackedRows {
 // rows cut to an image `height` rows high (empty when they miss it).
 PackedRows PackRows(RowBand rows, int height);
 
-// Draws faces[f] for f = 0 .. count - 1, in that order, with DrawTexturedTriangle into
-// image, on `threads` threads, in bands balanced by how many faces reach each row; with
-// coverage bytes, marks there the pixels drawn (coverage as high as the image).
-// - faces and rows hold count entries; rows[f] from PackRows(TriangleRows(...)) (or empty
-//   to skip f).
+// Draws face f for f = 0 .. count - 1, in that order, with DrawTexturedTriangle into image,
+// on `threads` threads, in bands balanced by how many faces reach each row; with coverage
+// bytes, marks there the pixels drawn (coverage as high as the image).
+// - rows holds count entries; rows[f] from PackRows(TriangleRows(...)) of the face's corners
+//   (or empty to skip f).
+// - face(f, draw) fills in face f's corners, texture and alpha (the corners rows[f] came
+//   from) and answers whether it is drawn; it is called on several threads at once, once for
+//   each band the face reaches, and must only read shared data.
 // - Answers false, having drawn nothing, when the band plan cannot get its memory (the
 //   caller then draws on its own thread).
-bool DrawBakeFacesInBands(Bitmap* image, const BakeFaceDraw* faces, const PackedRows* rows, int count,
-                          int threads, PixelMask coverage = {});
+bool DrawBakeFacesInBands(Bitmap* image, const PackedRows* rows, int count, int threads,
+                          const std::function<bool(int, BakeFaceDraw&)>& face, PixelMask coverage = {});
 
 // Runs draw(band) on `threads` threads for bands of image rows that together cover rows
 // 0 .. height - 1 (about `bandsPerThread` per thread, taken in turn); returns when all are
@@ -57,7 +59,8 @@ void RunRowBands(int height, int threads, int bandsPerThread, const std::functio
 // recorded there too. The same image as DrawBakeFace(extras, image, ...) for each prepared
 // face in order. Answers false, having drawn nothing, when its memory cannot be had or the
 // coverage cannot be recorded in bands (the caller then draws on its own thread).
-// prepare is called on several threads at once and must only read shared data.
+// prepare is called on several threads at once, and again for each band a face reaches:
+// it must only read shared data, so that every call for a face gives the same face.
 template <class Prepare>
 bool DrawFacesInBands(Bitmap* image, const BakeExtras* extras, int faceCount, int threads,
                       const Prepare& prepare) {
@@ -65,20 +68,23 @@ bool DrawFacesInBands(Bitmap* image, const BakeExtras* extras, int faceCount, in
   PixelMask coverage;
   if (!BakeCoverageMask(extras, image->Height(), &coverage)) return false;
   const int height = image->Height();
+  // Only the rows each face reaches are kept, four bytes a face: the bands prepare their
+  // faces again where they draw them, which costs less than writing, faulting in and
+  // releasing a record of every face's corners on each render.
   // Uninitialised: every entry is written below, on the threads, and first touched there.
-  std::unique_ptr<BakeFaceDraw[]> faces(new (std::nothrow) BakeFaceDraw[static_cast<std::size_t>(faceCount)]);
   std::unique_ptr<PackedRows[]> rows(new (std::nothrow) PackedRows[static_cast<std::size_t>(faceCount)]);
-  if (!faces || !rows) return false;
+  if (!rows) return false;
+  auto face = [&](int f, BakeFaceDraw& draw) {
+    if (!prepare(f, draw)) return false;
+    BakeFaceCorners(extras, draw.corners);
+    return true;
+  };
   RunBands(faceCount, threads, 4096, [&](int first, int last, int) {
     for (int f = first; f < last; ++f) {
-      BakeFaceDraw& face = faces[static_cast<std::size_t>(f)];
-      if (!prepare(f, face)) {
-        rows[static_cast<std::size_t>(f)] = PackedRows{0, 0};
-        continue;
-      }
-      BakeFaceCorners(extras, face.corners);
-      rows[static_cast<std::size_t>(f)] = PackRows(TriangleRows(face.corners, height), height);
+      BakeFaceDraw draw;
+      rows[static_cast<std::size_t>(f)] =
+          face(f, draw) ? PackRows(TriangleRows(draw.corners, height), height) : PackedRows{0, 0};
     }
   });
-  return DrawBakeFacesInBands(image, faces.get(), rows.get(), faceCount, threads, coverage);
+  return DrawBakeFacesInBands(image, rows.get(), faceCount, threads, face, coverage);
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "host/mesh.h"
 
@@ -50,12 +49,42 @@ struct UVEdge {
   UVEdgeFaces faces;  // faces that use the edge, in the order met, without repetition
 };
 
+// The edges of one slot: a view into the table, valid until the table next changes.
+class UVEdgeList {
+ public:
+  UVEdgeList() = default;
+  UVEdgeList(const UVEdge* first, std::size_t count) : first_(first), count_(count) {}
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const UVEdge& operator[](std::size_t i) const { return first_[i]; }
+  const UVEdge* begin() const { return first_; }
+  const UVEdge* end() const { return first_ + count_; }
+
+ private:
+  const UVEdge* first_ = nullptr;
+  std::size_t count_ = 0;
+};
+
 class UVEdgeTable {
  public:
+  UVEdgeTable() = default;
+  UVEdgeTable(const UVEdgeTable& other);  // a deep copy; an empty table when memory runs out
+  UVEdgeTable(UVEdgeTable&& other) noexcept;
+  UVEdgeTable& operator=(const UVEdgeTable& other);
+  UVEdgeTable& operator=(UVEdgeTable&& other) noexcept;
+  ~UVEdgeTable();
+
   // Rebuilds the table from the mesh's map faces of channel; leaves it as it was when the
   // mesh lacks the channel. A map face side that names a map vertex past the channel's
-  // count is skipped. Should memory run out, the table is left empty (length 0).
+  // count is skipped. Should memory run out, the table is left empty (length 0). Large
+  // meshes are read on RenderThreadCount() threads, joined before the call returns; the
+  // table is the same for every thread count.
   void BuildFromMesh(const Mesh& mesh, int channel);
+  // The same on `threads` threads (1 or more), whatever the mesh's size.
+  void BuildFromMesh(const Mesh& mesh, int channel, int threads);
+  // The same table, built the plain way: every face side in face order through AddEdge, on
+  // the caller's thread. The threaded build is checked against it.
+  void BuildFromMeshOneByOne(const Mesh& mesh, int channel);
   // Records that face uses the edge {lower, higher} (lower < higher) with visibility visBit:
   // a new edge at the end of slot lower's list, or the face added to the edge already
   // there (whose visibility only ever changes from 0 to the first non-zero bit).
@@ -69,12 +98,29 @@ class UVEdgeTable {
   // Whether slot i holds a list of edges.
   bool HasList(int i) const;
   // The edges of slot i, in the order first met (empty for a slot without a list).
-  const std::vector<UVEdge>& Edges(int i) const;
+  UVEdgeList Edges(int i) const;
 
  private:
+  // One slot's list: edges_[begin, begin + count), with room up to begin + capacity.
+  // Plain data, left uninitialised when allocated: the build's threads fill the slots.
+  struct Slot {
+    std::size_t begin;
+    unsigned count;
+    unsigned capacity;
+  };
+  // Fresh storage for n empty slots; false (and the table empty) when memory runs out.
+  bool Reset(int n);
+  // Reads the sides on `threads` threads; false when memory ran out.
+  bool BuildInParallel(const Mesh& mesh, int channel, int threads);
   // Answers false when memory ran out; the table is then still consistent.
   bool Add(int lower, int higher, int face, int visBit);
+  // Room for `more` edges at the end of the edge storage; false when memory runs out.
+  bool Grow(std::size_t more);
 
-  // One list per map vertex; an empty list is an empty slot.
-  std::vector<std::vector<UVEdge>> slots_;
+  Slot* slots_ = nullptr;  // count_ slots
+  int count_ = 0;
+  UVEdge* edges_ = nullptr;  // edgeSize_ constructed edges, room for edgeCapacity_
+  std::size_t edgeSize_ = 0;
+  std::size_t edgeCapacity_ = 0;
+  bool spilled_ = false;  // some edge may hold its faces on the heap: destroy each edge
 };

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -43,7 +46,7 @@ std::string Dump(const UVEdgeTable& table) {
   std::ostringstream out;
   const int n = table.Count();
   for (int i = 0; i < n; ++i) {
-    const std::vector<UVEdge>& edges = table.Edges(i);
+    const UVEdgeList edges = table.Edges(i);
     EXPECT_EQ(table.HasList(i), !edges.empty()) << "slot " << i;
     if (edges.empty()) continue;
     if (out.tellp() > 0) out << "; ";
@@ -197,6 +200,48 @@ TEST(UVEdgeTable, AddEdgeDirectly) {
   table.AddEdge(-1, 2, 0, 1);  // before the first
   table.AddEdge(2, 2, 0, 1);   // not an edge
   EXPECT_EQ(Dump(table), "1: 3(4)[7 8 9] 2(1)[8]");
+}
+
+// A layout of every kind of trouble, built on any number of threads, gives the table the
+// plain build gives, slot by slot and edge by edge: random faces over few map vertices (edges
+// shared by many faces, both directions), a fan of 40 faces around map vertex 0 met in a
+// shuffled order (a slot of many sides), faces with a repeated corner, sides past the
+// channel's map vertices, and random visibility.
+Mesh Tangle() {
+  constexpr int kMapVerts = 300;
+  std::mt19937 random(12);
+  std::uniform_int_distribution<DWORD> vert(0, kMapVerts - 1), flags(0, EDGE_ALL), pick(0, 9);
+  std::vector<MapFace> faces;
+  std::vector<DWORD> ring(40);
+  std::iota(ring.begin(), ring.end(), 1);
+  std::shuffle(ring.begin(), ring.end(), random);
+  for (int f = 0; f < 3000; ++f) {
+    MapFace face{vert(random) % 60, vert(random) % 60, vert(random), flags(random)};
+    if (f % 50 == 0) face.t1 = face.t0;                      // a repeated corner
+    if (f % 77 == 0) face.t2 = kMapVerts + pick(random);     // past the map vertices
+    if (f % 13 == 0) face = {0, ring[f / 13 % 40], ring[(f / 13 + 1) % 40], face.flags};  // the fan
+    faces.push_back(face);
+  }
+  return MakeMesh(kMapVerts, faces);
+}
+
+TEST(UVEdgeTable, AnyThreadCountBuildsThePlainTable) {
+  const Mesh mesh = Tangle();
+  UVEdgeTable plain;
+  plain.BuildFromMeshOneByOne(mesh, kChannel);
+  const std::string expected = Dump(plain);
+  ASSERT_GT(plain.Edges(0).size(), 40u);  // the fan's slot is one of many sides
+  for (int threads : {1, 2, 3, 7, 64}) {
+    SCOPED_TRACE(threads);
+    UVEdgeTable table;
+    table.BuildFromMesh(MakeMesh(2, {{0, 1, 0, EDGE_ALL}}), kChannel, threads);  // rebuilt over an earlier table
+    table.BuildFromMesh(mesh, kChannel, threads);
+    EXPECT_EQ(table.Count(), plain.Count());
+    EXPECT_EQ(Dump(table), expected);
+  }
+  UVEdgeTable table;
+  table.BuildFromMesh(mesh, kChannel);
+  EXPECT_EQ(Dump(table), expected);
 }
 
 // Copies of edges and tables are deep: clearing the original keeps the copy whole.

@@ -222,5 +222,6 @@ int main(int argc, char** argv) {
 
   if (*studioCommand) return standalone::RunStudioCommand();
   if (*infoCommand) return standalone::RunInfo(info);
+  render.exitWhenWritten = standalone::kLeavesWithoutTeardown;
   return standalone::RunRender(render, std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -377,9 +377,13 @@ int RenderScene(const RenderOptions& requested) {
   }
   current = nullptr;
   Host().onImageWrite = nullptr;
-  module->CloseUtility();
-  module.reset();
-  if (!tiles.empty()) geom->mesh() = std::move(whole);
+  // Closing the panel shows nothing; a process about to end skips it with the rest of the
+  // teardown.
+  if (!options.exitWhenWritten) {
+    module->CloseUtility();
+    module.reset();
+    if (!tiles.empty()) geom->mesh() = std::move(whole);
+  }
 
   for (const std::string& w : messages.Warnings()) warnings.push_back(w);  // printed as the plug-in showed them
   if (options.strict && !warnings.empty()) {
@@ -391,6 +395,13 @@ int RenderScene(const RenderOptions& requested) {
   }
   for (Job& job : jobs)
     if (!job.output.Commit(&error)) return Fail(error);
+  if (options.exitWhenWritten) {
+    // Every image is renamed into place and synced, every message printed: what is left
+    // is releasing memory, which the system does faster all at once.
+    progress.Done();
+    std::fflush(nullptr);
+    _exit(kExitWritten);
+  }
   return kExitWritten;
 }
 

@@ -53,7 +53,26 @@ struct RenderOptions {
   bool confine = false;                  // --confine
   ImportLimits importLimits;             // --import-memory, --import-timeout (0: defaults)
   bool importInProcess = false;  // the scene loaded in this process (the fuzz targets; no limits)
+  // Once every image is committed and every message printed, the process ends at once with
+  // the exit status (standard streams flushed), leaving the scene, the images and the
+  // module to the system instead of releasing them piece by piece. Only for maploom's own
+  // process, and not where leak checks read the teardown (see kLeavesWithoutTeardown).
+  bool exitWhenWritten = false;
 };
+
+// Whether this build may end the process without its teardown: not under AddressSanitizer
+// (or LeakSanitizer), whose leak check at exit expects everything released.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kLeavesWithoutTeardown = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+inline constexpr bool kLeavesWithoutTeardown = false;
+#else
+inline constexpr bool kLeavesWithoutTeardown = true;
+#endif
+#else
+inline constexpr bool kLeavesWithoutTeardown = true;
+#endif
 
 // Parses "#RRGGBB", "RRGGBB" or "r,g,b" (0-255 each) into a packed 0x00BBGGRR colour.
 std::optional<COLORREF> ParseColor(const std::string& text);
