@@ -325,5 +325,34 @@ TEST_F(PngWriter, TinyImagesOnManyThreads) {
   }
 }
 
+// An image whose data passes the batch of the background sync (several megabytes of
+// noise), written over an existing file of the same name: every thread count gives the
+// same pixels in a file libpng reads without a warning.
+TEST_F(PngWriter, LargeImagesFlushedWhileWrittenKeepTheirPixels) {
+  constexpr int kW = 1024, kH = 400;
+  std::vector<BMM_Color_64> pixels(static_cast<std::size_t>(kW) * kH);
+  std::uint32_t noise = 99;
+  for (BMM_Color_64& c : pixels) {
+    noise = noise * 1664525u + 1013904223u;
+    c = BMM_Color_64{static_cast<WORD>(noise >> 16), static_cast<WORD>(noise), static_cast<WORD>(noise >> 8),
+                     65535};
+  }
+  const std::string path = Path("large.png");
+  for (int threads : kThreadCounts) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    {
+      const ThreadCount count(threads);
+      std::string error;
+      ASSERT_TRUE(WriteImageFile(path, "png", pixels.data(), kW, kH, {}, &error)) << error;
+    }
+    const Bytes file = testing::ReadBytes(path);
+    EXPECT_GT(file.size(), std::size_t{2} << 20);  // more than one batch
+    const Decoded d = DecodeStrictly(file);
+    ASSERT_TRUE(d.ok) << (d.warnings.empty() ? "" : d.warnings.front());
+    EXPECT_EQ(d.warnings, std::vector<std::string>{});
+    EXPECT_EQ(d.pixels, pixels);
+  }
+}
+
 }  // namespace
 }  // namespace standalone
