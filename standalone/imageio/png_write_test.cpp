@@ -21,6 +21,7 @@ namespace {
 
 using testing::Bytes;
 using testing::ScratchFolder;
+using testing::ThreadCount;
 
 constexpr int kThreadCounts[] = {1, 2, 3, 7, 64};
 
@@ -148,24 +149,6 @@ TEST(ParallelDeflate, AStoppingSinkEndsTheStream) {
 
 // The PNG writer
 // --------------
-
-// MAPLOOM_THREADS for one scope.
-class ThreadCount {
- public:
-  explicit ThreadCount(int n) {
-    if (const char* old = std::getenv("MAPLOOM_THREADS")) old_ = old;
-    setenv("MAPLOOM_THREADS", std::to_string(n).c_str(), 1);
-  }
-  ~ThreadCount() {
-    if (old_)
-      setenv("MAPLOOM_THREADS", old_->c_str(), 1);
-    else
-      unsetenv("MAPLOOM_THREADS");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 struct Decoded {
   bool ok = false;
