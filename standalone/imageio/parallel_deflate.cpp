@@ -16,9 +16,12 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace standalone {
@@ -26,10 +29,34 @@ namespace {
 
 constexpr std::size_t kWindow = 32768;  // deflate's reach back, the priming dictionary's size
 
+// Room for a band's deflate data, left uninitialised: it is sized for the worst case, but
+// only the pages the data reaches are ever touched (and later handed back).
+struct Buffer {
+  std::unique_ptr<unsigned char[]> bytes;
+  std::size_t capacity = 0;
+
+  Buffer() = default;
+  Buffer(Buffer&& other) noexcept
+      : bytes(std::move(other.bytes)), capacity(std::exchange(other.capacity, 0)) {}
+  Buffer& operator=(Buffer&& other) noexcept {
+    bytes = std::move(other.bytes);
+    capacity = std::exchange(other.capacity, 0);
+    return *this;
+  }
+  // Makes room for `newCapacity` bytes, keeping the first `kept`.
+  void Grow(std::size_t newCapacity, std::size_t kept) {
+    if (newCapacity <= capacity) return;
+    auto grown = std::make_unique_for_overwrite<unsigned char[]>(newCapacity);
+    if (kept > 0) std::memcpy(grown.get(), bytes.get(), kept);
+    bytes = std::move(grown);
+    capacity = newCapacity;
+  }
+};
+
 struct Band {
   int first = 0;
   int last = 0;
-  std::vector<unsigned char> bytes;  // the band's deflate data (the first `size` bytes)
+  Buffer out;  // the band's deflate data (the first `size` bytes)
   std::size_t size = 0;
   uLong adler = 1;
   bool done = false;
@@ -65,7 +92,7 @@ struct Scratch {
   }
 };
 
-// Compresses rows band->first .. band->last - 1 into band->bytes with its Adler-32; the last
+// Compresses rows band->first .. band->last - 1 into band->out with its Adler-32; the last
 // band of the stream ends with the final block, every other on a sync flush.
 bool CompressBand(const Plan& plan, const DeflateRowSource& source, const DeflateOptions& options,
                   bool lastBand, int worker, Scratch* scratch, Band* band, std::string* problem) {
@@ -100,10 +127,9 @@ bool CompressBand(const Plan& plan, const DeflateRowSource& source, const Deflat
 
   // Compress row after row
   const std::size_t input = static_cast<std::size_t>(band->last - band->first) * rowBytes;
-  // A buffer of an earlier band is reused as it stands: only growth is cleared.
-  std::vector<unsigned char>& out = band->bytes;
-  const std::size_t bound = deflateBound(&z, static_cast<uLong>(input)) + 64;
-  if (out.size() < bound) out.resize(bound);
+  // A buffer of an earlier band is reused as it stands.
+  Buffer& out = band->out;
+  out.Grow(deflateBound(&z, static_cast<uLong>(input)) + 64, 0);
   std::size_t used = 0;
   scratch->row.resize(rowBytes);
   uLong adler = adler32(0, nullptr, 0);
@@ -114,9 +140,9 @@ bool CompressBand(const Plan& plan, const DeflateRowSource& source, const Deflat
     z.next_in = scratch->row.data();
     z.avail_in = static_cast<uInt>(rowBytes);
     for (;;) {
-      if (used == out.size()) out.resize(out.size() + out.size() / 2 + 4096);
-      const std::size_t room = std::min<std::size_t>(out.size() - used, UINT_MAX);
-      z.next_out = out.data() + used;
+      if (used == out.capacity) out.Grow(out.capacity + out.capacity / 2 + 4096, used);
+      const std::size_t room = std::min<std::size_t>(out.capacity - used, UINT_MAX);
+      z.next_out = out.bytes.get() + used;
       z.avail_out = static_cast<uInt>(room);
       const int result = deflate(&z, flush);
       used += room - z.avail_out;
@@ -154,7 +180,7 @@ bool EmitBand(const Plan& plan, const DeflateOptions& options, int index, const 
     ZlibHeader(options.level, header);
     if (!sink(header, 2)) return false;
   }
-  if (band->size > 0 && !sink(band->bytes.data(), band->size)) return false;
+  if (band->size > 0 && !sink(band->out.bytes.get(), band->size)) return false;
   *adler =
       adler32_combine(*adler, band->adler,
                       static_cast<z_off_t>(band->last - band->first) * static_cast<z_off_t>(plan.rowBytes));
@@ -193,7 +219,7 @@ struct Shared {
   bool failed = false;              // under mutex
   std::string problem;              // under mutex
   // Buffers of bands already handed on, for the workers to reuse; under mutex.
-  std::vector<std::vector<unsigned char>> spare;
+  std::vector<Buffer> spare;
 };
 
 void Work(const Plan& plan, const DeflateRowSource& source, const DeflateOptions& options, int worker,
@@ -209,7 +235,7 @@ void Work(const Plan& plan, const DeflateRowSource& source, const DeflateOptions
       {
         std::lock_guard<std::mutex> lock(shared->mutex);
         if (!shared->spare.empty()) {
-          band.bytes.swap(shared->spare.back());
+          band.out = std::move(shared->spare.back());
           shared->spare.pop_back();
         }
       }
@@ -297,9 +323,9 @@ bool ParallelDeflate(int rows, std::size_t rowBytes, const DeflateRowSource& sou
     ok = EmitBand(plan, options, index, &band, &adler, sink);
     std::lock_guard<std::mutex> lock(shared.mutex);
     try {
-      shared.spare.push_back(std::move(band.bytes));
+      shared.spare.push_back(std::move(band.out));
     } catch (const std::bad_alloc&) {
-      std::vector<unsigned char>().swap(band.bytes);  // not kept: released
+      band.out = Buffer();  // not kept: released
     }
   }
   shared.stop.store(true);

@@ -14,9 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "standalone/imageio/background_sync.h"
 #include "standalone/imageio/image_formats.h"
 #include "standalone/imageio/parallel_deflate.h"
 
@@ -177,6 +179,9 @@ bool WritePngEnd(PngSession* s) {
   return true;
 }
 
+// Bytes written between two background syncs.
+constexpr std::uint64_t kSyncBatch = std::uint64_t{2} << 20;
+
 bool EncodePng(PngSession* s, const PixelView& image, const WriteOptions& options,
                std::string* problem) {
   if (!WritePngHeader(s, &image)) {
@@ -192,15 +197,29 @@ bool EncodePng(PngSession* s, const PixelView& image, const WriteOptions& option
   const auto source = [&](int y, unsigned char* out, int worker) {
     MakeFilteredRow(image, subFilter, y, out, &scratch[static_cast<std::size_t>(worker)]);
   };
+  // With threads to spare, what is written goes on to the disk while the rest is still
+  // compressed (see background_sync.h).
+  std::optional<BackgroundSync> syncer;
+  if (deflate.threads > 1) syncer.emplace(fileno(s->file), kSyncBatch);
   bool sinkFailed = false;
   const auto sink = [&](const unsigned char* data, std::size_t size) {
     sinkFailed = !WritePngData(s, data, size);
+    if (!sinkFailed && syncer && std::fflush(s->file) == 0) {
+      const off_t at = ftello(s->file);
+      if (at > 0) syncer->Written(static_cast<std::uint64_t>(at));
+    }
     return !sinkFailed;
   };
   const std::size_t rowBytes = 1 + static_cast<std::size_t>(image.width) * kPixelBytes;
   if (!ParallelDeflate(image.height, rowBytes, source, deflate, sink, problem)) {
     if (sinkFailed) *problem = s->message;
     return false;
+  }
+  if (syncer) {
+    if (const int syncError = syncer->Finish()) {
+      *problem = std::strerror(syncError);
+      return false;
+    }
   }
   if (!WritePngEnd(s)) {
     *problem = s->message;

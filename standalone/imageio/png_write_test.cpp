@@ -21,6 +21,7 @@ namespace {
 
 using testing::Bytes;
 using testing::ScratchFolder;
+using testing::ThreadCount;
 
 constexpr int kThreadCounts[] = {1, 2, 3, 7, 64};
 
@@ -148,24 +149,6 @@ TEST(ParallelDeflate, AStoppingSinkEndsTheStream) {
 
 // The PNG writer
 // --------------
-
-// MAPLOOM_THREADS for one scope.
-class ThreadCount {
- public:
-  explicit ThreadCount(int n) {
-    if (const char* old = std::getenv("MAPLOOM_THREADS")) old_ = old;
-    setenv("MAPLOOM_THREADS", std::to_string(n).c_str(), 1);
-  }
-  ~ThreadCount() {
-    if (old_)
-      setenv("MAPLOOM_THREADS", old_->c_str(), 1);
-    else
-      unsetenv("MAPLOOM_THREADS");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 struct Decoded {
   bool ok = false;
@@ -322,6 +305,35 @@ TEST_F(PngWriter, TinyImagesOnManyThreads) {
         EXPECT_EQ(d.pixels, pixels);
       }
     }
+  }
+}
+
+// An image whose data passes the batch of the background sync (several megabytes of
+// noise), written over an existing file of the same name: every thread count gives the
+// same pixels in a file libpng reads without a warning.
+TEST_F(PngWriter, LargeImagesFlushedWhileWrittenKeepTheirPixels) {
+  constexpr int kW = 1024, kH = 400;
+  std::vector<BMM_Color_64> pixels(static_cast<std::size_t>(kW) * kH);
+  std::uint32_t noise = 99;
+  for (BMM_Color_64& c : pixels) {
+    noise = noise * 1664525u + 1013904223u;
+    c = BMM_Color_64{static_cast<WORD>(noise >> 16), static_cast<WORD>(noise), static_cast<WORD>(noise >> 8),
+                     65535};
+  }
+  const std::string path = Path("large.png");
+  for (int threads : kThreadCounts) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    {
+      const ThreadCount count(threads);
+      std::string error;
+      ASSERT_TRUE(WriteImageFile(path, "png", pixels.data(), kW, kH, {}, &error)) << error;
+    }
+    const Bytes file = testing::ReadBytes(path);
+    EXPECT_GT(file.size(), std::size_t{2} << 20);  // more than one batch
+    const Decoded d = DecodeStrictly(file);
+    ASSERT_TRUE(d.ok) << (d.warnings.empty() ? "" : d.warnings.front());
+    EXPECT_EQ(d.warnings, std::vector<std::string>{});
+    EXPECT_EQ(d.pixels, pixels);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,8 +14,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "standalone/imageio/image_formats.h"
+#include "standalone/imageio/parallel_deflate.h"
 
 namespace standalone {
 namespace {
@@ -73,6 +77,38 @@ bool CreateTemporary(const std::string& target, std::string* temporary, int* err
   return false;
 }
 
+// The file a rename replaces is freed by whoever drops the last reference to it, and for a
+// large file that takes milliseconds: its cached pages are dropped and its blocks handed
+// back (about 3 ms for 24 MB, 40 ms for 400 MB on ext4). A reference taken before the
+// rename and dropped on a helper thread keeps that off the writer's path. Below this size
+// a thread costs more than it saves.
+constexpr off_t kReleaseOffThreadBytes = off_t{8} << 20;
+
+// A reference to the large regular file at `path` that nothing else names (one link), or
+// -1. O_PATH opens nothing: a FIFO or a file without read permission is never touched.
+int HoldReplaced(const std::string& path) {
+  if (ImageThreadCount() <= 1) return -1;
+  const int fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+      info.st_size >= kReleaseOffThreadBytes)
+    return fd;
+  close(fd);
+  return -1;
+}
+
+// Drops the reference on a helper thread that ends with it; on the caller's thread when no
+// thread can be started. Safe at exit: the thread touches nothing but the descriptor.
+void ReleaseReplaced(int fd) {
+  if (fd < 0) return;
+  try {
+    std::thread([fd] { close(fd); }).detach();
+  } catch (const std::system_error&) {
+    close(fd);
+  }
+}
+
 void RemoveTemporary(const std::string& path) {
   std::remove(path.c_str());
   UnregisterTemporary(path);
@@ -120,7 +156,15 @@ bool RenameDurably(const std::string& from, const std::string& to, std::string* 
     if (why) *why = std::strerror(errno);
     return false;
   };
-  if (!SyncPath(from, false) || std::rename(from.c_str(), to.c_str()) != 0) return failed();
+  if (!SyncPath(from, false)) return failed();
+  const int replaced = HoldReplaced(to);
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    const int renameError = errno;
+    if (replaced >= 0) close(replaced);
+    errno = renameError;
+    return failed();
+  }
+  ReleaseReplaced(replaced);
   // The rename has happened; a folder that cannot be synced is reported, as the new name may
   // not survive a crash, but `from` is gone.
   if (!SyncPath(FolderOf(to), true)) {

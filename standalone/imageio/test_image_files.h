@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,24 @@ inline std::string ErrorText(const std::string& path, const std::string& problem
   s += problem;
   return s;
 }
+
+// MAPLOOM_THREADS for one scope.
+class ThreadCount {
+ public:
+  explicit ThreadCount(int n) {
+    if (const char* old = std::getenv("MAPLOOM_THREADS")) old_ = old;
+    setenv("MAPLOOM_THREADS", std::to_string(n).c_str(), 1);
+  }
+  ~ThreadCount() {
+    if (old_)
+      setenv("MAPLOOM_THREADS", old_->c_str(), 1);
+    else
+      unsetenv("MAPLOOM_THREADS");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
 
 inline void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
