@@ -173,6 +173,25 @@ void EndChild(int code, int channelFd) {
   _exit(code);
 }
 
+std::uint64_t HeldBytes(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[8192];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  std::uint64_t bytes = 0;
+  for (const char* field : {"\nVmRSS:", "\nVmSwap:"})
+    if (const char* at = std::strstr(text, field)) {
+      unsigned long long kb = 0;
+      if (std::sscanf(at + std::strlen(field), "%llu", &kb) == 1) bytes += kb * 1024;
+    }
+  return bytes;
+}
+
 bool CanReadProcessMemory(pid_t pid) {
   // One byte of the first readable mapping the process has.
   char path[64];

@@ -6,6 +6,7 @@
 #include <functional>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ bool ParentReadsMemory(int channelFd);
 // In the child: ends it with the code `work` answered (see RunInChild), telling the parent
 // when the work succeeded and, for kDoneKeepMemory, first waiting until the parent is done.
 [[noreturn]] void EndChild(int code, int channelFd);
+
+// The memory process `pid` holds (resident or swapped out) in bytes; 0 when it cannot be read.
+std::uint64_t HeldBytes(pid_t pid);
 
 // Whether this process may read the memory of process `pid` (its child) with
 // process_vm_readv; false where the kernel or a security policy does not allow it.

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -182,9 +183,10 @@ bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, S
     std::string message, problem;
     bool read = false;
     try {
-      // The child's arrays cannot hold more than the memory it was allowed.
-      read = ReadLoadResult(data, size, root, report, &loaded, &message, &problem,
-                            ArraySource{child, limits.memoryBytes});
+      // The arrays the child says it holds are in its memory, which is within its limit: a
+      // child claiming more is refused before anything is allocated for it.
+      const std::uint64_t held = child > 0 ? std::min<std::uint64_t>(limits.memoryBytes, HeldBytes(child)) : 0;
+      read = ReadLoadResult(data, size, root, report, &loaded, &message, &problem, ArraySource{child, held});
     } catch (...) {
       problem = "not enough memory for the scene";
     }
