@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "standalone/imageio/adler32.h"
+
 namespace standalone {
 namespace {
 
@@ -135,7 +137,7 @@ bool CompressBand(const Plan& plan, const DeflateRowSource& source, const Deflat
   uLong adler = adler32(0, nullptr, 0);
   for (int y = band->first; y < band->last; ++y) {
     source(y, scratch->row.data(), worker);
-    adler = adler32_z(adler, scratch->row.data(), rowBytes);
+    adler = Adler32(static_cast<std::uint32_t>(adler), scratch->row.data(), rowBytes);
     const int flush = y + 1 < band->last ? Z_NO_FLUSH : lastBand ? Z_FINISH : Z_SYNC_FLUSH;
     z.next_in = scratch->row.data();
     z.avail_in = static_cast<uInt>(rowBytes);

@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "standalone/imageio/background_sync.h"
 #include "standalone/imageio/image_formats.h"
 #include "standalone/imageio/parallel_deflate.h"
@@ -119,6 +123,34 @@ std::uint64_t FilterCost(const png_byte* filtered, std::size_t n) {
   return sum;
 }
 
+// The SUB-filtered row straight from the pixels, two pixels a step: a pixel's eight bytes
+// are its four samples swapped to big-endian, less the bytes of the pixel before (none for
+// the first). The same bytes as PackRow and FilterRow(1), without the packed row between.
+void SubFilterRow(const BMM_Color_64* pixels, int width, png_bytep out) {
+  static_assert(sizeof(BMM_Color_64) == kPixelBytes, "a pixel is four 16-bit samples, unpadded");
+  out[0] = 1;
+  png_bytep f = out + 1;
+  PackRow(pixels, std::min(width, 1), f);
+  int x = 1;
+#if defined(__SSE2__)
+  const auto* bytes = reinterpret_cast<const unsigned char*>(pixels);
+  const auto bigEndian = [](__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); };
+  for (; x + 2 <= width; x += 2) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + kPixelBytes * x));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + kPixelBytes * (x - 1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(f + kPixelBytes * x),
+                     _mm_sub_epi8(bigEndian(here), bigEndian(before)));
+  }
+#endif
+  for (; x < width; ++x) {
+    png_byte here[kPixelBytes], before[kPixelBytes];
+    PackRow(pixels + x, 1, here);
+    PackRow(pixels + x - 1, 1, before);
+    for (std::size_t k = 0; k < kPixelBytes; ++k)
+      f[kPixelBytes * x + k] = static_cast<png_byte>(here[k] - before[k]);
+  }
+}
+
 // What one thread needs to make filtered rows: the packed row, the packed row above, and a
 // candidate row for the per-row filter choice.
 struct FilterScratch {
@@ -130,12 +162,12 @@ void MakeFilteredRow(const PixelView& image, bool subFilter, int y, png_bytep ou
                      FilterScratch* scratch) {
   const std::size_t n = static_cast<std::size_t>(image.width) * kPixelBytes;
   const BMM_Color_64* row = image.pixels + static_cast<std::size_t>(y) * image.width;
-  scratch->raw.resize(n);
-  PackRow(row, image.width, scratch->raw.data());
   if (subFilter) {
-    FilterRow(1, scratch->raw.data(), nullptr, n, out);
+    SubFilterRow(row, image.width, out);
     return;
   }
+  scratch->raw.resize(n);
+  PackRow(row, image.width, scratch->raw.data());
   scratch->prior.assign(n, 0);
   if (y > 0) PackRow(row - image.width, image.width, scratch->prior.data());
   scratch->candidate.resize(n + 1);

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 #include <thread>
 
 #include "standalone/imageio/image_formats.h"
@@ -80,9 +79,9 @@ bool CreateTemporary(const std::string& target, std::string* temporary, int* err
 // The file a rename replaces is freed by whoever drops the last reference to it, and for a
 // large file that takes milliseconds: its cached pages are dropped and its blocks handed
 // back (about 3 ms for 24 MB, 40 ms for 400 MB on ext4). A reference taken before the
-// rename and dropped on a helper thread keeps that off the writer's path. Below this size
-// a thread costs more than it saves.
-constexpr off_t kReleaseOffThreadBytes = off_t{8} << 20;
+// rename and dropped on a helper thread keeps that off the writer's path. Below about a
+// megabyte the release is cheaper than starting the thread.
+constexpr off_t kReleaseOffThreadBytes = off_t{1} << 20;
 
 // A reference to the large regular file at `path` that nothing else names (one link), or
 // -1. O_PATH opens nothing: a FIFO or a file without read permission is never touched.
@@ -104,7 +103,7 @@ void ReleaseReplaced(int fd) {
   if (fd < 0) return;
   try {
     std::thread([fd] { close(fd); }).detach();
-  } catch (const std::system_error&) {
+  } catch (...) {  // no thread (std::system_error) or no memory for its state
     close(fd);
   }
 }

@@ -29,6 +29,8 @@ std::string PendingPath(const std::string& target);
 // Syncs the file `from` to the disk, renames it over `to` (same folder) and syncs the
 // folder, so that after a crash `to` is either the old file or the whole new one. False with
 // the reason (strerror) in *why when a step fails; `from` is then left in place.
+// - A large file that `to` named, and nothing else does, is freed on a helper thread (when
+//   the image writers have more than one), so the caller does not wait for that.
 bool RenameDurably(const std::string& from, const std::string& to, std::string* why);
 
 // Temporary files an interrupt should take away. Register before the file is created,

@@ -41,7 +41,7 @@ const char* Name(Old old) {
 }
 
 TEST_F(ReplaceFile, WhateverStoodAtTheNameIsReplaced) {
-  const Bytes large(std::size_t{9} << 20, 3);  // past the size whose release is moved off the caller
+  const Bytes large(std::size_t{2} << 20, 3);  // past the size whose release is moved off the caller
   const Bytes fresh = {'n', 'e', 'w'};
   for (const Old old : {Old::kNothing, Old::kSmallFile, Old::kLargeFile, Old::kLargeFileTwoLinks, Old::kFifo,
                         Old::kLinkToLargeFile}) {

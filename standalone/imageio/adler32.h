@@ -1,0 +1,17 @@
+// Adler-32 (RFC 1950), the checksum that closes a zlib stream, at memory speed: zlib's own
+// loop adds one byte at a time, which costs the parallel deflate about a twentieth of its
+// time; this one sums 16 bytes per step with SSE2 (every x86-64 has it).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace standalone {
+
+// The Adler-32 of `adler`'s data followed by data[0 .. size - 1]: the same value as
+// zlib's adler32_z(adler, data, size).
+// - adler: 1 for no data yet, otherwise a value this function or zlib returned.
+// - data may be null only when size is 0.
+std::uint32_t Adler32(std::uint32_t adler, const unsigned char* data, std::size_t size);
+
+}  // namespace standalone
