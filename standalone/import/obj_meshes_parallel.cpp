@@ -7,9 +7,10 @@
 //   triangle is known from its first corner and the polygons are triangulated apart.
 // - Map vertices of channel 1, keyed by (vertex, value): the triangle corners ("slots") of
 //   faces with a map face in face order, then those of faces without one (whose value is 0)
-//   in face order, as the one-thread build meets them. Slots are grouped by vertex, each
-//   group sorted by (value class, order), and the first slot of each key numbered by the
-//   count of first slots before it in that order.
+//   in face order, as the one-thread build meets them. Each vertex's first slot in that
+//   order stands for its slots of the same value; the others (at seams) are grouped by
+//   vertex, each group sorted by (value class, order). The first slot of each key is
+//   numbered by the count of first slots before it in that order.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -292,43 +293,63 @@ bool MergeObjMeshesParallel(ModelImport& import, const std::vector<MeshPiece>& p
       auto slotOf = [slots](std::uint32_t order) { return order >= slots ? order - slots : std::size_t{order}; };
       auto vertexOfSlot = [faces](std::size_t s) { return faces[s / 3].v[s % 3]; };
 
-      // Slots grouped by vertex: counts, starts, then (class, order) entries.
-      std::vector<std::uint32_t> start(vertexCount + 1, 0);
+      // Each vertex's first slot (in the build's order) stands for every slot of the vertex
+      // with the same value, which is most of them.
+      std::vector<std::uint32_t> firstSlot(vertexCount, kNone);
       workers.ForRanges(slots, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t s = begin; s < end; ++s)
-          std::atomic_ref<std::uint32_t>(start[vertexOfSlot(s)]).fetch_add(1, std::memory_order_relaxed);
+        for (std::size_t s = begin; s < end; ++s) LowerTo(firstSlot[vertexOfSlot(s)], orderOf(s));
       });
-      std::uint32_t sum = 0;
-      for (std::uint32_t& c : start) {
-        const std::uint32_t k = c;
-        c = sum;
-        sum += k;
-      }
-      std::vector<std::uint32_t> cursor(start.begin(), start.end() - 1);
-      std::vector<std::uint64_t> entries(slots);
-      workers.ForRanges(slots, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t s = begin; s < end; ++s) {
-          const std::uint32_t at =
-              std::atomic_ref<std::uint32_t>(cursor[vertexOfSlot(s)]).fetch_add(1, std::memory_order_relaxed);
-          entries[at] = (std::uint64_t{classOf(slotUV[s])} << 32) | orderOf(s);
-        }
-      });
-      cursor = {};
-      // Each key's first slot (in the build's order) stands for all its slots.
       std::vector<std::uint32_t> repOf(slots);
-      workers.ForRanges(vertexCount, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t v = begin; v < end; ++v) {
-          std::uint64_t* const last = entries.data() + start[v + 1];
-          std::uint64_t* g = entries.data() + start[v];
-          SortSmall(g, last);
-          while (g < last) {
-            const std::uint64_t key = *g >> 32;
-            const std::uint32_t rep = static_cast<std::uint32_t>(slotOf(static_cast<std::uint32_t>(*g)));
-            for (; g < last && (*g >> 32) == key; ++g) repOf[slotOf(static_cast<std::uint32_t>(*g))] = rep;
+      std::vector<std::uint32_t> start(vertexCount + 1, 0);  // per vertex: its other slots, then their start
+      std::vector<std::size_t> others(ranges, 0);
+      workers.ForRanges(slots, ranges, [&](std::size_t r, std::size_t begin, std::size_t end) {
+        for (std::size_t s = begin; s < end; ++s) {
+          const DWORD v = vertexOfSlot(s);
+          const std::size_t lead = slotOf(firstSlot[v]);
+          if (classOf(slotUV[s]) == classOf(slotUV[lead])) {
+            repOf[s] = static_cast<std::uint32_t>(lead);
+          } else {
+            repOf[s] = kNone;
+            ++others[r];
+            std::atomic_ref<std::uint32_t>(start[v]).fetch_add(1, std::memory_order_relaxed);
           }
         }
       });
-      entries = {};
+      firstSlot = {};
+      if (PrefixSums(others) > 0) {
+        // The other slots grouped by vertex as (class, order) entries; in each group sorted,
+        // the first slot of each class stands for the rest.
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : start) {
+          const std::uint32_t k = c;
+          c = sum;
+          sum += k;
+        }
+        std::vector<std::uint32_t> cursor(start.begin(), start.end() - 1);
+        std::vector<std::uint64_t> entries(sum);
+        workers.ForRanges(slots, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
+          for (std::size_t s = begin; s < end; ++s) {
+            if (repOf[s] != kNone) continue;
+            const std::uint32_t at =
+                std::atomic_ref<std::uint32_t>(cursor[vertexOfSlot(s)]).fetch_add(1, std::memory_order_relaxed);
+            entries[at] = (std::uint64_t{classOf(slotUV[s])} << 32) | orderOf(s);
+          }
+        });
+        cursor = {};
+        workers.ForRanges(vertexCount, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
+          for (std::size_t v = begin; v < end; ++v) {
+            std::uint64_t* const last = entries.data() + start[v + 1];
+            std::uint64_t* g = entries.data() + start[v];
+            SortSmall(g, last);
+            while (g < last) {
+              const std::uint64_t key = *g >> 32;
+              const std::uint32_t rep = static_cast<std::uint32_t>(slotOf(static_cast<std::uint32_t>(*g)));
+              for (; g < last && (*g >> 32) == key; ++g) repOf[slotOf(static_cast<std::uint32_t>(*g))] = rep;
+            }
+          }
+        });
+      }
+      start = {};
       // Numbers: faces with a map face first, then the others, each in face order.
       std::vector<std::size_t> setBase(ranges, 0), unsetBase(ranges, 0);
       workers.ForRanges(slots, ranges, [&](std::size_t r, std::size_t begin, std::size_t end) {
