@@ -222,7 +222,7 @@ bool MergeObjMeshesParallel(ModelImport& import, const std::vector<MeshPiece>& p
     out.mesh.setNumFaces(static_cast<int>(triangles));
     Face* faces = out.mesh.faces();
     const std::size_t slots = 3 * triangles;
-    std::vector<std::uint32_t> slotUV(anyUV ? slots : 0);
+    const auto slotUV = UnfilledArray<std::uint32_t>(anyUV ? slots : 0);
     workers.ForRanges(polygons, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
       if (begin >= end) return;
       std::vector<Point3> polygon;
@@ -299,7 +299,7 @@ bool MergeObjMeshesParallel(ModelImport& import, const std::vector<MeshPiece>& p
       workers.ForRanges(slots, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t s = begin; s < end; ++s) LowerTo(firstSlot[vertexOfSlot(s)], orderOf(s));
       });
-      std::vector<std::uint32_t> repOf(slots);
+      const auto repOf = UnfilledArray<std::uint32_t>(slots);
       std::vector<std::uint32_t> start(vertexCount + 1, 0);  // per vertex: its other slots, then their start
       std::vector<std::size_t> others(ranges, 0);
       workers.ForRanges(slots, ranges, [&](std::size_t r, std::size_t begin, std::size_t end) {
@@ -326,7 +326,7 @@ bool MergeObjMeshesParallel(ModelImport& import, const std::vector<MeshPiece>& p
           sum += k;
         }
         std::vector<std::uint32_t> cursor(start.begin(), start.end() - 1);
-        std::vector<std::uint64_t> entries(sum);
+        const auto entries = UnfilledArray<std::uint64_t>(sum);
         workers.ForRanges(slots, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
           for (std::size_t s = begin; s < end; ++s) {
             if (repOf[s] != kNone) continue;
@@ -338,8 +338,8 @@ bool MergeObjMeshesParallel(ModelImport& import, const std::vector<MeshPiece>& p
         cursor = {};
         workers.ForRanges(vertexCount, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
           for (std::size_t v = begin; v < end; ++v) {
-            std::uint64_t* const last = entries.data() + start[v + 1];
-            std::uint64_t* g = entries.data() + start[v];
+            std::uint64_t* const last = entries.get() + start[v + 1];
+            std::uint64_t* g = entries.get() + start[v];
             SortSmall(g, last);
             while (g < last) {
               const std::uint64_t key = *g >> 32;
