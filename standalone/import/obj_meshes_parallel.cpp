@@ -33,12 +33,12 @@ struct ObjJoinTables {
   bool identity = true;
   Matrix3 transform;
   std::vector<Point3> placed;
-  std::vector<std::uint32_t> positionClass;
-  std::vector<std::uint32_t> firstUse;  // per class: first corner of the node using it; kNone between nodes
-  std::vector<std::uint32_t> vertexOf;  // per class: its vertex in the node being built
+  std::unique_ptr<std::uint32_t[]> positionClass;
+  std::unique_ptr<std::uint32_t[]> firstUse;  // per class: first corner of the node using it; kNone between nodes
+  std::unique_ptr<std::uint32_t[]> vertexOf;  // per class: its vertex in the node being built
   // Classes of the texture coordinates, and the class of the value (0, 0, 0).
   bool uvReady = false;
-  std::vector<std::uint32_t> uvClass;
+  std::unique_ptr<std::uint32_t[]> uvClass;
   std::uint32_t zeroClass = 0;
 };
 
@@ -163,13 +163,17 @@ bool MergeObjMeshesParallel(ModelImport& import, const std::vector<MeshPiece>& p
           for (std::size_t i = begin; i < end; ++i) t.placed[i] = t.transform.PointTransform(model.positions[i]);
         });
       }
-      ValueClasses(t.identity ? model.positions.data() : t.placed.data(), n, workers, t.positionClass);
-      t.firstUse.assign(n, kNone);
-      t.vertexOf.resize(n);
+      t.positionClass = UnfilledArray<std::uint32_t>(n);
+      ValueClasses(t.identity ? model.positions.data() : t.placed.data(), n, workers, t.positionClass.get());
+      t.firstUse = UnfilledArray<std::uint32_t>(n);
+      workers.ForRanges(n, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
+        std::fill(t.firstUse.get() + begin, t.firstUse.get() + end, kNone);
+      });
+      t.vertexOf = UnfilledArray<std::uint32_t>(n);
       t.placedReady = true;
     }
     const Point3* values = t.identity ? model.positions.data() : t.placed.data();
-    const std::uint32_t* positionClass = t.positionClass.data();
+    const std::uint32_t* positionClass = t.positionClass.get();
 
     // Calls f(file position, node corner) for the corners [begin, end) of the node.
     auto forCorners = [&parts](std::size_t begin, std::size_t end, auto&& f) {
@@ -270,7 +274,8 @@ bool MergeObjMeshesParallel(ModelImport& import, const std::vector<MeshPiece>& p
     if (anyUV) {
       // Map vertices: classes of the texture coordinates, once for the file.
       if (!t.uvReady) {
-        ValueClasses(model.uvs.data(), model.uvs.size(), workers, t.uvClass);
+        t.uvClass = UnfilledArray<std::uint32_t>(model.uvs.size());
+        ValueClasses(model.uvs.data(), model.uvs.size(), workers, t.uvClass.get());
         t.zeroClass = static_cast<std::uint32_t>(model.uvs.size());
         for (std::size_t i = 0; i < model.uvs.size(); ++i)
           if (SameJoinValue(model.uvs[i], Point3{})) {
@@ -295,12 +300,16 @@ bool MergeObjMeshesParallel(ModelImport& import, const std::vector<MeshPiece>& p
 
       // Each vertex's first slot (in the build's order) stands for every slot of the vertex
       // with the same value, which is most of them.
-      std::vector<std::uint32_t> firstSlot(vertexCount, kNone);
+      auto firstSlot = UnfilledArray<std::uint32_t>(vertexCount);
+      auto start = UnfilledArray<std::uint32_t>(vertexCount + 1);  // per vertex: its other slots, then their start
+      workers.ForRanges(vertexCount + 1, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
+        std::fill(firstSlot.get() + begin, firstSlot.get() + std::min(end, vertexCount), kNone);
+        std::fill(start.get() + begin, start.get() + end, 0u);
+      });
       workers.ForRanges(slots, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t s = begin; s < end; ++s) LowerTo(firstSlot[vertexOfSlot(s)], orderOf(s));
       });
       const auto repOf = UnfilledArray<std::uint32_t>(slots);
-      std::vector<std::uint32_t> start(vertexCount + 1, 0);  // per vertex: its other slots, then their start
       std::vector<std::size_t> others(ranges, 0);
       workers.ForRanges(slots, ranges, [&](std::size_t r, std::size_t begin, std::size_t end) {
         for (std::size_t s = begin; s < end; ++s) {
@@ -315,17 +324,17 @@ bool MergeObjMeshesParallel(ModelImport& import, const std::vector<MeshPiece>& p
           }
         }
       });
-      firstSlot = {};
+      firstSlot.reset();
       if (PrefixSums(others) > 0) {
         // The other slots grouped by vertex as (class, order) entries; in each group sorted,
         // the first slot of each class stands for the rest.
         std::uint32_t sum = 0;
-        for (std::uint32_t& c : start) {
-          const std::uint32_t k = c;
-          c = sum;
+        for (std::size_t v = 0; v <= vertexCount; ++v) {
+          const std::uint32_t k = start[v];
+          start[v] = sum;
           sum += k;
         }
-        std::vector<std::uint32_t> cursor(start.begin(), start.end() - 1);
+        std::vector<std::uint32_t> cursor(start.get(), start.get() + vertexCount);
         const auto entries = UnfilledArray<std::uint64_t>(sum);
         workers.ForRanges(slots, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
           for (std::size_t s = begin; s < end; ++s) {
@@ -349,7 +358,7 @@ bool MergeObjMeshesParallel(ModelImport& import, const std::vector<MeshPiece>& p
           }
         });
       }
-      start = {};
+      start.reset();
       // Numbers: faces with a map face first, then the others, each in face order.
       std::vector<std::size_t> setBase(ranges, 0), unsetBase(ranges, 0);
       workers.ForRanges(slots, ranges, [&](std::size_t r, std::size_t begin, std::size_t end) {

@@ -8,8 +8,7 @@
 
 namespace standalone {
 
-void ValueClasses(const Point3* values, std::size_t n, ImportWorkers& workers, std::vector<std::uint32_t>& classes) {
-  classes.resize(n);
+void ValueClasses(const Point3* values, std::size_t n, ImportWorkers& workers, std::uint32_t* classes) {
   if (n == 0) return;
   // About 2048 values a partition.
   int bits = 0;
