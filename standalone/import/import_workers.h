@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace standalone {
 
@@ -41,6 +42,14 @@ class ImportWorkers {
 // The begin of part `part` of [0, n) cut into `parts` ranges as ForRanges cuts it.
 inline std::size_t RangeBegin(std::size_t n, std::size_t parts, std::size_t part) {
   return static_cast<std::size_t>(static_cast<unsigned __int128>(n) * part / parts);
+}
+
+// An array of n values left uninitialised, for a table that a parallel pass fills whole: its
+// pages are first touched by the threads that fill them, not cleared by one thread before.
+template <typename T>
+std::unique_ptr<T[]> UnfilledArray(std::size_t n) {
+  static_assert(std::is_trivially_default_constructible_v<T>, "the values must need no construction");
+  return std::unique_ptr<T[]>(new T[n]);
 }
 
 }  // namespace standalone

@@ -7,9 +7,10 @@
 //   triangle is known from its first corner and the polygons are triangulated apart.
 // - Map vertices of channel 1, keyed by (vertex, value): the triangle corners ("slots") of
 //   faces with a map face in face order, then those of faces without one (whose value is 0)
-//   in face order, as the one-thread build meets them. Slots are grouped by vertex, each
-//   group sorted by (value class, order), and the first slot of each key numbered by the
-//   count of first slots before it in that order.
+//   in face order, as the one-thread build meets them. Each vertex's first slot in that
+//   order stands for its slots of the same value; the others (at seams) are grouped by
+//   vertex, each group sorted by (value class, order). The first slot of each key is
+//   numbered by the count of first slots before it in that order.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -32,12 +33,12 @@ struct ObjJoinTables {
   bool identity = true;
   Matrix3 transform;
   std::vector<Point3> placed;
-  std::vector<std::uint32_t> positionClass;
-  std::vector<std::uint32_t> firstUse;  // per class: first corner of the node using it; kNone between nodes
-  std::vector<std::uint32_t> vertexOf;  // per class: its vertex in the node being built
+  std::unique_ptr<std::uint32_t[]> positionClass;
+  std::unique_ptr<std::uint32_t[]> firstUse;  // per class: first corner of the node using it; kNone between nodes
+  std::unique_ptr<std::uint32_t[]> vertexOf;  // per class: its vertex in the node being built
   // Classes of the texture coordinates, and the class of the value (0, 0, 0).
   bool uvReady = false;
-  std::vector<std::uint32_t> uvClass;
+  std::unique_ptr<std::uint32_t[]> uvClass;
   std::uint32_t zeroClass = 0;
 };
 
@@ -162,13 +163,17 @@ bool MergeObjMeshesParallel(ModelImport& import, const std::vector<MeshPiece>& p
           for (std::size_t i = begin; i < end; ++i) t.placed[i] = t.transform.PointTransform(model.positions[i]);
         });
       }
-      ValueClasses(t.identity ? model.positions.data() : t.placed.data(), n, workers, t.positionClass);
-      t.firstUse.assign(n, kNone);
-      t.vertexOf.resize(n);
+      t.positionClass = UnfilledArray<std::uint32_t>(n);
+      ValueClasses(t.identity ? model.positions.data() : t.placed.data(), n, workers, t.positionClass.get());
+      t.firstUse = UnfilledArray<std::uint32_t>(n);
+      workers.ForRanges(n, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
+        std::fill(t.firstUse.get() + begin, t.firstUse.get() + end, kNone);
+      });
+      t.vertexOf = UnfilledArray<std::uint32_t>(n);
       t.placedReady = true;
     }
     const Point3* values = t.identity ? model.positions.data() : t.placed.data();
-    const std::uint32_t* positionClass = t.positionClass.data();
+    const std::uint32_t* positionClass = t.positionClass.get();
 
     // Calls f(file position, node corner) for the corners [begin, end) of the node.
     auto forCorners = [&parts](std::size_t begin, std::size_t end, auto&& f) {
@@ -221,7 +226,7 @@ bool MergeObjMeshesParallel(ModelImport& import, const std::vector<MeshPiece>& p
     out.mesh.setNumFaces(static_cast<int>(triangles));
     Face* faces = out.mesh.faces();
     const std::size_t slots = 3 * triangles;
-    std::vector<std::uint32_t> slotUV(anyUV ? slots : 0);
+    const auto slotUV = UnfilledArray<std::uint32_t>(anyUV ? slots : 0);
     workers.ForRanges(polygons, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
       if (begin >= end) return;
       std::vector<Point3> polygon;
@@ -269,7 +274,8 @@ bool MergeObjMeshesParallel(ModelImport& import, const std::vector<MeshPiece>& p
     if (anyUV) {
       // Map vertices: classes of the texture coordinates, once for the file.
       if (!t.uvReady) {
-        ValueClasses(model.uvs.data(), model.uvs.size(), workers, t.uvClass);
+        t.uvClass = UnfilledArray<std::uint32_t>(model.uvs.size());
+        ValueClasses(model.uvs.data(), model.uvs.size(), workers, t.uvClass.get());
         t.zeroClass = static_cast<std::uint32_t>(model.uvs.size());
         for (std::size_t i = 0; i < model.uvs.size(); ++i)
           if (SameJoinValue(model.uvs[i], Point3{})) {
@@ -292,43 +298,67 @@ bool MergeObjMeshesParallel(ModelImport& import, const std::vector<MeshPiece>& p
       auto slotOf = [slots](std::uint32_t order) { return order >= slots ? order - slots : std::size_t{order}; };
       auto vertexOfSlot = [faces](std::size_t s) { return faces[s / 3].v[s % 3]; };
 
-      // Slots grouped by vertex: counts, starts, then (class, order) entries.
-      std::vector<std::uint32_t> start(vertexCount + 1, 0);
-      workers.ForRanges(slots, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t s = begin; s < end; ++s)
-          std::atomic_ref<std::uint32_t>(start[vertexOfSlot(s)]).fetch_add(1, std::memory_order_relaxed);
+      // Each vertex's first slot (in the build's order) stands for every slot of the vertex
+      // with the same value, which is most of them.
+      auto firstSlot = UnfilledArray<std::uint32_t>(vertexCount);
+      auto start = UnfilledArray<std::uint32_t>(vertexCount + 1);  // per vertex: its other slots, then their start
+      workers.ForRanges(vertexCount + 1, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
+        std::fill(firstSlot.get() + begin, firstSlot.get() + std::min(end, vertexCount), kNone);
+        std::fill(start.get() + begin, start.get() + end, 0u);
       });
-      std::uint32_t sum = 0;
-      for (std::uint32_t& c : start) {
-        const std::uint32_t k = c;
-        c = sum;
-        sum += k;
-      }
-      std::vector<std::uint32_t> cursor(start.begin(), start.end() - 1);
-      std::vector<std::uint64_t> entries(slots);
       workers.ForRanges(slots, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t s = begin; s < end; ++s) LowerTo(firstSlot[vertexOfSlot(s)], orderOf(s));
+      });
+      const auto repOf = UnfilledArray<std::uint32_t>(slots);
+      std::vector<std::size_t> others(ranges, 0);
+      workers.ForRanges(slots, ranges, [&](std::size_t r, std::size_t begin, std::size_t end) {
         for (std::size_t s = begin; s < end; ++s) {
-          const std::uint32_t at =
-              std::atomic_ref<std::uint32_t>(cursor[vertexOfSlot(s)]).fetch_add(1, std::memory_order_relaxed);
-          entries[at] = (std::uint64_t{classOf(slotUV[s])} << 32) | orderOf(s);
-        }
-      });
-      cursor = {};
-      // Each key's first slot (in the build's order) stands for all its slots.
-      std::vector<std::uint32_t> repOf(slots);
-      workers.ForRanges(vertexCount, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t v = begin; v < end; ++v) {
-          std::uint64_t* const last = entries.data() + start[v + 1];
-          std::uint64_t* g = entries.data() + start[v];
-          SortSmall(g, last);
-          while (g < last) {
-            const std::uint64_t key = *g >> 32;
-            const std::uint32_t rep = static_cast<std::uint32_t>(slotOf(static_cast<std::uint32_t>(*g)));
-            for (; g < last && (*g >> 32) == key; ++g) repOf[slotOf(static_cast<std::uint32_t>(*g))] = rep;
+          const DWORD v = vertexOfSlot(s);
+          const std::size_t lead = slotOf(firstSlot[v]);
+          if (classOf(slotUV[s]) == classOf(slotUV[lead])) {
+            repOf[s] = static_cast<std::uint32_t>(lead);
+          } else {
+            repOf[s] = kNone;
+            ++others[r];
+            std::atomic_ref<std::uint32_t>(start[v]).fetch_add(1, std::memory_order_relaxed);
           }
         }
       });
-      entries = {};
+      firstSlot.reset();
+      if (PrefixSums(others) > 0) {
+        // The other slots grouped by vertex as (class, order) entries; in each group sorted,
+        // the first slot of each class stands for the rest.
+        std::uint32_t sum = 0;
+        for (std::size_t v = 0; v <= vertexCount; ++v) {
+          const std::uint32_t k = start[v];
+          start[v] = sum;
+          sum += k;
+        }
+        std::vector<std::uint32_t> cursor(start.get(), start.get() + vertexCount);
+        const auto entries = UnfilledArray<std::uint64_t>(sum);
+        workers.ForRanges(slots, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
+          for (std::size_t s = begin; s < end; ++s) {
+            if (repOf[s] != kNone) continue;
+            const std::uint32_t at =
+                std::atomic_ref<std::uint32_t>(cursor[vertexOfSlot(s)]).fetch_add(1, std::memory_order_relaxed);
+            entries[at] = (std::uint64_t{classOf(slotUV[s])} << 32) | orderOf(s);
+          }
+        });
+        cursor = {};
+        workers.ForRanges(vertexCount, ranges, [&](std::size_t, std::size_t begin, std::size_t end) {
+          for (std::size_t v = begin; v < end; ++v) {
+            std::uint64_t* const last = entries.get() + start[v + 1];
+            std::uint64_t* g = entries.get() + start[v];
+            SortSmall(g, last);
+            while (g < last) {
+              const std::uint64_t key = *g >> 32;
+              const std::uint32_t rep = static_cast<std::uint32_t>(slotOf(static_cast<std::uint32_t>(*g)));
+              for (; g < last && (*g >> 32) == key; ++g) repOf[slotOf(static_cast<std::uint32_t>(*g))] = rep;
+            }
+          }
+        });
+      }
+      start.reset();
       // Numbers: faces with a map face first, then the others, each in face order.
       std::vector<std::size_t> setBase(ranges, 0), unsetBase(ranges, 0);
       workers.ForRanges(slots, ranges, [&](std::size_t r, std::size_t begin, std::size_t end) {

@@ -8,8 +8,7 @@
 
 namespace standalone {
 
-void ValueClasses(const Point3* values, std::size_t n, ImportWorkers& workers, std::vector<std::uint32_t>& classes) {
-  classes.resize(n);
+void ValueClasses(const Point3* values, std::size_t n, ImportWorkers& workers, std::uint32_t* classes) {
   if (n == 0) return;
   // About 2048 values a partition.
   int bits = 0;
@@ -38,20 +37,24 @@ void ValueClasses(const Point3* values, std::size_t n, ImportWorkers& workers, s
     }
   }
   partitionStart[partitions] = at;
-  // Each value goes beside its index, so that joining a partition reads one run of memory.
+  // Each value's join bits go beside its index, so that joining a partition reads one run
+  // of memory.
   struct Entry {
-    Point3 value;
+    std::uint32_t bits[3];
     std::uint32_t index;
   };
-  std::vector<Entry> entries(n);
+  const auto entries = UnfilledArray<Entry>(n);
   workers.ForRanges(n, ranges, [&](std::size_t r, std::size_t begin, std::size_t end) {
     std::uint32_t* cursor = count.data() + r * partitions;
-    for (std::size_t i = begin; i < end; ++i)
-      entries[cursor[partitionOf(JoinHash(values[i]))]++] = {values[i], static_cast<std::uint32_t>(i)};
+    for (std::size_t i = begin; i < end; ++i) {
+      const Point3& v = values[i];
+      entries[cursor[partitionOf(JoinHash(v))]++] = {{JoinBits(v.x), JoinBits(v.y), JoinBits(v.z)},
+                                                     static_cast<std::uint32_t>(i)};
+    }
   });
   // Join within each partition.
   workers.Run(partitions, [&](std::size_t p) {
-    const Entry* part = entries.data() + partitionStart[p];
+    const Entry* part = entries.get() + partitionStart[p];
     const std::uint32_t here = partitionStart[p + 1] - partitionStart[p];
     std::size_t size = 16;
     while (size < 2 * static_cast<std::size_t>(here)) size *= 2;
@@ -59,10 +62,11 @@ void ValueClasses(const Point3* values, std::size_t n, ImportWorkers& workers, s
     const std::size_t mask = size - 1;
     for (std::uint32_t k = 0; k < here; ++k) {
       const Entry& e = part[k];
-      std::size_t s = JoinHash(e.value) & mask;
+      std::size_t s = JoinHash((std::uint64_t{e.bits[0]} << 32) | e.bits[1], e.bits[2]) & mask;
       std::uint32_t found = 0;
       while (slots[s] != 0) {
-        if (SameJoinValue(part[slots[s] - 1].value, e.value)) {
+        const Entry& o = part[slots[s] - 1];
+        if (o.bits[0] == e.bits[0] && o.bits[1] == e.bits[1] && o.bits[2] == e.bits[2]) {
           found = slots[s];
           break;
         }

@@ -12,8 +12,8 @@
 namespace standalone {
 
 // For each of the n values, the smallest index of a value that joins it (SameJoinValue:
-// coordinates by their bits, -0 and +0 the same) into `classes` (resized to n).
-// - n must be below 2^32 - 1.
-void ValueClasses(const Point3* values, std::size_t n, ImportWorkers& workers, std::vector<std::uint32_t>& classes);
+// coordinates by their bits, -0 and +0 the same) into classes[0 .. n - 1].
+// - n must be below 2^32 - 1; classes must hold n elements.
+void ValueClasses(const Point3* values, std::size_t n, ImportWorkers& workers, std::uint32_t* classes);
 
 }  // namespace standalone
