@@ -8,7 +8,8 @@ root=$(pwd)
 jobs=${MAPLOOM_JOBS:-$(nproc)}
 programs=(layout/maploom_layout_tests extras/maploom_extras_tests
           extras/passes/maploom_extras_passes_tests raster/maploom_raster_tests
-          spline/maploom_spline_tests standalone/maploom_host_tests tests/maploom_module_tests)
+          spline/maploom_spline_tests standalone/maploom_host_tests standalone/maploom_import_tests
+          tests/maploom_module_tests)
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAPLOOM_TSAN=ON \
   -DMAPLOOM_BENCHMARKS=OFF >/dev/null
