@@ -12,11 +12,6 @@
 
 namespace standalone {
 
-// Threads for the image writers: MAPLOOM_THREADS when it holds a number from 1 on (1 = the
-// caller's thread only), otherwise std::thread::hardware_concurrency(); at most 64. The
-// same rule the plug-in's own bands follow.
-int ImageThreadCount();
-
 struct DeflateOptions {
   int level = 1;     // zlib level 0..9
   int strategy = 0;  // zlib strategy (Z_DEFAULT_STRATEGY, Z_FILTERED, ...)

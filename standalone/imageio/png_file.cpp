@@ -25,6 +25,7 @@
 #include "standalone/imageio/background_sync.h"
 #include "standalone/imageio/image_formats.h"
 #include "standalone/imageio/parallel_deflate.h"
+#include "standalone/runtime/worker_threads.h"
 
 namespace standalone {
 namespace {
@@ -223,7 +224,7 @@ bool EncodePng(PngSession* s, const PixelView& image, const WriteOptions& option
   DeflateOptions deflate;
   deflate.level = options.pngCompressionLevel;
   deflate.strategy = Z_FILTERED;  // what libpng itself uses for filtered rows
-  deflate.threads = ImageThreadCount();
+  deflate.threads = WorkerThreadCount();
   std::vector<FilterScratch> scratch(static_cast<std::size_t>(deflate.threads));
   const bool subFilter = options.pngSubFilter;
   const auto source = [&](int y, unsigned char* out, int worker) {

@@ -9,10 +9,6 @@
 
 namespace standalone {
 
-// Threads the import uses: MAPLOOM_THREADS when it holds a number from 1 on (1 = the
-// caller's thread only), otherwise one per core; at most 64.
-int ImportThreadCount();
-
 class ImportWorkers {
  public:
   // `threads` counts the caller's thread; fewer run when threads cannot be started.

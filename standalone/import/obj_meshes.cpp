@@ -8,6 +8,7 @@
 #include "standalone/import/mesh_builder.h"
 #include "standalone/import/model_parts.h"
 #include "standalone/import/polygon_triangulation.h"
+#include "standalone/runtime/worker_threads.h"
 
 namespace standalone {
 namespace {
@@ -18,7 +19,7 @@ MergedMesh MergeObjMeshes(ModelImport& import, const std::vector<MeshPiece>& pie
   // Nodes of fewer corners than this are built faster on one thread than the parallel
   // build's tables are set up.
   constexpr std::size_t kParallelCorners = 1 << 15;
-  const int threads = import.objMergeThreads > 0 ? import.objMergeThreads : ImportThreadCount();
+  const int threads = import.objMergeThreads > 0 ? import.objMergeThreads : WorkerThreadCount();
   if (threads > 1) {
     std::size_t corners = 0;
     for (const MeshPiece& piece : pieces) corners += piece.objMesh->position.size();

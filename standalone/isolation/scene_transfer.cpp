@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "standalone/runtime/worker_threads.h"
+
 namespace standalone {
 namespace {
 
@@ -370,16 +372,6 @@ class Reader {
   std::uint64_t arrayBudget_;
 };
 
-// Threads for filling a mesh's arrays: MAPLOOM_THREADS when it holds a number from 1 on,
-// else the machine's cores.
-int TransferThreadCount() {
-  if (const char* text = std::getenv("MAPLOOM_THREADS")) {
-    const int n = std::atoi(text);
-    if (n >= 1) return n;
-  }
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 // The large arrays of one mesh: each allocated once its place has been checked (all of them
 // checked before any is allocated), then allocated and filled on several threads when they
 // are large enough for that to pay (the page faults of a fresh array are most of its cost).
@@ -398,7 +390,7 @@ class ArrayJobs {
   void Run(const Reader& from) {
     constexpr std::size_t kParallelBytes = 1 << 20;
     const std::size_t threads =
-        bytes_ < kParallelBytes ? 1 : std::min(jobs_.size(), static_cast<std::size_t>(TransferThreadCount()));
+        bytes_ < kParallelBytes ? 1 : std::min(jobs_.size(), static_cast<std::size_t>(WorkerThreadCount()));
     if (threads <= 1) {
       for (auto& job : jobs_) job(from);
       return;
