@@ -82,6 +82,10 @@ MergedMesh MergeMeshes(ModelImport& import, const std::vector<MeshPiece>& pieces
 // (vertex, value), in face order.
 MergedMesh MergeObjMeshes(ModelImport& import, const std::vector<MeshPiece>& pieces);
 
+// The material ID of a fast-OBJ-reader mesh's material in `out`, which takes the material
+// (and its UV channels) on first use; IDs past 0xFFFF are given as 0xFFFF.
+WORD ObjMaterialId(MergedMesh& out, const ObjMesh& mesh);
+
 // The one-thread build MergeObjMeshes gives, kept as the reference of the parallel one.
 MergedMesh MergeObjMeshesOneThread(ModelImport& import, const std::vector<MeshPiece>& pieces);
 

@@ -15,6 +15,18 @@ namespace {
 constexpr DWORD kUnjoined = 0xFFFFFFFFu;
 }  // namespace
 
+WORD ObjMaterialId(MergedMesh& out, const ObjMesh& mesh) {
+  auto found = std::find(out.materials.begin(), out.materials.end(), mesh.material);
+  const std::size_t id = static_cast<std::size_t>(found - out.materials.begin());
+  if (found == out.materials.end()) {
+    UVSetChannels channels{};
+    if (mesh.hasUVs) channels[0] = 1;
+    out.materials.push_back(mesh.material);
+    out.uvChannels.push_back(channels);
+  }
+  return static_cast<WORD>(std::min<std::size_t>(id, 0xFFFF));
+}
+
 MergedMesh MergeObjMeshes(ModelImport& import, const std::vector<MeshPiece>& pieces) {
   // Nodes of fewer corners than this are built faster on one thread than the parallel
   // build's tables are set up.
@@ -58,15 +70,7 @@ MergedMesh MergeObjMeshesOneThread(ModelImport& import, const std::vector<MeshPi
     const ObjMesh& m = *piece.objMesh;
     if (m.position.empty()) continue;
 
-    auto found = std::find(out.materials.begin(), out.materials.end(), m.material);
-    const std::size_t id = static_cast<std::size_t>(found - out.materials.begin());
-    UVSetChannels channels{};
-    if (m.hasUVs) channels[0] = 1;
-    if (found == out.materials.end()) {
-      out.materials.push_back(m.material);
-      out.uvChannels.push_back(channels);
-    }
-    const WORD matId = static_cast<WORD>(std::min<std::size_t>(id, 0xFFFF));
+    const WORD matId = ObjMaterialId(out, m);
 
     for (const std::uint32_t p : m.position) {
       if (joined[p] != kUnjoined) continue;

@@ -125,15 +125,7 @@ bool MergeObjMeshesParallel(ModelImport& import, const std::vector<MeshPiece>& p
   for (const MeshPiece& piece : pieces) {
     const ObjMesh& m = *piece.objMesh;
     if (m.position.empty()) continue;
-    auto found = std::find(out.materials.begin(), out.materials.end(), m.material);
-    const std::size_t id = static_cast<std::size_t>(found - out.materials.begin());
-    UVSetChannels channels{};
-    if (m.hasUVs) channels[0] = 1;
-    if (found == out.materials.end()) {
-      out.materials.push_back(m.material);
-      out.uvChannels.push_back(channels);
-    }
-    parts.push_back({&m, corners, polygons, triangles, static_cast<WORD>(std::min<std::size_t>(id, 0xFFFF))});
+    parts.push_back({&m, corners, polygons, triangles, ObjMaterialId(out, m)});
     corners += m.position.size();
     polygons += m.faceEnd.size();
     triangles += m.position.size() - 2 * m.faceEnd.size();
