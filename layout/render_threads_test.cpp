@@ -172,10 +172,10 @@ TEST(RenderThreads, EveryThreadCountDrawsTheSameImage) {
        true},
       {"sub-materials by material ID, with coverage", true, false, false, true, false, false, false, true,
        true},
-      {"row-ordered grid, wireframe, wrap mode", false, false, false, false, false, false, false, false, false,
-       true},
-      {"row-ordered grid, one texture with the wireframe over it", true, false, false, true, false, false, false,
-       false, false, true},
+      {"row-ordered grid, wireframe, wrap mode", false, false, false, false, false, false, false, false,
+       false, true},
+      {"row-ordered grid, one texture with the wireframe over it", true, false, false, true, false, false,
+       false, false, false, true},
   };
   for (const RenderCase& s : setups) {
     SCOPED_TRACE(s.name);
