@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -87,7 +88,7 @@ TEST(SvgFile, ManyStrokesInOrderOnAnyNumberOfThreads) {
     const int pick = static_cast<int>(random() % 8);
     if (pick == 0) return -static_cast<int>(random() % 100000) - 1;
     if (pick == 1) return size + static_cast<int>(random() % 100000);
-    if (pick == 2) return static_cast<int>(random()) - (1 << 30);
+    if (pick == 2) return static_cast<int>(static_cast<std::int64_t>(random()) - (std::int64_t{1} << 31));  // any int
     return static_cast<int>(random() % static_cast<unsigned>(size));
   };
   std::vector<LineStroke> strokes(100003);
