@@ -146,6 +146,12 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
       const int first = static_cast<int>(static_cast<long long>(slots) * p / pieceCount);
       const int last = static_cast<int>(static_cast<long long>(slots) * (p + 1) / pieceCount);
       try {
+        // Room for every edge of the piece's slots at once (the filters only leave some
+        // out): the lists never grow by copying, and their pages are touched once.
+        std::size_t most = 0;
+        for (int i = first; i < last; ++i) most += edges.Edges(i).size();
+        piece.lines.reserve(most);
+        piece.rows.reserve(most);
         ForEachWireframeLine(view, edges, filterByMatId, drawAllEdges, markOpenEdges, first, last,
                              [&](LayoutPixel start, LayoutPixel end, bool openEdge) {
                                const PackedRows rows =

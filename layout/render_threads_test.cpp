@@ -2,7 +2,8 @@
 // (MAPLOOM_THREADS) the render gives the same image, bit for bit, over a mesh whose faces
 // overlap each other every way, are wound both ways, leave the unit square (wrap mode) and
 // carry several material IDs; with one texture, with six projections, with the spline
-// merges, mirrored faces and clip mode.
+// merges, mirrored faces and clip mode; and over a grid numbered row after row, whose runs of
+// lines most bands pass over.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -61,6 +62,32 @@ Mesh Tangle() {
   return mesh;
 }
 
+// A 41 x 31 grid of quads (two faces each) whose vertices are numbered row after row, as
+// model files mostly number them: each run of slots the wireframe lists together lies in a
+// few rows of the image, so most bands pass most runs over. The layout reaches a little past
+// the unit square, so the rows along the top and bottom wrap to the other side.
+Mesh RowOrderedGrid() {
+  constexpr int kColumns = 41, kRows = 31;
+  std::vector<Point3> verts, layout;
+  for (int r = 0; r <= kRows; ++r)
+    for (int c = 0; c <= kColumns; ++c) {
+      verts.push_back({static_cast<float>(c), static_cast<float>(r), static_cast<float>((c * r) % 5)});
+      layout.push_back({-0.02f + 1.04f * c / kColumns, -0.03f + 1.06f * r / kRows, 0});
+    }
+  std::vector<Tri> faces;
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kColumns; ++c) {
+      const DWORD a = static_cast<DWORD>(r * (kColumns + 1) + c), b = a + 1, d = a + kColumns + 1, e = d + 1;
+      faces.push_back({a, b, e});
+      faces.push_back({a, e, d});
+    }
+  Mesh mesh = MakeMesh(verts, faces);
+  for (int f = 0; f < mesh.getNumFaces(); ++f) mesh.faces()[f].setMatID(static_cast<WORD>(f % 3));
+  SetChannel(mesh, 1, layout, faces);
+  mesh.buildNormals();
+  return mesh;
+}
+
 MemoryBitmap* Texels(int shade) {
   std::vector<BMM_Color_64> texels;
   for (int i = 0; i < 9 * 7; ++i)
@@ -93,6 +120,7 @@ struct RenderCase {
   bool matIdFilter;
   bool coverage = false;      // padding and transparent background, from the bake's coverage
   bool byMaterialId = false;  // three sub-materials, one per material ID
+  bool grid = false;          // the row-ordered grid instead of the tangle
 };
 
 std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
@@ -108,7 +136,7 @@ std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
   scene.Check(kDrawAllEdges, true);
   scene.Check(kUseMatId, s.matIdFilter);
   scene.SetMatId(2);
-  SceneNode* node = scene.AddNode(Tangle());
+  SceneNode* node = scene.AddNode(s.grid ? RowOrderedGrid() : Tangle());
   scene.u.settings.extras.subMaterialsByMatId = s.byMaterialId ? 1 : 0;
   if (s.byMaterialId)
     node->SetMaterial(SubMaterials());
@@ -144,6 +172,10 @@ TEST(RenderThreads, EveryThreadCountDrawsTheSameImage) {
        true},
       {"sub-materials by material ID, with coverage", true, false, false, true, false, false, false, true,
        true},
+      {"row-ordered grid, wireframe, wrap mode", false, false, false, false, false, false, false, false,
+       false, true},
+      {"row-ordered grid, one texture with the wireframe over it", true, false, false, true, false, false,
+       false, false, false, true},
   };
   for (const RenderCase& s : setups) {
     SCOPED_TRACE(s.name);

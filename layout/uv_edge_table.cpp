@@ -368,13 +368,16 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
   const std::size_t slotCount = static_cast<std::size_t>(n);
   const int pieces = threads == 1 ? 1 : threads * 4;
 
+  // The steps below run one after another on the same threads, started once for the build.
+  BandWorkers workers(threads);
+
   // 1. The sides per lower vertex, counted.
   std::unique_ptr<unsigned[]> counts(new (std::nothrow) unsigned[slotCount]());
   std::unique_ptr<std::size_t[]> sideStarts(new (std::nothrow) std::size_t[slotCount + 1]);
   std::unique_ptr<std::size_t[]> pieceSums(new (std::nothrow) std::size_t[static_cast<std::size_t>(pieces) + 1]);
   if (!counts || !sideStarts || !pieceSums) return false;
   auto overFaces = [&](auto&& work) {
-    RunBands(faceCount, threads, 1, [&](int first, int last, int) {
+    workers.Run(faceCount, 1, [&](int first, int last, int) {
       for (int f = first; f < last; ++f) work(f);
     });
   };
@@ -387,7 +390,7 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
   // Where slot i's part of an array begins, from the per-slot counts: start(i, offset), and
   // the total is answered. Pieces of slots sum on the threads, then each piece its starts.
   auto prefix = [&](auto&& start) {
-    RunBands(pieces, threads, 1, [&](int first, int last, int) {
+    workers.Run(pieces, 1, [&](int first, int last, int) {
       for (int p = first; p < last; ++p) {
         std::size_t sum = 0;
         for (std::size_t i = Piece(slotCount, pieces, p); i < Piece(slotCount, pieces, p + 1); ++i) sum += counts[i];
@@ -396,7 +399,7 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
     });
     pieceSums[0] = 0;
     for (int p = 0; p < pieces; ++p) pieceSums[p + 1] += pieceSums[p];
-    RunBands(pieces, threads, 1, [&](int first, int last, int) {
+    workers.Run(pieces, 1, [&](int first, int last, int) {
       for (int p = first; p < last; ++p) {
         std::size_t at = pieceSums[p];
         for (std::size_t i = Piece(slotCount, pieces, p); i < Piece(slotCount, pieces, p + 1); ++i) {
@@ -429,7 +432,7 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
     return false;
   }
   auto overSlots = [&](auto&& work) {
-    RunBands(pieces, threads, 1, [&](int first, int last, int worker) {
+    workers.Run(pieces, 1, [&](int first, int last, int worker) {
       SlotGroups& g = groups[static_cast<std::size_t>(worker)];
       try {
         for (std::size_t i = Piece(slotCount, pieces, first); i < Piece(slotCount, pieces, last); ++i)

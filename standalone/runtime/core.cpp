@@ -7,6 +7,8 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "standalone/runtime/host_state.h"
 #include "standalone/runtime/window.h"
@@ -56,8 +58,29 @@ void AddTransformed(Box& box, const Matrix3& tm, const Point3& p) {
   box.Add(x, y);
 }
 
+// While one pick by name runs, every step of it (the point aimed at, the viewport fit, the
+// hit test) asks for the same nodes' boxes, and each box is a pass over all of a mesh's
+// vertices: the boxes are kept here for the pick's length, until the pick mode's Pick
+// (which may change the scene) is called.
+struct PickBoxes {
+  std::vector<std::pair<const SceneNode*, Box>> boxes;
+  TimeValue time = 0;
+};
+thread_local PickBoxes* pickBoxes = nullptr;
+
+Box MeshWorldBox(SceneNode* node, TimeValue t);
+
 // The node's hit area in world x, y: its mesh's bounding box, or its position.
 Box WorldBox(SceneNode* node, TimeValue t) {
+  if (!pickBoxes || pickBoxes->time != t) return MeshWorldBox(node, t);
+  for (const auto& [known, box] : pickBoxes->boxes)
+    if (known == node) return box;
+  const Box box = MeshWorldBox(node, t);
+  pickBoxes->boxes.emplace_back(node, box);
+  return box;
+}
+
+Box MeshWorldBox(SceneNode* node, TimeValue t) {
   Box box;
   Matrix3 tm = node->GetObjectTM(t);
   if (auto* geom = dynamic_cast<GeomObject*>(node->object())) {
@@ -217,6 +240,7 @@ bool Core::ClickViewport(IPoint2 point) {
   PickModeCallback* mode = pickMode_;
   if (!mode) return false;
   if (!mode->HitTest(this, viewport_.window(), &viewport_, point, 0)) return false;
+  pickBoxes = nullptr;  // the pick may change the scene: boxes from here on are made afresh
   if (!mode->Pick(this, &viewport_)) return false;
   if (pickMode_ == mode) ClearPickMode();
   return true;
@@ -233,7 +257,10 @@ bool Core::PickNodeByName(const std::string& name) {
   SceneNode* node = root_.FindByName(name);
   if (!node || node == &root_) return false;
   aimedAt_ = node;
+  PickBoxes boxes{{}, time_};
+  pickBoxes = &boxes;
   bool picked = ClickViewport(ScreenPointOf(node));
+  pickBoxes = nullptr;
   aimedAt_ = nullptr;
   return picked;
 }

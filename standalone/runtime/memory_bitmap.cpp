@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "standalone/imageio/image_file.h"
@@ -19,7 +20,20 @@ BitmapManager* TheManager = &standalone::Bitmaps();
 namespace standalone {
 namespace {
 int liveBitmaps = 0;
+
+// A large image in 2 MiB pages where the system offers them on request: its first touch
+// (the background fill) then takes one fault per 2 MiB instead of per 4 KiB, and releasing
+// it at the end frees a few hundred pages instead of a hundred thousand. Only a hint: the
+// pixels are the same either way.
+void AskForHugePages(void* storage, std::size_t bytes) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (bytes < 8 * kHugePage) return;
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(storage);
+  const std::uintptr_t first = (at + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (at + bytes) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
+}  // namespace
 
 MemoryBitmap* MemoryBitmap::Create(int width, int height) {
   if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF) return nullptr;
@@ -35,6 +49,7 @@ MemoryBitmap* MemoryBitmap::Create(int width, int height) {
     // calloc: large requests come as fresh zero pages, and failure answers null.
     pixels = static_cast<BMM_Color_64*>(std::calloc(count, sizeof(BMM_Color_64)));
     if (!pixels) return nullptr;
+    AskForHugePages(pixels, count * sizeof(BMM_Color_64));
   }
   // A bitmap without storage reports 0 x 0, whichever of the two sizes was 0: a width of 0
   // with a height of 480 is no image of 480 rows.
