@@ -20,6 +20,8 @@
 #include <string_view>
 #include <thread>
 
+#include "standalone/runtime/worker_threads.h"
+
 namespace standalone {
 namespace {
 
@@ -67,11 +69,9 @@ bool ReadRange(int fd, char* out, std::size_t begin, std::size_t end) {
   return true;
 }
 
-// Threads the reader uses by default: one per core, at most 8.
-std::size_t DefaultThreads() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : std::min<std::size_t>(n, 8);
-}
+// Threads the reader uses by default: MAPLOOM_THREADS or one per core, at most 8 (more gain
+// nothing on the page cache's copy and the number parser).
+std::size_t DefaultThreads() { return std::min<std::size_t>(static_cast<std::size_t>(WorkerThreadCount()), 8); }
 
 // Reads the whole file; false with a message when it cannot be opened or read. Large files
 // are read in bands on several threads, so that the copy out of the page cache and the first
