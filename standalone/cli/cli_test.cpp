@@ -631,6 +631,46 @@ TEST_F(CommandLine, SeveralNodesMergeIntoOneLayout) {
   EXPECT_FALSE(fs::exists(dir / "x.png"));
 }
 
+// Model files do not make node names unique (FBX, AMF, Collada instances, X3D): the node
+// chosen is the node drawn, whatever else shares its name, and a --node name that several
+// nodes share says that the first is taken.
+TEST_F(CommandLine, NodesThatShareANameAreToldApart) {
+  auto render = [&](const std::string& scene, const std::vector<std::string>& extra, const std::string& name) {
+    std::vector<std::string> args{"render", scene, "-o", (dir / name).string(), "--width", "96", "--height", "96",
+                                  "--all-edges"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Maploom(args);
+  };
+  const std::string original = Write("two.json", kTwoNodes);
+  ASSERT_EQ(render(original, {"--node", "A"}, "a.png").status, 0);
+  ASSERT_EQ(render(original, {"--all-nodes"}, "ab.png").status, 0);
+  const standalone::ImageData a = ReadImage((dir / "a.png").string()), ab = ReadImage((dir / "ab.png").string());
+
+  // The only geometric node, named as the camera before it.
+  const std::string behindCamera = Write("camera.json", R"({"nodes": [{"name": "A", "object": "camera"},
+      {"name": "A", "mesh": {"vertices": [[0,0,0],[1,0,0],[1,1,0],[0,1,0]], "faces": [[0,1,2],[0,2,3]],
+       "channels": {"1": {"verts": [[0.1,0.1],[0.4,0.1],[0.4,0.4],[0.1,0.4]], "faces": [[0,1,2],[0,2,3]]}}}}]})");
+  Result run = render(behindCamera, {}, "camera.png");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadImage((dir / "camera.png").string()).pixels, a.pixels);
+
+  // Two geometric nodes of one name.
+  std::string shared = kTwoNodes;
+  shared.replace(shared.find("{\"name\": \"B\""), 12, "{\"name\": \"A\"");
+  const std::string twins = Write("twins.json", shared);
+  run = render(twins, {"--node", "A"}, "first.png");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("2 nodes are named \"A\"; --node takes the first of them"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadImage((dir / "first.png").string()).pixels, a.pixels);
+  run = render(twins, {"--node", "A", "--strict"}, "strict.png");
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_FALSE(fs::exists(dir / "strict.png"));
+  run = render(twins, {"--all-nodes"}, "both.png");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadImage((dir / "both.png").string()).pixels, ab.pixels);
+}
+
 // A batch of three scene files, one broken: the other two are written, the summary says
 // so, and the exit status is the failure's; in parallel the same.
 TEST_F(CommandLine, ABatchRendersEveryFileAndReportsTheWorst) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -71,8 +72,10 @@ std::string OutputFormat(const RenderOptions& options) {
   return FormatFromExtension(options.outputPath);
 }
 
-// The nodes the options name: the only geometric one, every named one, or all.
-bool ChooseNodes(Core& core, const RenderOptions& options, std::vector<SceneNode*>* nodes, std::string* error) {
+// The nodes the options name: the only geometric one, every named one (the first of a name
+// several nodes share, which `warn` says), or all.
+bool ChooseNodes(Core& core, const RenderOptions& options, std::vector<SceneNode*>* nodes, std::string* error,
+                 const std::function<void(const std::string&)>& warn) {
   SceneNode& root = core.root();
   if (options.allNodes) {
     *nodes = GeometricNodes(root);
@@ -80,12 +83,12 @@ bool ChooseNodes(Core& core, const RenderOptions& options, std::vector<SceneNode
     return !nodes->empty();
   }
   if (options.nodeNames.empty()) {
-    std::string name;
-    if (!ChooseOnlyGeometricNode(root, &name, error)) {
+    SceneNode* only = ChooseOnlyGeometricNode(root, error);
+    if (!only) {
       *error = options.scenePath + ": " + *error;
       return false;
     }
-    nodes->push_back(root.FindByName(name));
+    nodes->push_back(only);
     return true;
   }
   for (const std::string& name : options.nodeNames) {
@@ -94,6 +97,9 @@ bool ChooseNodes(Core& core, const RenderOptions& options, std::vector<SceneNode
       *error = "no node " + Quoted(name) + " in " + options.scenePath + "; nodes: " + ListNodeNames(root);
       return false;
     }
+    if (const int named = CountNodesNamed(root, name); named > 1)
+      warn(std::to_string(named) + " nodes are named " + Quoted(name) +
+           "; --node takes the first of them (--all-nodes takes every geometric node)");
     if (std::find(nodes->begin(), nodes->end(), node) == nodes->end()) nodes->push_back(node);
   }
   return true;
@@ -222,7 +228,7 @@ int RenderScene(const RenderOptions& requested) {
 
   // The node to pick: one of the scene's, or all the chosen ones merged into a new one.
   std::vector<SceneNode*> nodes;
-  if (!ChooseNodes(core, options, &nodes, &error)) {
+  if (!ChooseNodes(core, options, &nodes, &error, warn)) {
     warnImport({});
     return Fail(error);
   }
@@ -258,7 +264,6 @@ int RenderScene(const RenderOptions& requested) {
     while (core.root().FindByName(name)) name += " (merged)";
     node = MergeNodes(core.root(), nodes, name);
   }
-  const std::string pickName = node->name();
   const std::string label = "node " + Quoted(nodeName);
 
   // What the image would hide.
@@ -337,11 +342,11 @@ int RenderScene(const RenderOptions& requested) {
     // Pick Object, then the node: the plug-in's own filter decides whether it can be picked.
     progress.Begin("Drawing " + nodeName + (job.udim.empty() ? "" : ", tile " + job.udim));
     ClickControl(panel, kPickObject);
-    bool picked = core.PickNodeByName(pickName);
+    bool picked = core.PickNode(node);
     progress.Done();
     if (!picked) {
       core.ClearPickMode();
-      if (!core.CanPlace(core.root().FindByName(pickName)))
+      if (!core.CanPlace(node))
         return Fail("node " + Quoted(nodeName) + " cannot be picked: its world coordinates are not finite numbers");
       return Fail("node " + Quoted(nodeName) + " cannot be picked: it is not a geometric object with a render mesh");
     }

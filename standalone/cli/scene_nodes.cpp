@@ -36,22 +36,25 @@ std::vector<SceneNode*> GeometricNodes(SceneNode& root) {
   return nodes;
 }
 
-bool ChooseOnlyGeometricNode(SceneNode& root, std::string* name, std::string* error) {
+SceneNode* ChooseOnlyGeometricNode(SceneNode& root, std::string* error) {
   const std::vector<SceneNode*> candidates = GeometricNodes(root);
-  if (candidates.size() == 1) {
-    *name = candidates[0]->name();
-    return true;
-  }
+  if (candidates.size() == 1) return candidates[0];
   if (candidates.empty()) {
     *error = "the scene has no geometric node to draw";
-    return false;
+    return nullptr;
   }
   std::string list;
   for (SceneNode* c : candidates) list += (list.empty() ? "" : ", ") + Quoted(c->name());
   *error = "the scene has " + std::to_string(candidates.size()) +
            " geometric nodes; choose one with --node (repeat it to merge several) or take all with --all-nodes: " +
            list;
-  return false;
+  return nullptr;
+}
+
+int CountNodesNamed(SceneNode& root, const std::string& name) {
+  int count = 0;
+  Walk(root, [&](SceneNode& n, int) { count += n.name() == name; });
+  return count;
 }
 
 std::string ListNodeNames(SceneNode& root) {

@@ -15,9 +15,12 @@ bool IsGeometric(const SceneNode& node);
 // Every geometric node below root, depth first.
 std::vector<SceneNode*> GeometricNodes(SceneNode& root);
 
-// The name of the only geometric node below root; false with a reason naming the
-// candidates when there is none or more than one.
-bool ChooseOnlyGeometricNode(SceneNode& root, std::string* name, std::string* error);
+// The only geometric node below root; null with a reason naming the candidates when there
+// is none or more than one.
+SceneNode* ChooseOnlyGeometricNode(SceneNode& root, std::string* error);
+
+// How many nodes below root have this name (file formats do not make names unique).
+int CountNodesNamed(SceneNode& root, const std::string& name);
 
 // Every node name below root, comma separated, for error messages.
 std::string ListNodeNames(SceneNode& root);

@@ -253,8 +253,9 @@ bool Core::ClickViewport(IPoint2 point, const ViewProjection& view) {
   return picked;
 }
 
-bool Core::PickNodeByName(const std::string& name) {
-  SceneNode* node = root_.FindByName(name);
+bool Core::PickNodeByName(const std::string& name) { return PickNode(root_.FindByName(name)); }
+
+bool Core::PickNode(SceneNode* node) {
   if (!node || node == &root_) return false;
   aimedAt_ = node;
   PickBoxes boxes{{}, time_};

@@ -71,8 +71,9 @@ class Core final : public Interface {
   // The same in a view of the front end's own: the hit test sees each node's hit area as
   // that view shows it (the bounding box of its projected vertices).
   bool ClickViewport(IPoint2 point, const ViewProjection& view);
-  // The same, aimed at the node of that name: the hit test sees only that node, so the
-  // pick mode's filter still decides.
+  // The same, aimed at one node: the hit test sees only that node, so the pick mode's
+  // filter still decides. PickNodeByName aims at the first node of that name.
+  bool PickNode(SceneNode* node);
   bool PickNodeByName(const std::string& name);
   // Where the node appears in the viewport (the centre of its hit area).
   IPoint2 ScreenPointOf(SceneNode* node);
@@ -87,7 +88,7 @@ class Core final : public Interface {
   Viewport viewport_;
   PickModeCallback* pickMode_ = nullptr;
   std::vector<RollupPage> pages_;
-  SceneNode* aimedAt_ = nullptr;  // PickNodeByName's target during its hit test
+  SceneNode* aimedAt_ = nullptr;  // PickNode's target during its hit test
   const ViewProjection* view_ = nullptr;  // the front end's view during its hit test
 };
 
