@@ -7,36 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include "layout/test_scene.h"
+#include "tests/thread_count.h"
 
 namespace layout_test {
 namespace {
 
+using maploom_test::ThreadCount;
+
 constexpr int kThreadCounts[] = {1, 2, 3, 7, 64};
 constexpr int kWidth = 67, kHeight = 45;
-
-// MAPLOOM_THREADS for one scope.
-class ThreadCount {
- public:
-  explicit ThreadCount(int n) {
-    if (const char* old = std::getenv("MAPLOOM_THREADS")) old_ = old;
-    setenv("MAPLOOM_THREADS", std::to_string(n).c_str(), 1);
-  }
-  ~ThreadCount() {
-    if (old_)
-      setenv("MAPLOOM_THREADS", old_->c_str(), 1);
-    else
-      unsetenv("MAPLOOM_THREADS");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 // 700 faces over 300 vertices in random directions (so every projection wins some), the
 // layout on channel 1 spread over [-0.3, 1.3] (faces overlap, cross the borders, and about

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "standalone/imageio/image_file.h"
+#include "tests/thread_count.h"
 
 // Pixels print as (r, g, b, a) in failure messages; found by argument lookup, so it sits
 // beside the type in the global namespace. Static: other test files may print it too.
@@ -24,6 +24,8 @@ static inline void PrintTo(const BMM_Color_64& c, std::ostream* os) {
 }
 
 namespace standalone::testing {
+
+using maploom_test::ThreadCount;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -58,24 +60,6 @@ inline std::string ErrorText(const std::string& path, const std::string& problem
   s += problem;
   return s;
 }
-
-// MAPLOOM_THREADS for one scope.
-class ThreadCount {
- public:
-  explicit ThreadCount(int n) {
-    if (const char* old = std::getenv("MAPLOOM_THREADS")) old_ = old;
-    setenv("MAPLOOM_THREADS", std::to_string(n).c_str(), 1);
-  }
-  ~ThreadCount() {
-    if (old_)
-      setenv("MAPLOOM_THREADS", old_->c_str(), 1);
-    else
-      unsetenv("MAPLOOM_THREADS");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 inline void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);

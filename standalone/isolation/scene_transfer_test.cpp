@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "standalone/import/scene_compare.h"
+#include "tests/thread_count.h"
 
 namespace standalone {
 namespace {
@@ -84,23 +85,6 @@ std::string Written(SceneNode& root, const ImportReport& report, bool inPlace) {
   return bytes;
 }
 
-// Sets MAPLOOM_THREADS for its lifetime.
-class Threads {
- public:
-  explicit Threads(int n) {
-    if (const char* old = std::getenv("MAPLOOM_THREADS")) old_ = old;
-    setenv("MAPLOOM_THREADS", std::to_string(n).c_str(), 1);
-  }
-  ~Threads() {
-    if (old_.empty())
-      unsetenv("MAPLOOM_THREADS");
-    else
-      setenv("MAPLOOM_THREADS", old_.c_str(), 1);
-  }
-
- private:
-  std::string old_;
-};
 constexpr int kThreadCounts[] = {1, 2, 3, 7, 64};
 
 // The pid of a process that has ended and been reaped.
@@ -133,7 +117,7 @@ TEST(SceneTransfer, ArraysLeftInPlaceGiveTheSceneTheBytesGive) {
   for (int threads : kThreadCounts)
     for (const std::string* result : {&bytes, &inPlace}) {
       SCOPED_TRACE(std::to_string(threads) + " threads, " + (result == &bytes ? "bytes" : "in place"));
-      Threads use(threads);
+      maploom_test::ThreadCount use(threads);
       SceneNode root("root");
       ImportReport report;
       bool ok = false;
@@ -193,7 +177,7 @@ TEST(SceneTransfer, ArraysThatCannotBeHadAsTheResultSaysLeaveTheRootUnchanged) {
   for (int threads : kThreadCounts)
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(threads) + " threads");
-      Threads use(threads);
+      maploom_test::ThreadCount use(threads);
       std::string bytes = good;
       if (c.change) c.change(bytes);
       SceneNode root("root");
