@@ -38,18 +38,24 @@
 namespace standalone {
 namespace {
 
-// Resident and total pages of process `pid` from /proc/<pid>/statm; false when unreadable.
-bool ReadStatm(pid_t pid, unsigned long long* size, unsigned long long* resident) {
+// The start of /proc/<pid>/<file> (at most size - 1 bytes, ending in a NUL) into text; false
+// when it cannot be read. Read with read(2): a process that ends meanwhile is only a failure.
+bool ReadProcFile(pid_t pid, const char* file, char* text, std::size_t size) {
   char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/statm", static_cast<int>(pid));
+  std::snprintf(path, sizeof path, "/proc/%d/%s", static_cast<int>(pid), file);
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  char text[256];
-  const ssize_t n = read(fd, text, sizeof text - 1);
+  const ssize_t n = read(fd, text, size - 1);
   close(fd);
   if (n <= 0) return false;
   text[n] = '\0';
-  return std::sscanf(text, "%llu %llu", size, resident) == 2;
+  return true;
+}
+
+// Resident and total pages of process `pid` from /proc/<pid>/statm; false when unreadable.
+bool ReadStatm(pid_t pid, unsigned long long* size, unsigned long long* resident) {
+  char text[256];
+  return ReadProcFile(pid, "statm", text, sizeof text) && std::sscanf(text, "%llu %llu", size, resident) == 2;
 }
 
 std::uint64_t PageSize() { return static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)); }
@@ -174,15 +180,8 @@ void EndChild(int code, int channelFd) {
 }
 
 std::uint64_t HeldBytes(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
   char text[8192];
-  const ssize_t n = read(fd, text, sizeof text - 1);
-  close(fd);
-  if (n <= 0) return 0;
-  text[n] = '\0';
+  if (!ReadProcFile(pid, "status", text, sizeof text)) return 0;
   std::uint64_t bytes = 0;
   for (const char* field : {"\nVmRSS:", "\nVmSwap:"})
     if (const char* at = std::strstr(text, field)) {
@@ -194,15 +193,8 @@ std::uint64_t HeldBytes(pid_t pid) {
 
 bool CanReadProcessMemory(pid_t pid) {
   // One byte of the first readable mapping the process has.
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/maps", static_cast<int>(pid));
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   char text[4096];
-  const ssize_t n = read(fd, text, sizeof text - 1);
-  close(fd);
-  if (n <= 0) return false;
-  text[n] = '\0';
+  if (!ReadProcFile(pid, "maps", text, sizeof text)) return false;
   for (const char* line = text; *line;) {
     unsigned long long start = 0, end = 0;
     char perms[5] = {};
