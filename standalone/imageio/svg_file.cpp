@@ -213,20 +213,12 @@ bool WriteSvgFile(const std::string& file, const std::string& target, const Pixe
   std::FILE* out = std::fopen(file.c_str(), "wb");
   if (!out) return Fail(error, target, std::string("cannot write: ") + std::strerror(errno));
   const int w = image.width, h = image.height;
+  const std::string wide = std::to_string(w), high = std::to_string(h);
+  const std::string dimensions = "width=\"" + wide + "\" height=\"" + high + "\"";
   std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                     "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"";
-  AppendInteger(head, w);
-  head += "\" height=\"";
-  AppendInteger(head, h);
-  head += "\" viewBox=\"0 0 ";
-  AppendInteger(head, w);
-  head += ' ';
-  AppendInteger(head, h);
-  head += "\">\n<image x=\"0\" y=\"0\" width=\"";
-  AppendInteger(head, w);
-  head += "\" height=\"";
-  AppendInteger(head, h);
-  head += "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" xlink:href=\"data:image/png;base64,";
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " +
+                     dimensions + " viewBox=\"0 0 " + wide + " " + high + "\">\n<image x=\"0\" y=\"0\" " + dimensions +
+                     " preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" xlink:href=\"data:image/png;base64,";
   head += Base64(png);
   head += "\"/>\n";
   const bool strokes = options.strokes && !options.strokes->empty();
