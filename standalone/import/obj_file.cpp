@@ -12,14 +12,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <functional>
+#include <optional>
 #include <string_view>
-#include <thread>
 
+#include "standalone/import/import_workers.h"
 #include "standalone/runtime/worker_threads.h"
 
 namespace standalone {
@@ -73,10 +74,24 @@ bool ReadRange(int fd, char* out, std::size_t begin, std::size_t end) {
 // nothing on the page cache's copy and the number parser).
 std::size_t DefaultThreads() { return std::min<std::size_t>(static_cast<std::size_t>(WorkerThreadCount()), 8); }
 
+// The reader's threads: one set for all its steps (the read, the count, the parse, the face
+// copy), started the first time a step has more than one task, so a small file starts none.
+class ReaderWorkers {
+ public:
+  void Run(std::size_t tasks, const std::function<void(std::size_t)>& work) {
+    if (tasks == 1) return work(0);
+    if (!workers_) workers_.emplace(static_cast<int>(DefaultThreads()));
+    workers_->Run(tasks, work);
+  }
+
+ private:
+  std::optional<ImportWorkers> workers_;
+};
+
 // Reads the whole file; false with a message when it cannot be opened or read. Large files
 // are read in bands on several threads, so that the copy out of the page cache and the first
 // touch of the buffer's pages are shared out.
-bool ReadWhole(const std::string& path, FileText& data, std::string* error) {
+bool ReadWhole(const std::string& path, FileText& data, ReaderWorkers& workers, std::string* error) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (error) *error = path + ": cannot be opened";
@@ -98,18 +113,12 @@ bool ReadWhole(const std::string& path, FileText& data, std::string* error) {
   constexpr std::size_t kBandBytes = std::size_t{4} << 20;
   const std::size_t bands = std::clamp<std::size_t>(size / kBandBytes, 1, DefaultThreads());
   std::vector<char> ok(bands, 0);
-  auto band = [&](std::size_t b) {
-    ok[b] = ReadRange(fd, data.data(), size * b / bands, size * (b + 1) / bands);
-  };
-  std::vector<std::thread> readers;
   try {
-    for (std::size_t b = 1; b < bands; ++b) readers.emplace_back(band, b);
+    workers.Run(bands, [&](std::size_t b) { ok[b] = ReadRange(fd, data.data(), size * b / bands, size * (b + 1) / bands); });
   } catch (...) {
-    // Fewer threads: this one reads the bands left.
+    close(fd);
+    throw;
   }
-  for (std::size_t b = readers.size() + 1; b < bands; ++b) band(b);
-  band(0);
-  for (std::thread& r : readers) r.join();
   close(fd);
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {
     if (error) *error = path + ": cannot be read";
@@ -332,18 +341,10 @@ struct Chunk {
   }
 };
 
-// Runs f on every chunk, each on its own thread (the first on this one).
-template <typename F>
-void RunEach(std::vector<Chunk>& chunks, F f) {
-  std::vector<std::thread> workers;
-  for (std::size_t i = 1; i < chunks.size(); ++i) workers.emplace_back([&chunks, &f, i] { f(chunks[i]); });
-  f(chunks[0]);
-  for (std::thread& w : workers) w.join();
-}
-
 class ObjParser {
  public:
-  ObjParser(const std::string& path, ObjModel& model) : path_(path), model_(model) {
+  ObjParser(const std::string& path, ObjModel& model, ReaderWorkers& workers)
+      : path_(path), model_(model), workers_(workers) {
     model_ = ObjModel();
     model_.materials.push_back({"DefaultMaterial", false, {}});
   }
@@ -375,7 +376,7 @@ class ObjParser {
       at = cut;
     }
     // Count the elements of each chunk, place them, then parse every chunk.
-    RunEach(chunks, [](Chunk& c) { c.Count(); });
+    workers_.Run(chunks.size(), [&](std::size_t i) { chunks[i].Count(); });
     std::size_t positions = 0, uvs = 0, normals = 0;
     for (Chunk& c : chunks) {
       c.positionBase = positions;
@@ -387,7 +388,7 @@ class ObjParser {
     }
     model_.positions.resize(positions);
     model_.uvs.resize(uvs);
-    RunEach(chunks, [this](Chunk& c) { c.Parse(model_); });
+    workers_.Run(chunks.size(), [&](std::size_t i) { chunks[i].Parse(model_); });
     for (const Chunk& c : chunks)
       if (c.declined) throw Decline{c.declined};
 
@@ -460,18 +461,7 @@ class ObjParser {
         model_.objects[o].meshes[m].position.resize(corners[o][m]);
         model_.objects[o].meshes[m].uv.resize(corners[o][m]);
       }
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-      for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < runs.size();) CopyRun(runs[i]);
-    };
-    std::vector<std::thread> copiers;
-    try {
-      for (std::size_t t = 1; t < std::min(runs.size(), DefaultThreads()); ++t) copiers.emplace_back(work);
-    } catch (...) {
-      // Fewer threads: the runs are the same.
-    }
-    work();
-    for (std::thread& t : copiers) t.join();
+    if (!runs.empty()) workers_.Run(runs.size(), [&](std::size_t i) { CopyRun(runs[i]); });
     for (const FaceRun& r : runs) {
       ObjMesh& mesh = model_.objects[r.object].meshes[r.mesh];
       mesh.hasUVs = mesh.hasUVs || r.hasUVs;
@@ -554,7 +544,7 @@ class ObjParser {
     const std::filesystem::path file = std::filesystem::path(path_).parent_path() / name;
     FileText data;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec) || !ReadWhole(file.string(), data, nullptr))
+    if (!std::filesystem::is_regular_file(file, ec) || !ReadWhole(file.string(), data, workers_, nullptr))
       throw Decline{"material library missing"};
     LineReader lines(data);
     std::string_view line, key, token;
@@ -595,6 +585,7 @@ class ObjParser {
 
   const std::string& path_;
   ObjModel& model_;
+  ReaderWorkers& workers_;
   unsigned material_ = 0;
   bool currentIsGroup_ = false;
   bool libraryRead_ = false;
@@ -606,9 +597,10 @@ class ObjParser {
 ObjReadResult ReadObjFile(const std::string& path, ObjModel& model, std::string* error, std::string* declined,
                           int threads) {
   FileText data;
-  if (!ReadWhole(path, data, error)) return ObjReadResult::Failed;
+  ReaderWorkers workers;
+  if (!ReadWhole(path, data, workers, error)) return ObjReadResult::Failed;
   try {
-    ObjParser(path, model).Parse(data, threads);
+    ObjParser(path, model, workers).Parse(data, threads);
   } catch (const Decline& d) {
     if (declined) *declined = d.why;
     return ObjReadResult::Declined;

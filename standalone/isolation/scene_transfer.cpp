@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -24,10 +23,9 @@
 #include <memory>
 #include <new>
 #include <set>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "standalone/import/import_workers.h"
 #include "standalone/runtime/worker_threads.h"
 
 namespace standalone {
@@ -395,23 +393,15 @@ class ArrayJobs {
       for (auto& job : jobs_) job(from);
       return;
     }
+    // Each job's failure kept in its place (the pool would keep only the first in time).
     std::vector<std::exception_ptr> errors(jobs_.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-      for (std::size_t i; (i = next++) < jobs_.size();) try {
-          jobs_[i](from);
-        } catch (...) {
-          errors[i] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    try {
-      while (helpers.size() + 1 < threads) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      // Fewer threads: the ones there are take the rest.
-    }
-    work();
-    for (std::thread& t : helpers) t.join();
+    ImportWorkers(static_cast<int>(threads)).Run(jobs_.size(), [&](std::size_t i) {
+      try {
+        jobs_[i](from);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    });
     for (std::exception_ptr& e : errors)
       if (e) std::rethrow_exception(e);
   }
