@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/line_sink.h"
+#include "host/photo_cameras.h"
 #include "host/scene.h"
 
 constexpr int ROLLUP_CAT_STANDARD = 4000;
@@ -73,6 +74,9 @@ class Interface {
   // The host's line sink for the strokes of the next renders, or null when it offers none
   // (the strokes are then drawn into the bitmap).
   virtual ILineSink* GetLineSink() { return nullptr; }
+
+  // The host's calibrated photo cameras, or null when it offers none.
+  virtual IPhotoCameras* GetPhotoCameras() { return nullptr; }
 
  protected:
   virtual ~Interface() = default;
