@@ -53,13 +53,13 @@ bool DecodeOne(const std::string& name, const PhotoCameraSpec& spec, const std::
     return false;
   }
   if (image.width != width || image.height != height) {
-    *error = CameraLabel(spec) + ": " + kind + " " + path + " is " + std::to_string(image.width) + " x " +
+    *error = CameraLabel(spec) + ": " + kind + " " + Quoted(path) + " is " + std::to_string(image.width) + " x " +
              std::to_string(image.height) + ", the camera's is " + std::to_string(width) + " x " + std::to_string(height);
     return false;
   }
   *out = ToBitmap(std::move(image));
   if (!*out) {
-    *error = CameraLabel(spec) + ": not enough memory for " + kind + " " + path;
+    *error = CameraLabel(spec) + ": not enough memory for " + kind + " " + Quoted(path);
     return false;
   }
   return true;
