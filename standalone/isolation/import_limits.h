@@ -15,6 +15,8 @@ struct ImportLimits {
 
 // 4 GB (at most three quarters of the machine's physical memory) and 120 s: far beyond what
 // a real model needs, well before a runaway one hurts the machine.
+inline constexpr std::uint64_t kImportMemoryCap = std::uint64_t{4} << 30;
+inline constexpr double kImportSeconds = 120;
 ImportLimits DefaultImportLimits();
 
 // A size such as "4G", "512M", "1.5GB", "800k" or "2048" (megabytes when no unit is given);
