@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -302,6 +303,50 @@ TEST_F(IsolatedLoad, CrashHangAndRunawayMemoryEndWithTheirMessage) {
     EXPECT_EQ(root.childCount(), 0) << c.name;
     EXPECT_TRUE(Children().empty()) << c.name << ": a child is left running";
   }
+}
+
+// The two memory limits of the child, each where only it can hold:
+// - pages the child maps at once: one allocation beyond the limit is refused in the child
+//   itself, before any of it is touched (the watch would see it only once it was resident);
+// - pages the child did not map itself: a reserve the parent had mapped but never touched
+//   adds nothing to the child's address space when the child touches it, only to its
+//   resident memory, which the watch holds to the limit.
+TEST_F(IsolatedLoad, EachMemoryLimitHoldsWhereTheOtherCannot) {
+  constexpr std::size_t kGiB = std::size_t{1} << 30;
+  const ImportLimits limits{256u << 20, 120};
+  const SceneLoader oneLargeAllocation = [](const std::string& path, SceneNode&, ImportReport*, std::string* error,
+                                            const TextureSearch&) {
+    void* p = std::malloc(kGiB);
+    if (!p) throw std::bad_alloc();
+    *error = path + ": a gigabyte was granted";
+    return false;
+  };
+  void* reserve = mmap(nullptr, kGiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(reserve, MAP_FAILED);
+  const SceneLoader touchesTheReserve = [reserve](const std::string& path, SceneNode&, ImportReport*,
+                                                  std::string* error, const TextureSearch&) {
+    for (int pass = 0; pass < 1000; ++pass) std::memset(reserve, pass, kGiB);  // until stopped
+    *error = path + ": the reserve was touched whole";
+    return false;
+  };
+  struct Case {
+    const char* name;
+    const SceneLoader& loader;
+  };
+  std::vector<Case> cases = {{"touches the reserve", touchesTheReserve}};
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory leaves no address-space cap
+  cases.push_back({"one large allocation", oneLargeAllocation});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneNode root("root");
+    ImportReport report;
+    std::string error;
+    EXPECT_FALSE(LoadSceneIsolatedWith(c.loader, "model.ply", root, &report, &error, {}, limits));
+    EXPECT_EQ(error, "model.ply: needed more than 256 MB");
+    EXPECT_TRUE(Children().empty()) << "a child is left running";
+  }
+  munmap(reserve, kGiB);
 }
 
 // Damaged copies of Debian's PLY models that crash, hang or exhaust Assimp in-process.
