@@ -80,8 +80,8 @@ class IsolatedLoad : public testing::ImportFolder {
       for (int c = 0; c < 100; ++c) {
         const int a = r * 101 + c + 1, b = a + 1, d = a + 101, e = d + 1;
         obj += "f " + std::to_string(a) + "/" + std::to_string(a) + " " + std::to_string(b) + "/" +
-               std::to_string(b) + " " + std::to_string(e) + "/" + std::to_string(e) + " " + std::to_string(d) +
-               "/" + std::to_string(d) + "\n";
+               std::to_string(b) + " " + std::to_string(e) + "/" + std::to_string(e) + " " +
+               std::to_string(d) + "/" + std::to_string(d) + "\n";
       }
     WritePng("grid.png", 100, 100);
     Write("grid.mtl", "newmtl photo\nmap_Kd grid.png\n");
@@ -314,14 +314,15 @@ TEST_F(IsolatedLoad, CrashHangAndRunawayMemoryEndWithTheirMessage) {
 TEST_F(IsolatedLoad, EachMemoryLimitHoldsWhereTheOtherCannot) {
   constexpr std::size_t kGiB = std::size_t{1} << 30;
   const ImportLimits limits{256u << 20, 120};
-  const SceneLoader oneLargeAllocation = [](const std::string& path, SceneNode&, ImportReport*, std::string* error,
-                                            const TextureSearch&) {
+  const SceneLoader oneLargeAllocation = [](const std::string& path, SceneNode&, ImportReport*,
+                                            std::string* error, const TextureSearch&) {
     void* p = std::malloc(kGiB);
     if (!p) throw std::bad_alloc();
     *error = path + ": a gigabyte was granted";
     return false;
   };
-  void* reserve = mmap(nullptr, kGiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* reserve =
+      mmap(nullptr, kGiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(reserve, MAP_FAILED);
   const SceneLoader touchesTheReserve = [reserve](const std::string& path, SceneNode&, ImportReport*,
                                                   std::string* error, const TextureSearch&) {
@@ -423,7 +424,8 @@ TEST_F(IsolatedLoad, AThreadedCallerImportsInAFreshProgram) {
     while (!stop) {
       for (int pid : Children()) {
         char target[4096];
-        const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), target, sizeof target - 1);
+        const ssize_t n =
+            readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), target, sizeof target - 1);
         if (n <= 0) continue;
         std::lock_guard lock(seenMutex);
         auto& [times, program] = seen[pid];
@@ -477,9 +479,8 @@ TEST_F(IsolatedLoad, AThreadedCallerImportsInAFreshProgram) {
   std::error_code ec;
   // The child seen longest is the one that hung for 1.5 s.
   ASSERT_FALSE(seen.empty());
-  const auto longest = std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
-    return a.second.first < b.second.first;
-  });
+  const auto longest = std::max_element(
+      seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
   EXPECT_EQ(longest->second.second, std::filesystem::canonical(MAPLOOM_BINARY, ec).string());
 }
 #endif
