@@ -27,7 +27,8 @@ inline void AddImportLimitOptions(CLI::App* command, ImportLimits& limits) {
               throw CLI::ValidationError("--import-timeout", "expected seconds above 0");
             limits.seconds = seconds;
           },
-          "Seconds the model import may take (default 120)")
+          "Seconds the model import may take (default 2 s and 1 s per MB of the model file; 120 s for a "
+          "scene file)")
       ->type_name("SECONDS");
 }
 
