@@ -22,6 +22,11 @@ ImportLimits DefaultImportLimits() {
   return limits;
 }
 
+double DefaultImportSeconds(std::uint64_t fileBytes) {
+  // In tenths of a second, so that messages show it as it was set.
+  return std::ceil(20.0 + static_cast<double>(fileBytes) / static_cast<double>(1u << 20) * 10.0) / 10.0;
+}
+
 std::optional<std::uint64_t> ParseMemorySize(const std::string& text) {
   const char* s = text.c_str();
   char* end = nullptr;

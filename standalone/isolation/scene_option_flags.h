@@ -40,7 +40,8 @@ inline void AddSceneOptions(CLI::App* command, SceneOptions& options, LoadsModul
               throw CLI::ValidationError("--import-timeout", "expected seconds above 0");
             limits.seconds = seconds;
           },
-          "Seconds the model import may take (default " + FormatSeconds(kImportSeconds) + ")")
+          "Seconds the model import may take (default 2 s and 1 s per MB of the model file; " +
+              FormatSeconds(kImportSeconds) + " s for a scene file)")
       ->type_name("SECONDS");
   if (loadsModule == LoadsModule::Yes)
     command->add_option("--module", options.modulePath,
