@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "standalone/imageio/image_file.h"
+#include "standalone/imageio/image_format_table.h"
 #include "standalone/isolation/isolated_load.h"
 #include "standalone/runtime/core.h"
 #include "standalone/runtime/host_state.h"
@@ -201,13 +202,14 @@ bool Studio::Impl::Load(std::string* error) {
   core_ = std::make_unique<Core>();
   SetCore(core_.get());
   ImportReport report;
-  if (!LoadSceneIsolated(options.scenePath, core_->root(), &report, error, {}, options.importLimits)) return false;
+  if (!LoadSceneIsolated(options.scenePath, core_->root(), &report, error, options.scene.textures(),
+                         options.scene.importLimits))
+    return false;
   for (const std::string& w : report.warnings) std::fprintf(stderr, "maploom studio: warning: %s\n", w.c_str());
   std::error_code ec;
   sceneTime_ = fs::last_write_time(options.scenePath, ec);
 
-  const std::string modulePath = options.modulePath.empty() ? DefaultModulePath() : options.modulePath;
-  module_ = PluginModule::Load(modulePath, error);
+  module_ = PluginModule::Load(options.scene.module(), error);
   if (!module_) return false;
   if (!module_->OpenUtility(*core_, error)) return false;
   {
@@ -245,6 +247,7 @@ void Studio::Impl::PublishState() {
   state["cursor"] = CursorId(Host().currentCursor) == IDC_WAIT_ID ? "wait" : "arrow";
   state["scene"] = fs::path(options.scenePath).filename().string();
   state["saveFolder"] = startFolder_;
+  state["saveExtensions"] = ImageExtensions();  // the save dialog's hint
   json errors = json::array();
   for (std::size_t i = errorsSeen_; i < Host().errors.size(); ++i) errors.push_back(Host().errors[i]);
   errorsSeen_ = Host().errors.size();
@@ -342,7 +345,8 @@ void Studio::Impl::ReloadIfChanged() {
   SceneNode staging("staging");
   ImportReport report;
   std::string error;
-  if (!LoadSceneIsolated(options.scenePath, staging, &report, &error, {}, options.importLimits)) {
+  if (!LoadSceneIsolated(options.scenePath, staging, &report, &error, options.scene.textures(),
+                         options.scene.importLimits)) {
     events_.Publish("notice", json{{"errors", {"reload failed: " + error}}}.dump());
     return;
   }
