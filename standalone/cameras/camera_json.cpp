@@ -119,7 +119,9 @@ bool ParseCamerasJson(const std::string& text, const std::string& path, bool req
       return true;
     };
     const json document = json::parse(text, limit);
-    const std::string base = std::filesystem::path(path).parent_path().string();
+    // A scene file's paths are relative to its folder; a cameras file's photos are looked
+    // up in the photo folders (see photo_files.h).
+    const std::string base = requireArray ? std::string() : std::filesystem::path(path).parent_path().string();
     const JsonValue top(document, path, "");
     std::vector<PhotoCameraSpec> specs;
     const json* array = nullptr;

@@ -19,8 +19,8 @@
 
 namespace standalone {
 
-// Reads a cameras file. Relative image and mask names are kept as written (looked up later,
-// see photo_files.h). Answers false with a message naming the file and the element
+// Reads a cameras file. Relative image and mask names are kept as written and looked up in
+// the photo folders (see photo_files.h): beside the file by default. Answers false with a message naming the file and the element
 // ("cams.json: cameras[2].R: not a rotation") for malformed JSON, wrong types and values out
 // of range; *cameras is unchanged then.
 bool ReadCamerasJson(const std::string& path, std::vector<PhotoCameraSpec>* cameras, std::string* error);

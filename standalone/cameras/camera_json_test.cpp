@@ -35,7 +35,7 @@ TEST_F(CamerasJson, ReadsPinholeOrthographicAndDistortedCameras) {
   EXPECT_EQ(c[0].intrinsics.cx, 320) << "the principal point defaults to the centre";
   EXPECT_EQ(c[0].intrinsics.cy, 240);
   EXPECT_EQ(c[0].pose.t[2], 5);
-  EXPECT_EQ(c[0].baseFolder, folder_.string());
+  EXPECT_EQ(c[0].baseFolder, "") << "looked up in the photo folders";
   EXPECT_EQ(c[0].origin, path + ": cameras[0]");
 
   EXPECT_EQ(c[1].name, "top.png") << "named after its photo";

@@ -44,11 +44,17 @@ class PhotoCameraSet final : public IPhotoCameras {
     return i >= 0 && i < Count() ? cameras_[static_cast<std::size_t>(i)].get() : nullptr;
   }
 
+  // Where the projection's report and labels go (borrowed; null: nowhere).
+  IPhotoProjectionSink* GetProjectionSink() override { return sink_; }
+  void SetProjectionSink(IPhotoProjectionSink* sink) { sink_ = sink; }
+
   void Add(std::unique_ptr<PhotoCamera> camera) { cameras_.push_back(std::move(camera)); }
   PhotoCamera& camera(int i) { return *cameras_[static_cast<std::size_t>(i)]; }
+  int size() const { return static_cast<int>(cameras_.size()); }
 
  private:
   std::vector<std::unique_ptr<PhotoCamera>> cameras_;
+  IPhotoProjectionSink* sink_ = nullptr;
 };
 
 }  // namespace standalone
