@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "standalone/isolation/import_limit_options.h"
+#include "standalone/isolation/scene_option_flags.h"
 #include "standalone/studio/launch_file.h"
 #include "standalone/studio/studio.h"
 
@@ -96,8 +96,7 @@ CLI::App* AddStudioCommand(CLI::App& app) {
   command->add_flag("--watch", options.watch, "Load the scene again whenever its file changes");
   command->add_flag("--allow-any-path", options.allowAnyPath,
                     "Let Save Image take an absolute file name outside the current folder");
-  command->add_option("--module", options.modulePath, "Plug-in module (default: MAPLOOM.dlu beside maploom)");
-  AddImportLimitOptions(command, options.importLimits);
+  AddSceneOptions(command, options.scene, LoadsModule::Yes);
   return command;
 }
 

@@ -3,6 +3,7 @@
 // state published to the page.
 #include <cstdio>
 
+#include "standalone/imageio/image_format_table.h"
 #include "standalone/isolation/isolated_load.h"
 #include "standalone/runtime/memory_bitmap.h"
 #include "standalone/runtime/module_path.h"
@@ -89,7 +90,8 @@ bool Studio::Impl::Load(std::string* error) {
   core_ = std::make_unique<Core>();
   SetCore(core_.get());
   ImportReport report;
-  if (!LoadSceneIsolated(options.scenePath, core_->root(), &report, error, {}, options.importLimits)) return false;
+  if (!LoadSceneIsolated(options.scenePath, core_->root(), &report, error, options.scene.textures(),
+                         options.scene.importLimits)) return false;
   for (const std::string& w : report.warnings) {
     std::fprintf(stderr, "maploom studio: warning: %s\n", w.c_str());
     startupWarnings_.push_back(w);
@@ -97,8 +99,7 @@ bool Studio::Impl::Load(std::string* error) {
   std::error_code ec;
   sceneTime_ = fs::last_write_time(options.scenePath, ec);
 
-  const std::string modulePath = options.modulePath.empty() ? DefaultModulePath() : options.modulePath;
-  module_ = PluginModule::Load(modulePath, error);
+  module_ = PluginModule::Load(options.scene.module(), error);
   if (!module_) return false;
   if (!module_->OpenUtility(*core_, error)) return false;
   PublishScene();
@@ -133,6 +134,7 @@ void Studio::Impl::PublishState() {
   state.cursor = CursorId(Host().currentCursor) == IDC_WAIT_ID ? "wait" : "arrow";
   state.scene = fs::path(options.scenePath).filename().string();
   state.saveFolder = startFolder_;
+  state.saveExtensions = ImageExtensions();
   for (const std::string& w : startupWarnings_)
     if (std::find(importSaid_.begin(), importSaid_.end(), w) == importSaid_.end()) state.warnings.push_back({"startup", w});
   for (const std::string& w : renderWarnings_) state.warnings.push_back({"render", w});
@@ -243,7 +245,7 @@ void Studio::Impl::Recheck() {
   renderWarnings_.clear();
   importSaid_.clear();
   if (!picked_ || !core_) return;
-  NodeWarnings checks = CheckPickedNode(*core_, *picked_);
+  NodeWarnings checks = CheckPickedNode(*core_, *picked_, options.scene.textureDirs);
   renderWarnings_ = std::move(checks.warnings);
   importSaid_ = std::move(checks.said);
   std::lock_guard lock(mutex_);

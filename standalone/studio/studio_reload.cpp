@@ -41,7 +41,8 @@ void Studio::Impl::ReloadIfChanged() {
   SceneNode staging("staging");
   ImportReport report;
   std::string error;
-  if (!LoadSceneIsolated(options.scenePath, staging, &report, &error, {}, options.importLimits)) {
+  if (!LoadSceneIsolated(options.scenePath, staging, &report, &error, options.scene.textures(),
+                         options.scene.importLimits)) {
     std::lock_guard lock(mutex_);
     sceneFile_ = {"failed", "The scene file " + name + " changed but could not be loaded (" + error +
                                 "); the studio keeps the scene it had."};

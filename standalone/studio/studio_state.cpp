@@ -14,6 +14,7 @@ nlohmann::json ToJson(const StudioState& s) {
       {"seq", s.seq},
       {"scene", s.scene},
       {"saveFolder", s.saveFolder},
+      {"saveExtensions", s.saveExtensions},
       {"pages", s.pages},
       {"pickMode", s.pickMode},
       {"cursor", s.cursor},

@@ -45,6 +45,7 @@ struct StudioState {
   std::uint64_t seq = 0;  // set when published; increases with every state
   std::string scene;      // the scene file's name
   std::string saveFolder;
+  std::vector<std::string> saveExtensions;  // what a saved file's name may end in, for the dialog's hint
   nlohmann::json pages = nlohmann::json::array();  // the rollup pages (panel_model.h)
   bool pickMode = false;
   std::string cursor = "arrow";  // "wait" while the plug-in shows the wait cursor

@@ -117,7 +117,7 @@ class StudioApi : public ::testing::Test {
     StudioOptions o;
     o.scenePath = scenePath;
     o.watch = watch;
-    o.modulePath = MAPLOOM_MODULE_PATH;
+    o.scene.modulePath = MAPLOOM_MODULE_PATH;
     o.startFolder = folder.path;
     o.noBrowser = true;
     studio = std::make_unique<Studio>(o);

@@ -30,7 +30,7 @@ const Term kTerms[] = {
     {"(--all-edges draws the hidden ones)", "(Draw all edges draws the hidden ones)"},
     {"check --channel and the UVs", "check Map Channel and the UVs"},
     {"--no-overlay-wireframe leaves out the wireframe", "Overlay Wireframe is off"},
-    {" (--texture-dir DIR looks in more folders)", ""},
+    {"(--texture-dir DIR looks in more folders)", "(maploom studio --texture-dir DIR looks in more folders)"},
 };
 
 }  // namespace
@@ -55,7 +55,7 @@ std::optional<int> SpinnerValue(Core& core, int id) {
   return control->value;
 }
 
-NodeWarnings CheckPickedNode(Core& core, SceneNode& node) {
+NodeWarnings CheckPickedNode(Core& core, SceneNode& node, const std::vector<std::string>& textureDirs) {
   NodeWarnings out;
   if (!dynamic_cast<GeomObject*>(node.object())) return out;
   // The settings as given: every control of the page is set one way or the other.
@@ -68,7 +68,7 @@ NodeWarnings CheckPickedNode(Core& core, SceneNode& node) {
   options.matId = SpinnerValue(core, kMatIdSpinner).value_or(1);
   options.drawAllEdges = BoxTicked(core, kDrawAllEdgesBox).value_or(false);
   options.extras.subMaterialsByMatId = BoxTicked(core, kSubMaterialsByMatIdBox).value_or(false);
-  options.textureDirs = {"."};  // no note about a flag the page cannot set
+  options.scene.textureDirs = textureDirs;
   LayoutChecks checks = CheckLayout(node, "node \"" + node.name() + "\"", options);
   for (std::string& w : checks.warnings) {
     std::string line = InPageTerms(w);

@@ -21,7 +21,8 @@ struct NodeWarnings {
 };
 
 // The checks of `node` as the panel's pages are set now.
-NodeWarnings CheckPickedNode(Core& core, SceneNode& node);
+// `textureDirs` are the studio's --texture-dir folders.
+NodeWarnings CheckPickedNode(Core& core, SceneNode& node, const std::vector<std::string>& textureDirs);
 
 // The command line's words for its flags, as the page's controls: "--ticks" becomes
 // "Use Tick Marks", and so on.
