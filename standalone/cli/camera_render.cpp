@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "standalone/cli/extras_options.h"
 #include "standalone/cli/progress.h"
 #include "standalone/cli/render_options.h"
 #include "standalone/imageio/image_file.h"
@@ -18,19 +19,14 @@
 namespace standalone {
 namespace {
 
-constexpr int kExtrasTemplate = 104;  // the Extras page's dialog template
 constexpr const char* kProjectionBox = "Project from cameras";
 
 // The Extras page's check box of that caption.
 HWND__* FindBox(Core& core, HWND* page) {
-  for (const Core::RollupPage& p : core.rollupPages()) {
-    if (!p.window || p.window->id != kExtrasTemplate) continue;
-    for (const auto& child : p.window->children)
-      if (child->kind == HWND__::Kind::Control && child->text == kProjectionBox) {
-        *page = p.window;
-        return child.get();
-      }
-  }
+  *page = FindExtrasPage(core);
+  if (!*page) return nullptr;
+  for (const auto& child : (*page)->children)
+    if (child->kind == HWND__::Kind::Control && child->text == kProjectionBox) return child.get();
   return nullptr;
 }
 

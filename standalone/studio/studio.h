@@ -48,6 +48,8 @@ class Studio {
   const std::string& token() const;
   // The page's address, token included: http://127.0.0.1:PORT/?token=...
   std::string Address() const;
+  // The studio's own folder (mode 0700) for files no one else may read; removed by Stop().
+  const std::string& privateFolder() const;
 
   class Impl;
 
