@@ -404,6 +404,40 @@ TEST_F(CommandLine, BadUsageExitsTwoAndSaysWhatWouldBeRight) {
   EXPECT_EQ(image.height, 12);
 }
 
+// --jpeg-quality reaches the JPEG writer: a low quality gives a smaller file further from
+// the drawn pixels; a quality outside 1..100 is refused before anything is drawn.
+TEST_F(CommandLine, JpegQualityTradesSizeForFidelity) {
+  std::string obj = Write("quad.obj", kQuadObj);
+  const std::string png = (dir / "quad.png").string(), best = (dir / "best.jpg").string(),
+                    worst = (dir / "worst.jpg").string();
+  const std::vector<std::string> size = {"--width", "64", "--height", "64", "--all-edges", "-q"};
+  auto render = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"render", obj});
+    args.insert(args.end(), size.begin(), size.end());
+    return Maploom(args);
+  };
+  ASSERT_EQ(render({"-o", png}).status, 0);
+  ASSERT_EQ(render({"-o", best, "--jpeg-quality", "100"}).status, 0);
+  ASSERT_EQ(render({"-o", worst, "--jpeg-quality", "5"}).status, 0);
+  EXPECT_LT(fs::file_size(worst), fs::file_size(best));
+  const standalone::ImageData drawn = ReadImage(png), good = ReadImage(best), poor = ReadImage(worst);
+  auto distance = [&](const standalone::ImageData& jpeg) {
+    double sum = 0;
+    for (std::size_t i = 0; i < drawn.pixels.size(); ++i)  // JPEG has no alpha: the background is black
+      sum += std::abs((drawn.pixels[i].a ? drawn.pixels[i].g : 0) - static_cast<double>(jpeg.pixels[i].g));
+    return sum;
+  };
+  EXPECT_LT(distance(good), distance(poor));
+
+  for (const char* bad : {"0", "101"}) {
+    Result run = render({"-o", best, "--jpeg-quality", bad});
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_NE(run.err.find("--jpeg-quality: \"" + std::string(bad) + "\" is not a whole number from 1 to 100"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
 TEST_F(CommandLine, VersionNamesTheProgramAndTheModule) {
   Result run = Maploom({"--version"});
   ASSERT_EQ(run.status, 0) << run.err;

@@ -131,4 +131,14 @@ bool ApplyExtrasOptions(Core& core, SceneNode* node, const ExtrasOptions& o, std
          (!o.lineWidth || SetSpinner(page, kLineWidthSpinner, "--line-width", *o.lineWidth, error));
 }
 
+bool TickClipLines(Core& core) {
+  for (const Core::RollupPage& page : core.rollupPages()) {
+    HWND__* box = page.window ? FindControl(page.window, kClipLines) : nullptr;
+    if (!box) continue;
+    if (!box->checked) ClickControl(page.window, kClipLines);
+    return box->checked;
+  }
+  return false;
+}
+
 }  // namespace standalone

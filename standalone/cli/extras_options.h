@@ -34,4 +34,8 @@ void AddExtrasOptions(CLI::App* render, ExtrasOptions& options);
 // spinner's limits).
 bool ApplyExtrasOptions(Core& core, SceneNode* node, const ExtrasOptions& options, std::string* error);
 
+// Ticks the Extras page's "Lines at the image edge: clip" box: UDIM tiles draw in clip mode,
+// so nothing of a neighbour's lines wraps in at the image edge. False when no page has it.
+bool TickClipLines(Core& core);
+
 }  // namespace standalone

@@ -12,13 +12,13 @@ namespace standalone {
 
 ImportLimits DefaultImportLimits() {
   ImportLimits limits;
-  limits.memoryBytes = std::uint64_t{4} << 30;
+  limits.memoryBytes = kImportMemoryCap;
   const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
   if (pages > 0 && pageSize > 0) {
     const std::uint64_t physical = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
     if (physical / 4 * 3 < limits.memoryBytes) limits.memoryBytes = physical / 4 * 3;
   }
-  limits.seconds = 120;
+  limits.seconds = kImportSeconds;
   return limits;
 }
 

@@ -16,6 +16,8 @@ struct ImportLimits {
 // 4 GB (at most three quarters of the machine's physical memory) and 120 s: far beyond what
 // a real model needs, well before a runaway one hurts the machine. (The import of a model
 // file takes DefaultImportSeconds of its size in place of the 120 s.)
+inline constexpr std::uint64_t kImportMemoryCap = std::uint64_t{4} << 30;
+inline constexpr double kImportSeconds = 120;  // a scene file
 ImportLimits DefaultImportLimits();
 
 // The time a model file of `fileBytes` bytes may take to import when no limit is given: 2 s

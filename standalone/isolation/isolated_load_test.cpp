@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,8 +80,8 @@ class IsolatedLoad : public testing::ImportFolder {
       for (int c = 0; c < 100; ++c) {
         const int a = r * 101 + c + 1, b = a + 1, d = a + 101, e = d + 1;
         obj += "f " + std::to_string(a) + "/" + std::to_string(a) + " " + std::to_string(b) + "/" +
-               std::to_string(b) + " " + std::to_string(e) + "/" + std::to_string(e) + " " + std::to_string(d) +
-               "/" + std::to_string(d) + "\n";
+               std::to_string(b) + " " + std::to_string(e) + "/" + std::to_string(e) + " " +
+               std::to_string(d) + "/" + std::to_string(d) + "\n";
       }
     WritePng("grid.png", 100, 100);
     Write("grid.mtl", "newmtl photo\nmap_Kd grid.png\n");
@@ -304,6 +305,51 @@ TEST_F(IsolatedLoad, CrashHangAndRunawayMemoryEndWithTheirMessage) {
   }
 }
 
+// The two memory limits of the child, each where only it can hold:
+// - pages the child maps at once: one allocation beyond the limit is refused in the child
+//   itself, before any of it is touched (the watch would see it only once it was resident);
+// - pages the child did not map itself: a reserve the parent had mapped but never touched
+//   adds nothing to the child's address space when the child touches it, only to its
+//   resident memory, which the watch holds to the limit.
+TEST_F(IsolatedLoad, EachMemoryLimitHoldsWhereTheOtherCannot) {
+  constexpr std::size_t kGiB = std::size_t{1} << 30;
+  const ImportLimits limits{256u << 20, 120};
+  const SceneLoader oneLargeAllocation = [](const std::string& path, SceneNode&, ImportReport*,
+                                            std::string* error, const TextureSearch&) {
+    void* p = std::malloc(kGiB);
+    if (!p) throw std::bad_alloc();
+    *error = path + ": a gigabyte was granted";
+    return false;
+  };
+  void* reserve =
+      mmap(nullptr, kGiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(reserve, MAP_FAILED);
+  const SceneLoader touchesTheReserve = [reserve](const std::string& path, SceneNode&, ImportReport*,
+                                                  std::string* error, const TextureSearch&) {
+    for (int pass = 0; pass < 1000; ++pass) std::memset(reserve, pass, kGiB);  // until stopped
+    *error = path + ": the reserve was touched whole";
+    return false;
+  };
+  struct Case {
+    const char* name;
+    const SceneLoader& loader;
+  };
+  std::vector<Case> cases = {{"touches the reserve", touchesTheReserve}};
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory leaves no address-space cap
+  cases.push_back({"one large allocation", oneLargeAllocation});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneNode root("root");
+    ImportReport report;
+    std::string error;
+    EXPECT_FALSE(LoadSceneIsolatedWith(c.loader, "model.ply", root, &report, &error, {}, limits));
+    EXPECT_EQ(error, "model.ply: needed more than 256 MB");
+    EXPECT_TRUE(Children().empty()) << "a child is left running";
+  }
+  munmap(reserve, kGiB);
+}
+
 // Damaged copies of Debian's models. Those whose header claims more than the file holds
 // are refused before the reader sees them; the ones that pass (a truncated SMD file, an OFF
 // file's counts) crash, hang or exhaust Assimp in-process, and end with their message.
@@ -389,7 +435,8 @@ TEST_F(IsolatedLoad, AThreadedCallerImportsInAFreshProgram) {
     while (!stop) {
       for (int pid : Children()) {
         char target[4096];
-        const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), target, sizeof target - 1);
+        const ssize_t n =
+            readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), target, sizeof target - 1);
         if (n <= 0) continue;
         std::lock_guard lock(seenMutex);
         auto& [times, program] = seen[pid];
@@ -443,9 +490,8 @@ TEST_F(IsolatedLoad, AThreadedCallerImportsInAFreshProgram) {
   std::error_code ec;
   // The child seen longest is the one that hung for 1.5 s.
   ASSERT_FALSE(seen.empty());
-  const auto longest = std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
-    return a.second.first < b.second.first;
-  });
+  const auto longest = std::max_element(
+      seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
   EXPECT_EQ(longest->second.second, std::filesystem::canonical(MAPLOOM_BINARY, ec).string());
 }
 #endif
