@@ -809,7 +809,7 @@ TEST_F(CommandLine, ABatchRendersEveryFileAndReportsTheWorst) {
   run = Maploom(
       {"render", one, two, "-o", (dir / "c-{stem}.png").string(), "--module", MAPLOOM_CRASHING_MODULE, "-q"});
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("the render ended by signal 11"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("the render ended by signal 9"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("2 scene files: 0 rendered, 2 failed"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir / "c-one.png"));
   // Warnings of many files meet on one standard error: each names its file, in parallel too.
