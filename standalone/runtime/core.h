@@ -50,6 +50,7 @@ class Core final : public Interface {
   void DeleteRollupPage(HWND page) override;
   // The host state's stroke recorder while it records strokes (vector output), else none.
   ILineSink* GetLineSink() override;
+  IFaceReport* GetFaceReport() override;
 
   SceneNode& root() { return root_; }
   void SetTime(TimeValue t) { time_ = t; }
