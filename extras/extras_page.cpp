@@ -2,10 +2,10 @@
 // the settings and reading them back, and what every control does.
 #include "extras/extras_page.h"
 
+#include "extras/extras_extension.h"
 #include "panel/layout_utility.h"
 #include "panel/panel_controls.h"
 #include "plugin/module_state.h"
-#include "plugin/resources.h"
 
 namespace {
 
@@ -18,32 +18,29 @@ void Release(ISpinnerControl*& spinner) {
 // one switches the fill off.
 void FillBoxClicked(HWND window, int box, ExtrasSettings& s) {
   const bool on = Ticked(window, box);
-  for (int other : {kFillMaterialBox, kFillIslandBox, kFillCheckBox})
-    if (other != box) CheckDlgButton(window, other, BST_UNCHECKED);
-  s.fill = on ? ExtrasPage::FillOfBox(box) : ExtrasFill::Off;
+  for (const FillModeChoice& other : kFillModeChoices)
+    if (other.box != box) CheckDlgButton(window, other.box, BST_UNCHECKED);
+  s.fill = on ? ExtrasPage::FillOfBox(box) : FaceFillMode::Off;
 }
 
 int TickValue(HWND window, int box) { return Ticked(window, box) ? 1 : 0; }
 
-bool OnCommand(LayoutUtility& u, HWND window, int control) {
-  ExtrasSettings& s = u.settings.extras;
+bool OnCommand(ExtrasSettings& s, HWND window, int control) {
   switch (control) {
     case kBakeMirroredBox: s.bakeMirrored = TickValue(window, control); return true;
     case kSubMaterialsByMatIdBox: s.subMaterialsByMatId = TickValue(window, control); return true;
     case kTransparentBackgroundBox: s.transparentBackground = TickValue(window, control); return true;
     case kAntialiasBox: s.antialias = TickValue(window, control); return true;
     case kClipLinesBox: s.clipLines = TickValue(window, control); return true;
-    case kFillMaterialBox:
-    case kFillIslandBox:
-    case kFillCheckBox: FillBoxClicked(window, control, s); return true;
-    default: return false;
+    default:
+      if (ExtrasPage::FillOfBox(control) == FaceFillMode::Off) return false;
+      FillBoxClicked(window, control, s);
+      return true;
   }
 }
 
 // A spinner changed or its edit field was entered: the value is stored at once.
-bool OnValueChanged(LayoutUtility& u, int control) {
-  ExtrasSettings& s = u.settings.extras;
-  ExtrasPage& page = u.extrasPage;
+bool OnValueChanged(ExtrasSettings& s, const ExtrasPage& page, int control) {
   switch (control) {
     case kPaddingSpinner:
     case kPaddingEdit:
@@ -77,23 +74,16 @@ void ExtrasPage::Close(Interface* ip) {
   window = nullptr;
 }
 
-int ExtrasPage::FillBox(ExtrasFill fill) {
-  switch (fill) {
-    case ExtrasFill::Material: return kFillMaterialBox;
-    case ExtrasFill::Island: return kFillIslandBox;
-    case ExtrasFill::Check: return kFillCheckBox;
-    case ExtrasFill::Off: break;
-  }
+int ExtrasPage::FillBox(FaceFillMode fill) {
+  for (const FillModeChoice& choice : kFillModeChoices)
+    if (choice.mode == fill) return choice.box;
   return 0;
 }
 
-ExtrasFill ExtrasPage::FillOfBox(int box) {
-  switch (box) {
-    case kFillMaterialBox: return ExtrasFill::Material;
-    case kFillIslandBox: return ExtrasFill::Island;
-    case kFillCheckBox: return ExtrasFill::Check;
-    default: return ExtrasFill::Off;
-  }
+FaceFillMode ExtrasPage::FillOfBox(int box) {
+  for (const FillModeChoice& choice : kFillModeChoices)
+    if (choice.box == box) return choice.mode;
+  return FaceFillMode::Off;
 }
 
 void ExtrasPage::Init(HWND page, const ExtrasSettings& s) {
@@ -107,8 +97,8 @@ void ExtrasPage::Init(HWND page, const ExtrasSettings& s) {
   CheckDlgButton(page, kTransparentBackgroundBox, CheckState(s.transparentBackground));
   CheckDlgButton(page, kAntialiasBox, CheckState(s.antialias));
   CheckDlgButton(page, kClipLinesBox, CheckState(s.clipLines));
-  for (int box : {kFillMaterialBox, kFillIslandBox, kFillCheckBox})
-    CheckDlgButton(page, box, CheckState(box == FillBox(s.fill)));
+  for (const FillModeChoice& choice : kFillModeChoices)
+    CheckDlgButton(page, choice.box, CheckState(choice.mode == s.fill));
 }
 
 void ExtrasPage::Destroy(HWND page, ExtrasSettings& s) {
@@ -120,9 +110,9 @@ void ExtrasPage::Destroy(HWND page, ExtrasSettings& s) {
     s.transparentBackground = TickValue(page, kTransparentBackgroundBox);
     s.antialias = TickValue(page, kAntialiasBox);
     s.clipLines = TickValue(page, kClipLinesBox);
-    s.fill = ExtrasFill::Off;
-    for (int box : {kFillMaterialBox, kFillIslandBox, kFillCheckBox})
-      if (Ticked(page, box)) s.fill = FillOfBox(box);
+    s.fill = FaceFillMode::Off;
+    for (const FillModeChoice& choice : kFillModeChoices)
+      if (Ticked(page, choice.box)) s.fill = choice.mode;
   }
   if (paddingSpinner) s.padding = paddingSpinner->GetIVal();
   if (fillOpacitySpinner) s.fillOpacity = fillOpacitySpinner->GetIVal();
@@ -134,6 +124,7 @@ void ExtrasPage::Destroy(HWND page, ExtrasSettings& s) {
 
 INT_PTR ExtrasPanelProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
   LayoutUtility& u = theLayoutUtility;
+  ExtrasExtension& extras = TheExtras();
   const int control = LOWORD(wParam);
   // The render reads the main page's controls: without it there is nothing to redraw.
   auto redraw = [&u] {
@@ -141,17 +132,17 @@ INT_PTR ExtrasPanelProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
   };
   switch (message) {
     case WM_INITDIALOG:
-      u.extrasPage.Init(window, u.settings.extras);
+      extras.page.Init(window, extras.settings);
       return TRUE;
     case WM_DESTROY:
-      u.extrasPage.Destroy(window, u.settings.extras);
+      extras.page.Destroy(window, extras.settings);
       return TRUE;
     case WM_COMMAND:
-      if (OnCommand(u, window, control)) redraw();
+      if (OnCommand(extras.settings, window, control)) redraw();
       return TRUE;
     case CC_SPINNER_CHANGE:
     case WM_CUSTEDIT_ENTER:
-      if (OnValueChanged(u, control)) redraw();
+      if (OnValueChanged(extras.settings, extras.page, control)) redraw();
       return TRUE;
     default:
       return FALSE;

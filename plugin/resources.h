@@ -1,12 +1,11 @@
-// The module's resources: the string table and the dialog templates of the panel and of the
-// Extras page.
+// The module's resources: the string table and the dialog template of the panel, and those of
+// the module's extension.
 #pragma once
 
 #include "host/resources.h"
 
 constexpr int IDS_CLASS_NAME = 30619;
 constexpr int IDD_PANEL = 103;
-constexpr int IDS_EXTRAS_TITLE = 30625;
-constexpr int IDD_EXTRAS = 104;
 
-extern const ModuleResources theModuleResources;
+// The module's strings and dialog templates: its own, then its extension's.
+const ModuleResources& TheModuleResources();

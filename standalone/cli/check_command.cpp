@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "extras/passes/face_fill.h"
 #include "standalone/check/check_report.h"
 #include "standalone/check/check_rules.h"
 #include "standalone/cli/check_options.h"
 #include "standalone/cli/commands.h"
+#include "standalone/cli/extras_options.h"
 #include "standalone/cli/message_policy.h"
 #include "standalone/cli/output_file.h"
 #include "standalone/cli/panel_driver.h"
@@ -16,6 +18,7 @@
 #include "standalone/imageio/image_file.h"
 #include "standalone/isolation/isolated_load.h"
 #include "standalone/runtime/core.h"
+#include "standalone/runtime/front_end.h"
 #include "standalone/runtime/host_state.h"
 #include "standalone/runtime/module_loader.h"
 #include "standalone/runtime/window.h"
@@ -26,7 +29,28 @@ namespace standalone {
 namespace {
 
 constexpr int kPickObject = 1002, kSaveImage = 1003;
-constexpr int kExtrasTemplate = 104;  // the Extras page's dialog template
+
+// The check's front end: the plug-in's message boxes go to the policy (errors are read back
+// after each pick), and Save Image writes the --image file in hand.
+class CheckFrontEnd final : public FrontEnd {
+ public:
+  explicit CheckFrontEnd(MessagePolicy& messages) : messages_(messages) {}
+  int AnswerMessageBox(const MessageBoxRecord& box) override { return messages_.Answer(box); }
+  bool SelectOutputFile(BitmapInfo& info, const std::string&) override {
+    if (pending_.empty()) return false;
+    info.SetName(pending_.c_str());
+    info.SetDevice(format_.c_str());
+    return true;
+  }
+  void SaveInto(const std::string& pending, const std::string& format) {
+    pending_ = pending;
+    format_ = format;
+  }
+
+ private:
+  MessagePolicy& messages_;
+  std::string pending_, format_;
+};
 
 int Say(int status, const std::string& reason) {
   std::fprintf(stderr, "maploom: %s\n", reason.c_str());
@@ -119,15 +143,13 @@ bool PreparePanel(Core& core, HWND panel, SceneNode* node, const CheckPlan& plan
   panelOptions.height = plan.settings.height;
   panelOptions.channel = plan.channel;
   if (!ApplyPanelOptions(panel, panelOptions, error)) return false;
-  const bool hasExtras = std::any_of(core.rollupPages().begin(), core.rollupPages().end(),
-                                     [](const Core::RollupPage& p) { return p.window && p.window->id == kExtrasTemplate; });
-  if (!hasExtras) {
+  if (!FindExtrasPage(core)) {
     *error = "the plug-in module has no Extras, whose check fill finds the faces' problems: check needs a module "
              "built with them";
     return false;
   }
   ExtrasOptions fill;
-  fill.fill = 3;  // check
+  fill.given["fill"] = static_cast<int>(FaceFillMode::Check);
   return ApplyExtrasOptions(core, node, fill, error);
 }
 
@@ -143,6 +165,7 @@ struct NodeRun {
   Core& core;
   HWND panel;
   MessagePolicy& messages;
+  CheckFrontEnd& frontEnd;
   const CheckOptions& options;
   const CheckPlan& plan;
 };
@@ -153,14 +176,9 @@ bool SaveImage(const NodeRun& run, const std::string& nodeName, std::string* err
   const std::string path =
       ExpandOutputPattern(run.options.imagePath, fs::path(run.options.scenePath).stem().string(), nodeName, "");
   if (!output.Prepare(path, error)) return false;
-  const std::string format = FormatFromExtension(path);
-  Host().selectOutputFile = [&](BitmapInfo& info, const std::string&) {
-    info.SetName(output.pending().c_str());
-    info.SetDevice(format.c_str());
-    return true;
-  };
+  run.frontEnd.SaveInto(output.pending(), FormatFromExtension(path));
   ClickControl(run.panel, kSaveImage);
-  Host().selectOutputFile = nullptr;
+  run.frontEnd.SaveInto("", "");
   if (!Host().errors.empty()) {
     *error = Host().errors.front();
     return false;
@@ -226,18 +244,20 @@ int CheckNode(const NodeRun& run, SceneNode* node, check::FileCheck* file, std::
 int CheckScene(const CheckOptions& o, const CheckPlan& plan) {
   ResetHostState();
   MessagePolicy messages(true, true);
-  messages.Install();
-  Host().reportError = nullptr;
+  CheckFrontEnd frontEnd(messages);
+  InstallFrontEnd(&frontEnd);
   Core core;
   SetCore(&core);
-  struct CoreGuard {
-    ~CoreGuard() { SetCore(nullptr); }
-  } coreGuard;
+  struct Guard {
+    ~Guard() {
+      SetCore(nullptr);
+      InstallFrontEnd(nullptr);
+    }
+  } guard;  // no dangling core or front end on any way out
 
   ImportReport report;
   std::string error;
-  if (!LoadSceneIsolated(o.scenePath, core.root(), &report, &error, TextureSearch{o.textureDirs, o.confine},
-                         o.importLimits))
+  if (!LoadSceneIsolated(o.scenePath, core.root(), &report, &error, o.scene.textures(), o.scene.importLimits))
     return Say(kExitFailed, error);
   if (!o.quiet)
     for (const std::string& w : report.warnings) std::fprintf(stderr, "maploom: warning: %s\n", w.c_str());
@@ -246,7 +266,7 @@ int CheckScene(const CheckOptions& o, const CheckPlan& plan) {
   if (!o.imagePath.empty() && nodes.size() > 1 && !HasField(o.imagePath, "node"))
     return Say(kExitUsage, "--image for several nodes needs {node}, e.g. --image 'out/{stem}.{node}.png'");
 
-  std::unique_ptr<PluginModule> module = PluginModule::Load(o.modulePath.empty() ? DefaultModulePath() : o.modulePath, &error);
+  std::unique_ptr<PluginModule> module = PluginModule::Load(o.scene.module(), &error);
   if (!module) return Say(kExitFailed, error);
   HWND panel = module->OpenUtility(core, &error);
   if (!panel || !PreparePanel(core, panel, nodes[0], plan, &error)) return Say(kExitFailed, error);
@@ -255,7 +275,7 @@ int CheckScene(const CheckOptions& o, const CheckPlan& plan) {
   check::FileCheck file;
   file.file = o.scenePath;
   file.settings = plan.settings;
-  const NodeRun run{core, panel, messages, o, plan};
+  const NodeRun run{core, panel, messages, frontEnd, o, plan};
   for (SceneNode* node : nodes)
     if (CheckNode(run, node, &file, &error) != kExitWritten) return Say(kExitFailed, o.scenePath + ": " + error);
   const std::string out = o.json ? check::ReportJson(file) + "\n" : check::ReportTable(file);

@@ -4,9 +4,8 @@
 #include <CLI/CLI.hpp>
 
 #include "standalone/cli/cli_flags.h"
-#include "standalone/cli/texture_options.h"
 #include "standalone/imageio/image_file.h"
-#include "standalone/isolation/import_limit_options.h"
+#include "standalone/isolation/scene_option_flags.h"
 
 namespace standalone {
 
@@ -57,11 +56,8 @@ CLI::App* AddCheckCommand(CLI::App& app, CheckOptions& o) {
       ->type_name("OUT");
   check->add_flag("-q,--quiet", o.quiet, "Print nothing but errors and the report");
   AddNumber(check, "-j,--jobs", o.jobs, 1, 256, "Scene files checked at once, in parallel processes (default 1)");
-  check->add_option("--module", o.modulePath,
-                    "Plug-in module (default: MAPLOOM.dlu beside maploom, else <prefix>/lib/maploom/)");
   AddNumber(check, "--batch-index", o.batchIndex, 0, 1 << 30, "")->group("");
-  AddTextureOptions(check, o.textureDirs, o.confine);
-  AddImportLimitOptions(check, o.importLimits);
+  AddSceneOptions(check, o.scene, LoadsModule::Yes);
   return check;
 }
 

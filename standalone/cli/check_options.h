@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "standalone/isolation/import_limits.h"
+#include "standalone/isolation/scene_options.h"
 
 namespace CLI {
 class App;
@@ -25,13 +25,10 @@ struct CheckOptions {
   std::string density;                  // --density MIN:MAX as given
   bool udimTiles = false;
   std::string imagePath;                // --image: the check fill; may hold {stem}, {node}
-  std::string modulePath;
   bool quiet = false;
   int jobs = 1;
   int batchIndex = -1;
-  std::vector<std::string> textureDirs;
-  bool confine = false;
-  ImportLimits importLimits;
+  SceneOptions scene;  // texture folders, --confine, import limits and --module, as render has them
 };
 
 // Registers "check" with its options (the scene options as render has them) on the program.

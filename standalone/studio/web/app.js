@@ -81,7 +81,7 @@ function apply(next) {
   panel.render(next.pages);
   viewports.setPicking(next.pickMode);
   imageWindow.show(next.image);
-  dialogs.show(next.dialog, next.saveFolder);
+  dialogs.show(next.dialog, next.saveFolder, next.saveExtensions);
   document.body.dataset.seq = next.seq;
   showBusy();
 }
