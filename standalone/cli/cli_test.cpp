@@ -192,7 +192,7 @@ TEST_F(CommandLine, FailuresNameTheUsersFilesAndKeepAnExistingImage) {
       {{"render", obj, "-o", (dir / "no/such/x.png").string()},
        InQuotes((dir / "no/such/x.png").string()),
        ".maploom-"},
-      {{"render", obj, "-o", (dir / "folder.png").string()}, "cannot write: Is a directory", "Success"},
+      {{"render", obj, "-o", (dir / "folder.png").string()}, "is a folder, not a file an image can be written to", "Success"},
       // 70000 would wrap to 4464 in the host's 16-bit sizes and still report success.
       {{"render", obj, "-o", kept, "--width", "70000"},
        "--width: \"70000\" is not a whole number from 0 to 65535",

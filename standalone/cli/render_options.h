@@ -91,7 +91,8 @@ std::optional<long long> ParseDecimal(const std::string& text, long long minimum
 
 // Fills the fields of an output pattern: "{stem}", "{node}" and "{udim}" are replaced by the
 // given values (a field whose value is empty stays as written). Values are made plain file
-// names: slashes become '_', and a value of dots only ("..") becomes underscores.
+// names: slashes and control characters (a newline) become '_', and a value of dots only
+// ("..") becomes underscores.
 std::string ExpandOutputPattern(const std::string& pattern, const std::string& stem, const std::string& node,
                                 const std::string& udim);
 
