@@ -47,8 +47,7 @@ void CheckTextures(SceneNode& node, const std::string& label, const RenderOption
   }
   auto* multi = dynamic_cast<MultiMaterial*>(material);
   if (!multi || multi->slots.empty()) return;
-  const bool byMatId =
-      options.extras.subMaterialsByMatId.value_or(!options.extras.asWritten && !multi->projection);
+  const bool byMatId = SubMaterialsByMatId(options.extras, multi->projection);
   if (!byMatId) {
     // By normal: slots 2 to 7 are photos of the six sides, slot 1 stands in when none is
     // usable; which faces a side takes depends on their normals.

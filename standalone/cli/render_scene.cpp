@@ -1,7 +1,7 @@
 // One scene of `maploom render`, in the steps a user at the panel takes: load the scene,
-// choose the node, plan the images, drive the panel (load the module, open it, set every
-// control the options name), save each image through Pick Object and Save Image, and commit
-// the images once nothing calls for holding them back.
+// choose the node, open the plug-in's panel, plan the images (what they would hide, one per
+// tile), set every control the options name, save each image through Pick Object and Save
+// Image, and commit the images once nothing calls for holding them back.
 #include <unistd.h>
 
 #include <cstdio>
@@ -81,8 +81,9 @@ class SceneRender {
  private:
   bool LoadTheScene();
   bool ChooseTheNode();
+  bool OpenThePanel();
   bool PlanTheImages();
-  bool DriveThePanel();
+  bool SetTheControls();
   bool SaveEach();
   bool SaveOne(std::size_t i);
   int Commit();
@@ -139,7 +140,8 @@ int SceneRender::Run() {
   Host().recordStrokes = format_ == "svg";  // vector output keeps the strokes as lines
   Host().writeOptions = options_.write;
   SetCore(&core_);
-  if (!LoadTheScene() || !ChooseTheNode() || !PlanTheImages() || !DriveThePanel() || !SaveEach())
+  if (!LoadTheScene() || !ChooseTheNode() || !OpenThePanel() || !PlanTheImages() || !SetTheControls() ||
+      !SaveEach())
     return kExitFailed;
   return Commit();
 }
@@ -196,13 +198,21 @@ bool SceneRender::PlanTheImages() {
   return PlanImages(node, node_.name, label_, options_, &plan_, &error, Warner()) || Fail(error);
 }
 
-// The plug-in, with its panel open and every control the options name set.
-bool SceneRender::DriveThePanel() {
+// The plug-in, with its panel open. A module without the Extras page renders as written:
+// the command line's own Extras defaults are left aside, and an Extras option is refused.
+bool SceneRender::OpenThePanel() {
   std::string error;
   module_ = PluginModule::Load(options_.scene.module(), &error);
   if (!module_) return Fail(error);
   panel_ = module_->OpenUtility(core_, &error);
   if (!panel_) return Fail(error);
+  options_.extras.pageOffered = FindExtrasPage(core_) != nullptr;
+  return true;
+}
+
+// Every control the options name, set as a user would.
+bool SceneRender::SetTheControls() {
+  std::string error;
   if (!ApplyPanelOptions(panel_, options_, &error)) return Fail(error);
   if (!ApplyExtrasOptions(core_, node_.node, options_.extras, &error)) return Fail(error);
   if (!plan_.tiles.empty() && !TickClipLines(core_))

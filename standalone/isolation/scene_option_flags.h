@@ -45,7 +45,8 @@ inline void AddSceneOptions(CLI::App* command, SceneOptions& options, LoadsModul
       ->type_name("SECONDS");
   if (loadsModule == LoadsModule::Yes)
     command->add_option("--module", options.modulePath,
-                        "Plug-in module (default: MAPLOOM.dlu beside maploom, else <prefix>/lib/maploom/)");
+                        "Plug-in module (default: MAPLOOM.dlu beside maploom, else <prefix>/lib/maploom/)")
+        ->type_name("PATH");
 }
 
 }  // namespace standalone

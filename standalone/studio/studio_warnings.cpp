@@ -67,7 +67,7 @@ NodeWarnings CheckPickedNode(Core& core, SceneNode& node, const std::vector<std:
   options.useMatId = BoxTicked(core, kUseMatIdBox).value_or(false);
   options.matId = SpinnerValue(core, kMatIdSpinner).value_or(1);
   options.drawAllEdges = BoxTicked(core, kDrawAllEdgesBox).value_or(false);
-  options.extras.subMaterialsByMatId = BoxTicked(core, kSubMaterialsByMatIdBox).value_or(false);
+  options.extras.given["sub-materials"] = BoxTicked(core, kSubMaterialsByMatIdBox).value_or(false);
   options.scene.textureDirs = textureDirs;
   LayoutChecks checks = CheckLayout(node, "node \"" + node.name() + "\"", options);
   for (std::string& w : checks.warnings) {
