@@ -533,6 +533,7 @@ TEST_F(CommandLine, SymlinkedOutputsAreWrittenThroughAndKeepTheirMode) {
 
 // Each thing the image would hide is one warning line; the image is still written (exit 0),
 // -q silences it, and --strict makes it a failure with exit 3 and no file.
+#if MAPLOOM_WITH_EXTRAS  // the command line's Extras defaults (sub-materials by ID, clip mode, coverage)
 TEST_F(CommandLine, WarningsForWhatTheImageHidesAndStrictFailures) {
   const std::string quad = Write("quad.obj", kQuadObj);
   const std::string noUvs = Write("nouv.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n");
@@ -633,6 +634,7 @@ TEST_F(CommandLine, WarningsForWhatTheImageHidesAndStrictFailures) {
     EXPECT_EQ(run.err, "");
   }
 }
+#endif
 
 // A missing texture image would leave every face and the wireframe undrawn: the wireframe
 // is drawn over the (empty) bake instead, exactly as --overlay-wireframe draws it.
@@ -842,6 +844,7 @@ TEST_F(CommandLine, AnImageTooLargeForMemorySaysHowMuchWasAskedFor) {
 // The 1002 island's right side lies on u = 2, the tile's right edge: moved into 0..1 it is
 // u = 1, column W, which wrap mode would draw on column 0. Each tile image must hold only
 // its own island, clipped.
+#if MAPLOOM_WITH_EXTRAS  // the command line's Extras defaults (clip mode with --tiles udim)
 const char* kUdimIslands = R"({
   "nodes": [{"name": "Tiles",
     "mesh": {"vertices": [[0,0,0],[1,0,0],[1,1,0],[0,1,0], [2,0,0],[3,0,0],[3,1,0],[2,1,0], [4,0,0],[5,0,0],[5,1,0],[4,1,0]],
@@ -900,6 +903,7 @@ TEST_F(CommandLine, UdimTilesWriteOneImagePerOccupiedTile) {
       << run.err;
   EXPECT_FALSE(fs::exists(dir / "outside.1001.png"));
 }
+#endif
 
 // info --json: the same facts as the text, as JSON a program can read.
 TEST_F(CommandLine, InfoJsonHoldsTheScenesFacts) {
@@ -963,6 +967,7 @@ TEST_F(CommandLine, QuietPrintsNothingButErrors) {
 //   and takes the -x photo; C mirrored in x, whose world vertices are A's (a normal built
 //   from them would say +x) while its own bake turns the normal to -x. Each must take the
 //   photo it takes alone.
+#if MAPLOOM_WITH_EXTRAS  // the command line's Extras defaults (sub-materials by ID, clip mode, coverage)
 TEST_F(CommandLine, MergedNodesBakeAsTheyDoAlone) {
   const standalone::WriteOptions options;
   std::string error;
@@ -1037,6 +1042,7 @@ TEST_F(CommandLine, MergedNodesBakeAsTheyDoAlone) {
     EXPECT_EQ(render({"--all-nodes"}).pixels, expected.pixels);
   }
 }
+#endif
 
 // A game model's skin named from the game's root ("skins/red.png") is not beside the model:
 // --texture-dir names the root, the texture is found and baked, nothing is warned.
