@@ -23,7 +23,7 @@
 #include "standalone/cameras/render/png8_file.h"
 #include "standalone/imageio/image_file.h"
 #include "standalone/import/load_scene.h"
-#include "standalone/runtime/worker_threads.h"
+#include "host/thread_count.h"
 
 namespace fs = std::filesystem;
 using namespace standalone;
@@ -125,7 +125,7 @@ int RunRender(RenderArgs& a) {
     c.image = fs::path(c.image).filename().string();
     if (a.maskFiles) c.mask = fs::path(c.image).stem().string() + "_mask.png";
   }
-  const int threads = a.jobs > 0 ? a.jobs : std::min(8, WorkerThreadCount());
+  const int threads = a.jobs > 0 ? a.jobs : std::min(8, PassThreadCount());
   std::vector<std::string> errors(cameras.size());
   ForEach(static_cast<int>(cameras.size()), threads, [&](int i) {
     const PhotoCameraSpec& c = cameras[static_cast<std::size_t>(i)];
@@ -177,7 +177,7 @@ int RunCompare(const CompareArgs& a) {
   ImageData layout;
   if (!ReadImageFile(a.layout, &layout, &error)) return Fail(error);
   std::vector<RenderedPhoto> depths(cameras.size());
-  ForEach(static_cast<int>(cameras.size()), a.jobs > 0 ? a.jobs : std::min(8, WorkerThreadCount()), [&](int i) {
+  ForEach(static_cast<int>(cameras.size()), a.jobs > 0 ? a.jobs : std::min(8, PassThreadCount()), [&](int i) {
     const PhotoCameraSpec& c = cameras[static_cast<std::size_t>(i)];
     RenderPhoto(scene, c.intrinsics, c.pose, 1, &depths[static_cast<std::size_t>(i)]);
   });
