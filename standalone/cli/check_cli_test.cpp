@@ -107,6 +107,7 @@ class CheckCommand : public ::testing::Test {
 };
 
 TEST_F(CheckCommand, FixturesThroughTheModule) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "check needs the Extras page's check fill";
   struct Case {
     const char* file;
     long long faces, flipped, overlapping, outside, zeroArea;
@@ -135,6 +136,7 @@ TEST_F(CheckCommand, FixturesThroughTheModule) {
 }
 
 TEST_F(CheckCommand, ExitCodes) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "check needs the Extras page's check fill";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -175,6 +177,7 @@ TEST_F(CheckCommand, ExitCodes) {
 
 // The picture of --image is the check fill render draws for the same layout and size.
 TEST_F(CheckCommand, ImageIsTheRenderedCheckFill) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "check needs the Extras page's check fill";
   const std::string image = (dir / "out" / "check.png").string(), rendered = (dir / "out" / "render.png").string();
   ASSERT_EQ(Maploom(dir, {"check", Path("problems.obj"), "--size", "256", "--image", image}).status, 0);
   const Outcome r = Maploom(dir, {"render", Path("problems.obj"), "-o", rendered, "--width", "256", "--height", "256",
@@ -189,6 +192,7 @@ TEST_F(CheckCommand, ImageIsTheRenderedCheckFill) {
 }
 
 TEST_F(CheckCommand, BatchPrintsEachReportWholeInFileOrder) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "check needs the Extras page's check fill";
   const Outcome o = Maploom(dir, {"check", Path("problems.obj"), Path("clean.obj"), Path("problems.obj"), "--json",
                                   "-j", "3", "--fail-on", "overlap", "-q"});
   EXPECT_EQ(o.status, 3) << o.err;
