@@ -18,9 +18,9 @@ void Release(ISpinnerControl*& spinner) {
 // one switches the fill off.
 void FillBoxClicked(HWND window, int box, ExtrasSettings& s) {
   const bool on = Ticked(window, box);
-  for (int other : {kFillMaterialBox, kFillIslandBox, kFillCheckBox})
-    if (other != box) CheckDlgButton(window, other, BST_UNCHECKED);
-  s.fill = on ? ExtrasPage::FillOfBox(box) : ExtrasFill::Off;
+  for (const FillModeChoice& other : kFillModeChoices)
+    if (other.box != box) CheckDlgButton(window, other.box, BST_UNCHECKED);
+  s.fill = on ? ExtrasPage::FillOfBox(box) : FaceFillMode::Off;
 }
 
 int TickValue(HWND window, int box) { return Ticked(window, box) ? 1 : 0; }
@@ -33,10 +33,10 @@ bool OnCommand(LayoutUtility& u, HWND window, int control) {
     case kTransparentBackgroundBox: s.transparentBackground = TickValue(window, control); return true;
     case kAntialiasBox: s.antialias = TickValue(window, control); return true;
     case kClipLinesBox: s.clipLines = TickValue(window, control); return true;
-    case kFillMaterialBox:
-    case kFillIslandBox:
-    case kFillCheckBox: FillBoxClicked(window, control, s); return true;
-    default: return false;
+    default:
+      if (ExtrasPage::FillOfBox(control) == FaceFillMode::Off) return false;
+      FillBoxClicked(window, control, s);
+      return true;
   }
 }
 
@@ -77,23 +77,16 @@ void ExtrasPage::Close(Interface* ip) {
   window = nullptr;
 }
 
-int ExtrasPage::FillBox(ExtrasFill fill) {
-  switch (fill) {
-    case ExtrasFill::Material: return kFillMaterialBox;
-    case ExtrasFill::Island: return kFillIslandBox;
-    case ExtrasFill::Check: return kFillCheckBox;
-    case ExtrasFill::Off: break;
-  }
+int ExtrasPage::FillBox(FaceFillMode fill) {
+  for (const FillModeChoice& choice : kFillModeChoices)
+    if (choice.mode == fill) return choice.box;
   return 0;
 }
 
-ExtrasFill ExtrasPage::FillOfBox(int box) {
-  switch (box) {
-    case kFillMaterialBox: return ExtrasFill::Material;
-    case kFillIslandBox: return ExtrasFill::Island;
-    case kFillCheckBox: return ExtrasFill::Check;
-    default: return ExtrasFill::Off;
-  }
+FaceFillMode ExtrasPage::FillOfBox(int box) {
+  for (const FillModeChoice& choice : kFillModeChoices)
+    if (choice.box == box) return choice.mode;
+  return FaceFillMode::Off;
 }
 
 void ExtrasPage::Init(HWND page, const ExtrasSettings& s) {
@@ -107,8 +100,8 @@ void ExtrasPage::Init(HWND page, const ExtrasSettings& s) {
   CheckDlgButton(page, kTransparentBackgroundBox, CheckState(s.transparentBackground));
   CheckDlgButton(page, kAntialiasBox, CheckState(s.antialias));
   CheckDlgButton(page, kClipLinesBox, CheckState(s.clipLines));
-  for (int box : {kFillMaterialBox, kFillIslandBox, kFillCheckBox})
-    CheckDlgButton(page, box, CheckState(box == FillBox(s.fill)));
+  for (const FillModeChoice& choice : kFillModeChoices)
+    CheckDlgButton(page, choice.box, CheckState(choice.mode == s.fill));
 }
 
 void ExtrasPage::Destroy(HWND page, ExtrasSettings& s) {
@@ -120,9 +113,9 @@ void ExtrasPage::Destroy(HWND page, ExtrasSettings& s) {
     s.transparentBackground = TickValue(page, kTransparentBackgroundBox);
     s.antialias = TickValue(page, kAntialiasBox);
     s.clipLines = TickValue(page, kClipLinesBox);
-    s.fill = ExtrasFill::Off;
-    for (int box : {kFillMaterialBox, kFillIslandBox, kFillCheckBox})
-      if (Ticked(page, box)) s.fill = FillOfBox(box);
+    s.fill = FaceFillMode::Off;
+    for (const FillModeChoice& choice : kFillModeChoices)
+      if (Ticked(page, choice.box)) s.fill = choice.mode;
   }
   if (paddingSpinner) s.padding = paddingSpinner->GetIVal();
   if (fillOpacitySpinner) s.fillOpacity = fillOpacitySpinner->GetIVal();

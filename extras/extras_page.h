@@ -3,27 +3,10 @@
 // window, as the main page's drawing settings do.
 #pragma once
 
+#include "extras/extras_controls.h"
 #include "extras/extras_settings.h"
 #include "host/controls.h"
 #include "host/core.h"
-
-// Control numbers of the Extras page's dialog template.
-enum ExtrasControl : int {
-  kBakeMirroredBox = 1501,
-  kSubMaterialsByMatIdBox = 1502,
-  kTransparentBackgroundBox = 1503,
-  kFillMaterialBox = 1504,
-  kFillIslandBox = 1505,
-  kFillCheckBox = 1506,
-  kAntialiasBox = 1507,
-  kClipLinesBox = 1508,
-  kPaddingEdit = 1510,
-  kPaddingSpinner = 1511,
-  kFillOpacityEdit = 1512,
-  kFillOpacitySpinner = 1513,
-  kLineWidthEdit = 1514,
-  kLineWidthSpinner = 1515,
-};
 
 // The page's window and control interfaces while it is open; all null while it is closed.
 class ExtrasPage {
@@ -39,8 +22,8 @@ class ExtrasPage {
   void Destroy(HWND page, ExtrasSettings& settings);
 
   // The check box of a fill mode, 0 for Off, and back.
-  static int FillBox(ExtrasFill fill);
-  static ExtrasFill FillOfBox(int box);
+  static int FillBox(FaceFillMode fill);
+  static FaceFillMode FillOfBox(int box);
 
   HWND window = nullptr;
   ISpinnerControl* paddingSpinner = nullptr;

@@ -92,14 +92,7 @@ bool ExtrasRender::FillFaces(Bitmap* image, const TVFace* layoutFaces, int faceC
                              int layoutVertCount, const Face* meshFaces, const unsigned char* keep) {
   if (!FillsFaces() || !layoutFaces || !layoutVerts) return true;
   FillLayout layout{layoutFaces, faceCount, layoutVerts, layoutVertCount, meshFaces, keep};
-  FaceFillMode mode = FaceFillMode::Off;
-  switch (settings_.fill) {
-    case ExtrasFill::Material: mode = FaceFillMode::Material; break;
-    case ExtrasFill::Island: mode = FaceFillMode::Island; break;
-    case ExtrasFill::Check: mode = FaceFillMode::Check; break;
-    case ExtrasFill::Off: break;
-  }
-  if (!FillLayoutFaces(image, layout, mode, settings_.fillOpacity)) {
+  if (!FillLayoutFaces(image, layout, settings_.fill, settings_.fillOpacity)) {
     MemoryError("Not enough memory to fill the faces.\n");
     return false;
   }

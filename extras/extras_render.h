@@ -48,7 +48,7 @@ class ExtrasRender {
   // fill cannot get its memory.
   bool FillFaces(Bitmap* image, const TVFace* layoutFaces, int faceCount, const Point3* layoutVerts,
                  int layoutVertCount, const Face* meshFaces, const unsigned char* keep);
-  bool FillsFaces() const { return settings_.fill != ExtrasFill::Off; }
+  bool FillsFaces() const { return settings_.fill != FaceFillMode::Off; }
 
   // Whether Stroke is exactly DrawLine (no line sink, plain width): the wireframe may then
   // draw its lines itself, in bands of rows on several threads.

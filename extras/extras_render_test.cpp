@@ -360,7 +360,7 @@ BMM_Color_64 Filled(FillColour c) { return {c.r, c.g, c.b, 0xFFFF}; }
 TEST(FaceFill, CheckAndMaterialModesUnderTheWireframe) {
   {
     FillFixture t;
-    t.scene.u.settings.extras.fill = ExtrasFill::Check;
+    t.scene.u.settings.extras.fill = FaceFillMode::Check;
     t.scene.Pick(t.node);
     EXPECT_EQ(t.Inside(0), Filled(kCheckGood));
     EXPECT_EQ(t.Inside(1), Filled(kCheckFlipped));
@@ -372,7 +372,7 @@ TEST(FaceFill, CheckAndMaterialModesUnderTheWireframe) {
   }
   {
     FillFixture t;
-    t.scene.u.settings.extras.fill = ExtrasFill::Material;
+    t.scene.u.settings.extras.fill = FaceFillMode::Material;
     t.scene.Check(kUseMatId, true);
     t.scene.SetMatId(4);  // faces of material ID 3 only
     t.scene.Pick(t.node);
@@ -382,7 +382,7 @@ TEST(FaceFill, CheckAndMaterialModesUnderTheWireframe) {
   {
     // Islands: no two faces share a map vertex here, so each is an island of its own colour.
     FillFixture t;
-    t.scene.u.settings.extras.fill = ExtrasFill::Island;
+    t.scene.u.settings.extras.fill = FaceFillMode::Island;
     t.scene.Pick(t.node);
     std::set<std::array<WORD, 3>> colours;
     for (int f : {0, 1, 4}) colours.insert({t.Inside(f).r, t.Inside(f).g, t.Inside(f).b});

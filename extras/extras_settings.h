@@ -3,8 +3,7 @@
 // Bresenham walk), so a fresh module draws what it always drew.
 #pragma once
 
-// Which colour the face fill gives each face; Off draws no fill.
-enum class ExtrasFill : int { Off = 0, Material = 1, Island = 2, Check = 3 };
+#include "extras/passes/face_fill_mode.h"
 
 // Limits of the page's spinners (and of the command line's values).
 constexpr int kMaxPadding = 64;
@@ -23,7 +22,7 @@ struct ExtrasSettings {
   // After the spline merges: pixels no face covered get the background again, alpha 0.
   int transparentBackground = 0;
   // Before the wireframe: every face filled with a colour at an opacity (0-100 %).
-  ExtrasFill fill = ExtrasFill::Off;
+  FaceFillMode fill = FaceFillMode::Off;
   int fillOpacity = 50;
   // Wireframe and tick strokes: width in pixels (1-16), coverage-based anti-aliasing.
   int lineWidth = 1;

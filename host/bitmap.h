@@ -18,7 +18,7 @@ struct BMM_Color_64 {
   bool operator==(const BMM_Color_64&) const = default;
 };
 
-constexpr int BMM_TRUE_64 = 7;     // pixel type: 64-bit RGBA, 16 bits per channel
+constexpr int BMM_TRUE_64 = 7;      // pixel type: 64-bit RGBA, 16 bits per channel
 constexpr DWORD MAP_HAS_ALPHA = 2;  // flag: the image has alpha
 constexpr int BMM_SINGLEFRAME = -2000000;
 
@@ -66,9 +66,15 @@ class Bitmap {
   virtual int PutPixels(int x, int y, int count, const BMM_Color_64* pixels) = 0;
   virtual int Fill(int r, int g, int b, int a) = 0;
 
+  // The pixel storage itself, for hosts that keep a bitmap's pixels in memory: Width() ×
+  // Height() pixels row after row, row 0 (the top) first, no gaps. Null when the host offers
+  // no such access; the plug-in then reads and writes through GetPixels and PutPixels. A
+  // write through the pointer is a PutPixels of that pixel and nothing more.
+  virtual BMM_Color_64* GetStorage() { return nullptr; }
+
   // Image window.
-  virtual int Display(const char* title, int position, BOOL autonomous, BOOL apply,
-                      CropCallback* crop, Bitmap* cloneMyMap) = 0;
+  virtual int Display(const char* title, int position, BOOL autonomous, BOOL apply, CropCallback* crop,
+                      Bitmap* cloneMyMap) = 0;
   virtual HWND GetWindow() = 0;  // null while not shown or after the user closed it
   virtual void RefreshWindow(RECT* rect = nullptr) = 0;
   virtual int UnDisplay() = 0;

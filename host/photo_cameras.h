@@ -56,10 +56,53 @@ class IPhotoCamera {
   virtual ~IPhotoCamera() = default;
 };
 
+// What one projection of the photos into the layout found, for the host's report. Borrowed
+// for the call that hands it over; copy what is kept.
+struct PhotoProjectionCamera {
+  long long texels = 0;           // layout texels this camera's photo gave (won before the merge)
+  double gain[3] = {1, 1, 1};     // the exposure gain applied to its photo, r, g, b
+  unsigned char colour[3] = {};   // its colour in the label image, r, g, b
+};
+
+struct PhotoProjectionTiming {
+  const char* step = "";  // "texels", "depth", "views", "levelling", "merge", ...
+  double seconds = 0;
+};
+
+struct PhotoProjectionReport {
+  int cameraCount = 0;
+  const PhotoProjectionCamera* cameras = nullptr;  // cameraCount entries, in camera order
+  int faces = 0;                 // faces of the mesh
+  int facesUnseen = 0;           // faces no camera sees
+  long long texels = 0;          // layout texels some face covers
+  long long texelsUnseen = 0;    // covered texels no camera sees
+  // Mean colour step across label seams (neighbouring texels won by different cameras), on
+  // the 8-bit scale (0 ... 255, mean over r, g, b), before and after the merge.
+  double seamStepBefore = 0, seamStepAfter = 0;
+  long long seamPairs = 0;       // neighbouring texel pairs the seam figures are taken over
+  bool levelled = false;         // whether exposure levelling ran
+  int timingCount = 0;
+  const PhotoProjectionTiming* timings = nullptr;  // the pass's steps in order
+};
+
+// Where the host takes the projection's report and its label image.
+class IPhotoProjectionSink {
+ public:
+  virtual void Report(const PhotoProjectionReport& report) = 0;
+  // The camera that won each layout texel before the merge, as the camera's colour with alpha
+  // 0xffff, or (0, 0, 0, 0) where none did: width × height pixels, row 0 at the top.
+  virtual void Labels(int width, int height, const BMM_Color_64* pixels) = 0;
+
+ protected:
+  virtual ~IPhotoProjectionSink() = default;
+};
+
 class IPhotoCameras {
  public:
   virtual int Count() = 0;
   virtual IPhotoCamera* Get(int i) = 0;  // 0 <= i < Count()
+  // Where the projection's report and labels go; null when the host takes none.
+  virtual IPhotoProjectionSink* GetProjectionSink() { return nullptr; }
 
  protected:
   virtual ~IPhotoCameras() = default;

@@ -12,6 +12,8 @@
 
 #include "host/controls.h"
 #include "panel/layout_utility.h"
+#include "panel/panel_controls.h"
+#include "plugin/resources.h"
 #include "standalone/runtime/core.h"
 #include "standalone/runtime/host_state.h"
 #include "standalone/runtime/memory_bitmap.h"
@@ -26,24 +28,24 @@ using standalone::SceneNode;
 
 using Tri = std::array<DWORD, 3>;
 
-// Panel controls.
-constexpr int kUseMatId = 1015, kDrawAllEdges = 1016, kMarkOpenEdges = 1017,
-              kUseTickMarks = 1018, kTextureMapTriangles = 1019, kOverlayWireframe = 1020,
-              kSplineBlending = 1021;
+// Panel controls, by the short names the tests use (the numbers are panel/panel_controls.h's).
+constexpr int kUseMatId = kUseMatIdBox, kDrawAllEdges = kDrawAllEdgesBox, kMarkOpenEdges = kMarkOpenEdgesBox,
+              kUseTickMarks = kUseTickMarksBox, kTextureMapTriangles = kTextureMapTrianglesBox,
+              kOverlayWireframe = kOverlayWireframeBox, kSplineBlending = kSplineBlendingBox;
 
 inline const DialogControl kPanelControls[] = {
-    {ControlKind::CustEdit, 1028, nullptr, 0, 0, 1, 1},
-    {ControlKind::SpinnerControl, 1048, nullptr, 0, 0, 1, 1},
-    {ControlKind::CustEdit, 1030, nullptr, 0, 0, 1, 1},
-    {ControlKind::SpinnerControl, 1049, nullptr, 0, 0, 1, 1},
-    {ControlKind::CustEdit, 1031, nullptr, 0, 0, 1, 1},
-    {ControlKind::SpinnerControl, 1050, nullptr, 0, 0, 1, 1},
-    {ControlKind::CustEdit, 1394, nullptr, 0, 0, 1, 1},
-    {ControlKind::SpinnerControl, 1395, nullptr, 0, 0, 1, 1},
-    {ControlKind::ColorSwatch, 1039, nullptr, 0, 0, 1, 1},
-    {ControlKind::ColorSwatch, 1040, nullptr, 0, 0, 1, 1},
-    {ControlKind::ColorSwatch, 1041, nullptr, 0, 0, 1, 1},
-    {ControlKind::ColorSwatch, 1042, nullptr, 0, 0, 1, 1},
+    {ControlKind::CustEdit, kWidthEdit, nullptr, 0, 0, 1, 1},
+    {ControlKind::SpinnerControl, kWidthSpinner, nullptr, 0, 0, 1, 1},
+    {ControlKind::CustEdit, kHeightEdit, nullptr, 0, 0, 1, 1},
+    {ControlKind::SpinnerControl, kHeightSpinner, nullptr, 0, 0, 1, 1},
+    {ControlKind::CustEdit, kMatIdEdit, nullptr, 0, 0, 1, 1},
+    {ControlKind::SpinnerControl, kMatIdSpinner, nullptr, 0, 0, 1, 1},
+    {ControlKind::CustEdit, kChannelEdit, nullptr, 0, 0, 1, 1},
+    {ControlKind::SpinnerControl, kChannelSpinner, nullptr, 0, 0, 1, 1},
+    {ControlKind::ColorSwatch, kBackgroundSwatch, nullptr, 0, 0, 1, 1},
+    {ControlKind::ColorSwatch, kLineSwatch, nullptr, 0, 0, 1, 1},
+    {ControlKind::ColorSwatch, kTickSwatch, nullptr, 0, 0, 1, 1},
+    {ControlKind::ColorSwatch, kOpenEdgeSwatch, nullptr, 0, 0, 1, 1},
     {ControlKind::CheckBox, kUseMatId, "Use Mat ID", 0, 0, 1, 1},
     {ControlKind::CheckBox, kDrawAllEdges, "Draw all edges", 0, 0, 1, 1},
     {ControlKind::CheckBox, kMarkOpenEdges, "Mark open edges", 0, 0, 1, 1},
@@ -52,7 +54,7 @@ inline const DialogControl kPanelControls[] = {
     {ControlKind::CheckBox, kOverlayWireframe, "Overlay Wireframe", 0, 0, 1, 1},
     {ControlKind::CheckBox, kSplineBlending, "Spline Blending", 0, 0, 1, 1},
 };
-inline const DialogTemplate kPanelTemplate{103, 109, 464, "MS Sans Serif", 8, kPanelControls,
+inline const DialogTemplate kPanelTemplate{IDD_PANEL, 109, 464, "MS Sans Serif", 8, kPanelControls,
                                            static_cast<int>(std::size(kPanelControls))};
 
 // Drawing colours of the default swatches, as the render writes them.
@@ -115,14 +117,14 @@ class LayoutScene {
     panel = standalone::CreateDialogFromTemplate(kPanelTemplate, nullptr, 0);
     u.panelWindow = panel;
     u.hostInterface = &core;
-    u.widthSpinner = SetupIntSpinner(panel, 1048, 1028, 1, 10000, width);
-    u.heightSpinner = SetupIntSpinner(panel, 1049, 1030, 1, 10000, height);
-    u.matIdSpinner = SetupIntSpinner(panel, 1050, 1031, 0, 65535, 1);
-    u.channelSpinner = SetupIntSpinner(panel, 1395, 1394, 0, 99, 1);
-    u.backgroundSwatch = GetIColorSwatch(GetDlgItem(panel, 1039), 0x000000, "Background Color");
-    u.lineSwatch = GetIColorSwatch(GetDlgItem(panel, 1040), 0xFFFFFF, "Line Color");
-    u.tickSwatch = GetIColorSwatch(GetDlgItem(panel, 1041), 0x0000FF, "Tick Color");
-    u.openEdgeSwatch = GetIColorSwatch(GetDlgItem(panel, 1042), 0x00FF00, "Open Edge Color");
+    u.widthSpinner = SetupIntSpinner(panel, kWidthSpinner, kWidthEdit, 1, 10000, width);
+    u.heightSpinner = SetupIntSpinner(panel, kHeightSpinner, kHeightEdit, 1, 10000, height);
+    u.matIdSpinner = SetupIntSpinner(panel, kMatIdSpinner, kMatIdEdit, 0, 65535, 1);
+    u.channelSpinner = SetupIntSpinner(panel, kChannelSpinner, kChannelEdit, 0, 99, 1);
+    u.backgroundSwatch = GetIColorSwatch(GetDlgItem(panel, kBackgroundSwatch), 0x000000, "Background Color");
+    u.lineSwatch = GetIColorSwatch(GetDlgItem(panel, kLineSwatch), 0xFFFFFF, "Line Color");
+    u.tickSwatch = GetIColorSwatch(GetDlgItem(panel, kTickSwatch), 0x0000FF, "Tick Color");
+    u.openEdgeSwatch = GetIColorSwatch(GetDlgItem(panel, kOpenEdgeSwatch), 0x00FF00, "Open Edge Color");
     Check(kMarkOpenEdges, true);
     u.outputInfo.SetWidth(static_cast<WORD>(width));
     u.outputInfo.SetHeight(static_cast<WORD>(height));

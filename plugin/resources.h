@@ -6,7 +6,5 @@
 
 constexpr int IDS_CLASS_NAME = 30619;
 constexpr int IDD_PANEL = 103;
-constexpr int IDS_EXTRAS_TITLE = 30625;
-constexpr int IDD_EXTRAS = 104;
 
 extern const ModuleResources theModuleResources;

@@ -12,11 +12,12 @@
 // evaluated in double from those floats and rounded once when stored. Integers come from
 // truncation toward zero, or from ceil where rows and columns start.
 #include "raster/textured_triangle.h"
-#include "raster/triangle_order.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdint>
+
+#include "raster/triangle_order.h"
 
 namespace {
 
@@ -104,40 +105,101 @@ void TriangleEdge::Step() {
   vInvZ = ToFloat(double{vInvZ} + vInvZPerRow);
 }
 
+namespace {
+
+// The running values of one span and where its pixels go.
+struct Span {
+  int start, end;  // columns start .. end - 1
+  int bitmapRow;
+  float invZ, uInvZ, vInvZ;  // at column start
+  WORD alphaWord;
+};
+
+// The walk of one span, the same for both ways to the pixels: readTexel(column, row, &texel)
+// leaves texel as it was when the read is refused, writePixel(column, texel) stores one
+// destination pixel of the span's row.
+template <class ReadTexel, class WritePixel>
+void WalkSpan(const TriangleGradients& g, Span s, double texWidth, double texHeight, ReadTexel&& readTexel,
+              WritePixel&& writePixel) {
+  // Black until the first texel of this span is read, so that a refused first read never
+  // shows a colour left over from another row.
+  //
+  // The division and the steps are done in float: for +, - and / the double result rounded
+  // to float is the float result itself (double has more than twice float's precision plus
+  // two bits, so the two roundings never differ), and float keeps the running values' chain
+  // of additions short.
+  BMM_Color_64 texel{0, 0, 0, 0};
+  for (int column = s.start; column < s.end; ++column) {
+    const float d = 1.0f / s.invZ;
+    const int texCol = TruncToInt((texWidth * d) * s.uInvZ - 0.5);
+    const int texRow = TruncToInt((texHeight * d) * s.vInvZ - 0.5);
+    // A refused read leaves the buffer as it was: the previous texel of the span.
+    readTexel(texCol, texRow, &texel);
+    texel.a = s.alphaWord;  // the texel's own alpha never reaches the destination
+    writePixel(column, texel);
+
+    s.invZ += g.invZPerX;
+    s.uInvZ += g.uInvZPerX;
+    s.vInvZ += g.vInvZPerX;
+  }
+}
+
+// Where both bitmaps offer their storage: texels read and pixels written in place, with the
+// bounds GetPixels and PutPixels would apply (a read or write outside is refused).
+void WalkSpanInStorage(const TriangleGradients& g, const Span& s, Bitmap* destination,
+                       BMM_Color_64* destPixels, Bitmap* texture, const BMM_Color_64* texPixels) {
+  const int destWidth = destination->Width();
+  if (s.bitmapRow < 0 || s.bitmapRow >= destination->Height()) return;  // every write refused
+  BMM_Color_64* row =
+      destPixels + static_cast<std::size_t>(s.bitmapRow) * static_cast<std::size_t>(destWidth);
+  const int texWidth = texture->Width();
+  const int texHeight = texture->Height();
+  WalkSpan(
+      g, s, texWidth, texHeight,
+      [&](int col, int texRow, BMM_Color_64* texel) {
+        if (static_cast<unsigned>(col) < static_cast<unsigned>(texWidth) &&
+            static_cast<unsigned>(texRow) < static_cast<unsigned>(texHeight))
+          *texel = texPixels[static_cast<std::size_t>(texRow) * static_cast<std::size_t>(texWidth) +
+                             static_cast<std::size_t>(col)];
+      },
+      [&](int column, const BMM_Color_64& texel) {
+        if (static_cast<unsigned>(column) < static_cast<unsigned>(destWidth)) row[column] = texel;
+      });
+}
+
+}  // namespace
+
 void DrawTexturedSpan(Bitmap* destination, const TriangleGradients& g, const TriangleEdge& left,
                       const TriangleEdge& right, Bitmap* texture, int alpha) {
-  const int start = CeilToInt(left.x);
-  const int end = CeilToInt(right.x);
-  if (end <= start) return;
+  Span s;
+  s.start = CeilToInt(left.x);
+  s.end = CeilToInt(right.x);
+  if (s.end <= s.start) return;
 
   // Running values at the first sample column of the span.
-  const float xPre = ToFloat(start - double{left.x});
-  float invZ = ToFloat(left.invZ + double{xPre} * g.invZPerX);
-  float uInvZ = ToFloat(left.uInvZ + double{xPre} * g.uInvZPerX);
-  float vInvZ = ToFloat(left.vInvZ + double{xPre} * g.vInvZPerX);
+  const float xPre = ToFloat(s.start - double{left.x});
+  s.invZ = ToFloat(left.invZ + double{xPre} * g.invZPerX);
+  s.uInvZ = ToFloat(left.uInvZ + double{xPre} * g.uInvZPerX);
+  s.vInvZ = ToFloat(left.vInvZ + double{xPre} * g.vInvZPerX);
+  s.bitmapRow = ClampToInt(std::int64_t{destination->Height()} - 1 - left.row);
+  s.alphaWord = static_cast<WORD>(alpha & 0xFFFF);
 
+  BMM_Color_64* destPixels = destination->GetStorage();
+  const BMM_Color_64* texPixels = texture->GetStorage();
+  if (destPixels && texPixels) {
+    WalkSpanInStorage(g, s, destination, destPixels, texture, texPixels);
+    return;
+  }
+  // Through the host's pixel calls, one texel and one pixel at a time.
   const double texWidth = texture->Width();
   const double texHeight = texture->Height();
   const bool texHasStorage = texWidth > 0 && texHeight > 0;
-  const int bitmapRow = ClampToInt(std::int64_t{destination->Height()} - 1 - left.row);
-  const WORD alphaWord = static_cast<WORD>(alpha & 0xFFFF);
-
-  // Black until the first texel of this span is read, so that a refused first read never
-  // shows a colour left over from another row.
-  BMM_Color_64 texel{0, 0, 0, 0};
-  for (int column = start; column < end; ++column) {
-    const float d = ToFloat(1.0 / double{invZ});
-    const int texCol = TruncToInt((texWidth * d) * uInvZ - 0.5);
-    const int texRow = TruncToInt((texHeight * d) * vInvZ - 0.5);
-    // A refused read leaves the buffer as it was: the previous texel of the span.
-    if (texHasStorage) texture->GetPixels(texCol, texRow, 1, &texel);
-    texel.a = alphaWord;  // the texel's own alpha never reaches the destination
-    destination->PutPixels(column, bitmapRow, 1, &texel);
-
-    invZ = ToFloat(double{invZ} + g.invZPerX);
-    uInvZ = ToFloat(double{uInvZ} + g.uInvZPerX);
-    vInvZ = ToFloat(double{vInvZ} + g.vInvZPerX);
-  }
+  WalkSpan(
+      g, s, texWidth, texHeight,
+      [&](int texCol, int texRow, BMM_Color_64* texel) {
+        if (texHasStorage) texture->GetPixels(texCol, texRow, 1, texel);
+      },
+      [&](int column, const BMM_Color_64& texel) { destination->PutPixels(column, s.bitmapRow, 1, &texel); });
 }
 
 void DrawTexturedTriangle(Bitmap* destination, const TexVertex* vertices, Bitmap* texture, int alpha) {

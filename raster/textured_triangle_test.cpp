@@ -3,7 +3,6 @@
 // clamping, non-finite coordinates), what it writes (texel colour, caller's alpha) and what
 // a refused texel read leaves behind.
 #include "raster/textured_triangle.h"
-#include "raster/pixel_test_bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "raster/pixel_test_bitmap.h"
 #include "standalone/runtime/memory_bitmap.h"
 
 namespace {
@@ -53,9 +53,12 @@ struct Canvas {
       std::string row;
       for (int x = 0; x < dest->Width(); ++x) {
         BMM_Color_64 p = dest->At(x, y);
-        if (p == BMM_Color_64{}) row += '.';
-        else if (p.r == 0 && p.g == 0 && p.b == 0) row += 'K';
-        else row += static_cast<char>('0' + (p.r - 0x1000));
+        if (p == BMM_Color_64{})
+          row += '.';
+        else if (p.r == 0 && p.g == 0 && p.b == 0)
+          row += 'K';
+        else
+          row += static_cast<char>('0' + (p.r - 0x1000));
       }
       rows.push_back(row);
     }
@@ -109,22 +112,26 @@ struct PictureCase {
 TEST(DrawTexturedTriangle, CoversTheExpectedPixels) {
   const std::vector<PictureCase> cases = {
       // A = 16: rows y = 0..3 with 4, 3, 2, 1 pixels; y = 0 is the bottom bitmap row.
-      {"counter-clockwise", {V(0, 0), V(4, 0), V(0, 4)},
+      {"counter-clockwise",
+       {V(0, 0), V(4, 0), V(0, 4)},
        {"......", "......", "0.....", "00....", "000...", "0000.."}},
-      {"clockwise is not drawn", {V(0, 0), V(0, 4), V(4, 0)},
+      {"clockwise is not drawn",
+       {V(0, 0), V(0, 4), V(4, 0)},
        {"......", "......", "......", "......", "......", "......"}},
-      {"three equal y", {V(0, 2), V(5, 2), V(3, 2)},
+      {"three equal y",
+       {V(0, 2), V(5, 2), V(3, 2)},
        {"......", "......", "......", "......", "......", "......"}},
       // Top at y = 0.5 starts on row 1; bottom at y = 3 is not drawn. The right edge is at
       // x = 0.8 on row 1 and 2.4 on row 2.
-      {"fractional top, integer bottom", {V(0, 0.5f), V(4, 3), V(0, 3)},
+      {"fractional top, integer bottom",
+       {V(0, 0.5f), V(4, 3), V(0, 3)},
        {"......", "......", "......", "000...", "0.....", "......"}},
       // A flat lower side and a flat upper side: the row at y = 1 of the first is drawn,
       // the row at y = 4 of the second is not, nor its single-point row at y = 0.
-      {"flat bottom", {V(1, 1), V(5, 1), V(3, 5)},
+      {"flat bottom",
+       {V(1, 1), V(5, 1), V(3, 5)},
        {"......", "...0..", "..00..", "..000.", ".0000.", "......"}},
-      {"flat top", {V(3, 0), V(5, 4), V(1, 4)},
-       {"......", "......", "..000.", "..00..", "...0..", "......"}},
+      {"flat top", {V(3, 0), V(5, 4), V(1, 4)}, {"......", "......", "..000.", "..00..", "...0..", "......"}},
   };
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,13 +217,13 @@ TEST(DrawTexturedTriangle, SharedEdgeCoversEachPixelOnce) {
     float px, py, qx, qy;
   };
   const std::vector<Edge> edges = {
-      {4, 4, 20, 12},   // slope 1/2, lattice points every 2 columns
-      {8, 3, 8, 27},    // vertical
-      {3, 15, 27, 15},  // horizontal
-      {6, 26, 18, 2},   // steep, falling
-      {2, 6, 26, 14},   // shallow, 1/3
-      {10, 2, 16, 26},  // steep, 4
-      {3, 3, 27, 27},   // diagonal
+      {4, 4, 20, 12},                // slope 1/2, lattice points every 2 columns
+      {8, 3, 8, 27},                 // vertical
+      {3, 15, 27, 15},               // horizontal
+      {6, 26, 18, 2},                // steep, falling
+      {2, 6, 26, 14},                // shallow, 1/3
+      {10, 2, 16, 26},               // steep, 4
+      {3, 3, 27, 27},                // diagonal
       {4.5f, 7.25f, 23.75f, 19.5f},  // nowhere near the lattice
   };
   const std::vector<std::array<float, 2>> apexOffsets = {{9.3f, 0.7f}, {4.1f, -3.9f}, {13.7f, 5.2f}};
@@ -238,8 +245,8 @@ TEST(DrawTexturedTriangle, SharedEdgeCoversEachPixelOnce) {
       ASSERT_GT(Winding(b), 0);
 
       for (int rotation = 0; rotation < 3; ++rotation) {
-        SCOPED_TRACE(testing::Message() << "edge (" << px << ", " << py << ")-(" << qx << ", "
-                                        << qy << ") apex " << offset[0] << " rotation " << rotation);
+        SCOPED_TRACE(testing::Message() << "edge (" << px << ", " << py << ")-(" << qx << ", " << qy
+                                        << ") apex " << offset[0] << " rotation " << rotation);
         const Triangle ra = {a[rotation], a[(rotation + 1) % 3], a[(rotation + 2) % 3]};
         const Triangle rb = {b[rotation], b[(rotation + 1) % 3], b[(rotation + 2) % 3]};
         CountingBitmap dest(64, 64);
@@ -251,8 +258,7 @@ TEST(DrawTexturedTriangle, SharedEdgeCoversEachPixelOnce) {
 
         // The union is the quadrilateral P, R, Q, L (counter-clockwise). Distance to its
         // outer sides decides what must happen; within 1e-3 of a side either is right.
-        const std::array<std::array<double, 2>, 4> quad = {
-            {{px, py}, {rx, ry}, {qx, qy}, {lx, ly}}};
+        const std::array<std::array<double, 2>, 4> quad = {{{px, py}, {rx, ry}, {qx, qy}, {lx, ly}}};
         int drawn = 0;
         for (int j = 0; j < 64; ++j) {
           for (int i = 0; i < 64; ++i) {
@@ -412,11 +418,20 @@ TEST(DrawTexturedTriangle, RefusedReadsKeepThePreviousTexelOfTheSpan) {
     std::vector<std::string> expected;
   };
   const std::vector<RefusedCase> cases = {
-      {"past the right border", 0, 2, 4,
+      {"past the right border",
+       0,
+       2,
+       4,
        {"0.......", "00......", "001.....", "0012....", "00123...", "001233..", "0012333.", "00123333"}},
-      {"before the left border", -1, 1, 4,
+      {"before the left border",
+       -1,
+       1,
+       4,
        {"K.......", "KK......", "KKK.....", "KKKK....", "KKKK0...", "KKKK00..", "KKKK001.", "KKKK0012"}},
-      {"texture without pixels", 0, 1, 0,
+      {"texture without pixels",
+       0,
+       1,
+       0,
        {"K.......", "KK......", "KKK.....", "KKKK....", "KKKKK...", "KKKKKK..", "KKKKKKK.", "KKKKKKKK"}},
   };
   for (const RefusedCase& c : cases) {
@@ -424,6 +439,49 @@ TEST(DrawTexturedTriangle, RefusedReadsKeepThePreviousTexelOfTheSpan) {
     Canvas canvas(8, 8, c.texWidth, c.texWidth ? 1 : 0);
     canvas.Draw({V(0, 0, c.uAtLeft), V(8, 0, c.uAtRight), V(0, 8, c.uAtLeft)});
     EXPECT_EQ(canvas.Picture(), c.expected);
+  }
+}
+
+// A bitmap that hides its storage: every pixel goes through GetPixels and PutPixels.
+class CallsOnlyBitmap final : public PixelTestBitmap {
+ public:
+  explicit CallsOnlyBitmap(MemoryBitmap* inner) : inner_(inner) {}
+  int Width() override { return inner_->Width(); }
+  int Height() override { return inner_->Height(); }
+  int GetPixels(int x, int y, int count, BMM_Color_64* buffer) override {
+    return inner_->GetPixels(x, y, count, buffer);
+  }
+  int PutPixels(int x, int y, int count, const BMM_Color_64* pixels) override {
+    return inner_->PutPixels(x, y, count, pixels);
+  }
+
+ private:
+  MemoryBitmap* inner_;
+};
+
+// Where the host offers the pixel storage the triangle is drawn in place; through the pixel
+// calls otherwise. Both must give the same pixels, also where the triangle leaves the
+// destination or its texture coordinates leave the texture (refused reads and writes), and
+// for non-finite texture coordinates.
+TEST(DrawTexturedTriangle, StorageAndPixelCallsDrawTheSame) {
+  const std::vector<Triangle> cases = {
+      {V(0.5f, 0.5f, 0, 0, 2), V(30.2f, 3.7f, 1, 0, 1), V(9.9f, 25.1f, 0, 1, 4)},
+      {V(-7.3f, -5, -0.5f, -0.4f), V(40, 2, 1.6f, 0.1f, 3), V(3, 41, 0.2f, 1.7f, 0.5f)},  // past every side
+      {V(0, 0, 0.3f, 0.3f, 0), V(32, 0, 0.7f, 0.3f), V(0, 32, 0.3f, 0.7f)},               // z = 0: non-finite
+      {V(2, 31.5f, 0.9f, 0.1f), V(31.5f, 31.9f, 0.1f, 0.9f, 7), V(16, 0.25f, 0.5f, 0.5f, 0.01f)},
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(k);
+    for (int texSide : {0, 1, 5, 64}) {
+      SCOPED_TRACE(texSide);
+      Canvas inPlace(32, 32, texSide, texSide), throughCalls(32, 32, texSide, texSide);
+      DrawTexturedTriangle(inPlace.dest, cases[k].data(), inPlace.tex, 0x8001);
+      CallsOnlyBitmap dest(throughCalls.dest), tex(throughCalls.tex);
+      DrawTexturedTriangle(&dest, cases[k].data(), &tex, 0x8001);
+      ASSERT_NE(inPlace.dest->GetStorage(), nullptr);
+      EXPECT_TRUE(
+          std::equal(inPlace.dest->pixels(), inPlace.dest->pixels() + 32 * 32, throughCalls.dest->pixels()));
+    }
   }
 }
 

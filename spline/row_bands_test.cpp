@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -43,23 +45,36 @@ TEST(BandWorkers, EveryRowOnceOverManyRuns) {
 }
 
 // Each thread keeps one worker number (per-worker scratch relies on it), the caller's
-// thread has 0, and chunks may run on several threads.
+// thread has 0, and chunks may run on several threads. On a busy machine the kept threads
+// could take every chunk before the caller's thread gets one, so in each run a kept thread's
+// chunk waits until the caller's thread has done one (it takes a chunk the waiting threads
+// left: there are a few per worker).
 TEST(BandWorkers, EachThreadKeepsItsWorkerNumber) {
   BandWorkers pool(4);
+  const std::thread::id caller = std::this_thread::get_id();
   std::map<std::thread::id, std::set<int>> numbers;
   std::mutex mutex;
-  for (int run = 0; run < 20; ++run)
+  std::condition_variable callerWorked;
+  for (int run = 0; run < 20; ++run) {
+    bool callerDone = false;
     pool.Run(400, 1, [&](int, int, int worker) {
-      std::lock_guard<std::mutex> lock(mutex);
+      std::unique_lock<std::mutex> lock(mutex);
       numbers[std::this_thread::get_id()].insert(worker);
+      if (std::this_thread::get_id() == caller) {
+        callerDone = true;
+        callerWorked.notify_all();
+      } else {
+        EXPECT_TRUE(callerWorked.wait_for(lock, std::chrono::seconds(30), [&] { return callerDone; }));
+      }
     });
+  }
   std::set<int> all;
   for (const auto& [thread, used] : numbers) {
     EXPECT_EQ(used.size(), 1u);
     all.insert(used.begin(), used.end());
   }
   EXPECT_EQ(all.size(), numbers.size());  // distinct threads, distinct numbers
-  EXPECT_EQ(numbers[std::this_thread::get_id()], std::set<int>{0});
+  EXPECT_EQ(numbers[caller], std::set<int>{0});
   for (int worker : all) EXPECT_LT(worker, 4);
 }
 

@@ -1,15 +1,20 @@
 // The Extras page of the loaded module: opened and closed with the panel, its defaults and
 // limits, its settings surviving close and reopen, its redraws, and the render with the page
 // present and absent.
+#include "extras/extras_controls.h"
 #include "tests/module_fixture.h"
 
 namespace module_test {
 namespace {
 
-constexpr int kExtrasTemplate = 104;
-constexpr int kBakeMirrored = 1501, kSubMaterialsByMatId = 1502, kTransparentBackground = 1503,
-              kFillMaterial = 1504, kFillIsland = 1505, kFillCheck = 1506, kAntialias = 1507, kClipLines = 1508;
-constexpr int kPaddingEdit = 1510, kPaddingSpinner = 1511, kFillOpacitySpinner = 1513, kLineWidthSpinner = 1515;
+// The Extras page's controls by the short names the tests use (numbers from extras/extras_controls.h).
+constexpr int kExtrasTemplate = IDD_EXTRAS;
+constexpr int kBakeMirrored = kBakeMirroredBox, kSubMaterialsByMatId = kSubMaterialsByMatIdBox,
+              kTransparentBackground = kTransparentBackgroundBox, kFillMaterial = kFillMaterialBox,
+              kFillIsland = kFillIslandBox, kFillCheck = kFillCheckBox, kAntialias = kAntialiasBox,
+              kClipLines = kClipLinesBox;
+constexpr int kPaddingEdit = ::kPaddingEdit, kPaddingSpinner = ::kPaddingSpinner,
+              kFillOpacitySpinner = ::kFillOpacitySpinner, kLineWidthSpinner = ::kLineWidthSpinner;
 constexpr int kBoxes[] = {kBakeMirrored, kSubMaterialsByMatId, kTransparentBackground, kFillMaterial,
                           kFillIsland, kFillCheck, kAntialias, kClipLines};
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/controls.h"
+#include "panel/panel_controls.h"
 #include "standalone/runtime/core.h"
 #include "standalone/runtime/host_state.h"
 #include "standalone/runtime/memory_bitmap.h"
@@ -29,13 +30,17 @@ using standalone::GeomObject;
 using standalone::MemoryBitmap;
 using standalone::SceneNode;
 
-// Panel controls.
-constexpr int kPickObject = 1002, kSaveImage = 1003, kHelp = 1004;
-constexpr int kUseMatId = 1015, kDrawAllEdges = 1016, kMarkOpenEdges = 1017, kUseTickMarks = 1018,
-              kTextureMapTriangles = 1019, kOverlayWireframe = 1020, kSplineBlending = 1021;
-constexpr int kWidthEdit = 1028, kHeightEdit = 1030, kMatIdEdit = 1031, kChannelEdit = 1394;
-constexpr int kWidthSpinner = 1048, kHeightSpinner = 1049, kMatIdSpinner = 1050, kChannelSpinner = 1395;
-constexpr int kBackgroundSwatch = 1039, kLineSwatch = 1040, kTickSwatch = 1041, kOpenEdgeSwatch = 1042;
+// Panel controls, by the short names the tests use (the numbers are panel/panel_controls.h's).
+constexpr int kPickObject = kPickObjectButton, kSaveImage = kSaveImageButton, kHelp = kHelpButton;
+constexpr int kUseMatId = kUseMatIdBox, kDrawAllEdges = kDrawAllEdgesBox, kMarkOpenEdges = kMarkOpenEdgesBox,
+              kUseTickMarks = kUseTickMarksBox, kTextureMapTriangles = kTextureMapTrianglesBox,
+              kOverlayWireframe = kOverlayWireframeBox, kSplineBlending = kSplineBlendingBox;
+constexpr int kWidthEdit = ::kWidthEdit, kHeightEdit = ::kHeightEdit, kMatIdEdit = ::kMatIdEdit,
+              kChannelEdit = ::kChannelEdit;
+constexpr int kWidthSpinner = ::kWidthSpinner, kHeightSpinner = ::kHeightSpinner, kMatIdSpinner = ::kMatIdSpinner,
+              kChannelSpinner = ::kChannelSpinner;
+constexpr int kBackgroundSwatch = ::kBackgroundSwatch, kLineSwatch = ::kLineSwatch, kTickSwatch = ::kTickSwatch,
+              kOpenEdgeSwatch = ::kOpenEdgeSwatch;
 
 // Default drawing colours as the image holds them (16-bit channels, byte x 256).
 constexpr BMM_Color_64 kBlackBackground{0, 0, 0, 0};

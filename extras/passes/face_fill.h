@@ -4,11 +4,10 @@
 
 #include <cstdint>
 
+#include "extras/passes/face_fill_mode.h"
 #include "host/bitmap.h"
 #include "host/geom.h"
 #include "host/mesh.h"
-
-enum class FaceFillMode { Off, Material, Island, Check };
 
 // The layout as the wireframe pass sees it. All arrays are borrowed for the call.
 struct FillLayout {

@@ -199,7 +199,22 @@ TEST_F(ImageHostile, LyingHeadersAreRefusedBeforeTheClaimedSizeIsAllocated) {
   ASSERT_NE(named, attribute.end());
   const std::size_t length = static_cast<std::size_t>(named - attribute.begin()) + type.size();
   attribute[length + 3] = 0x70;
+  // At the limits themselves: 2^28 pixels are allowed, one row more is too large whatever
+  // the file holds; and deflate packs at most 1032 bytes into one (after a megabyte of
+  // slack), so the smallest square RGBA image just past that for a file of this size is
+  // refused, while the largest just within it gets as far as its missing data.
+  const Bytes overPixels = MakePng(16384, 16385, 8, 6, Bytes(9, 0));
+  const std::uint64_t fileBytes = png.size();
+  auto storedBytes = [](std::uint32_t side) { return (4ULL * side + 1) * side; };  // RGBA rows, filter bytes
+  std::uint32_t side = 1;
+  while (storedBytes(side) < (1u << 20) + 1032 * (fileBytes + 1)) ++side;
+  const Bytes pastRatio = MakePng(side, side, 8, 6, Bytes(9, 0));
+  const Bytes withinRatio = MakePng(side - 1, side - 1, 8, 6, Bytes(9, 0));
+  ASSERT_EQ(pastRatio.size(), fileBytes);
   const std::vector<Case> cases = {
+      {"pixels.png", overPixels, "image too large (16384 x 16385;"},
+      {"ratio.png", pastRatio, small + std::to_string(side) + " x " + std::to_string(side) + " pixels cannot be held in " +
+                                   std::to_string(fileBytes) + " bytes"},
       {"attribute.exr", attribute, "damaged EXR: attribute \"compression\" claims 1879048193 bytes"},
       {"claims.jpg", JpegHeader(16000, 16000), small + "16000 x 16000 pixels cannot be held in 21 bytes"},
       {"claims.bmp", BmpHeader(16000, 16000), small + "16000 x 16000 pixels cannot be held in 54 bytes"},
@@ -222,6 +237,10 @@ TEST_F(ImageHostile, LyingHeadersAreRefusedBeforeTheClaimedSizeIsAllocated) {
     EXPECT_EQ(message.find("alloc"), std::string::npos) << message;
     EXPECT_EQ(message.find("memory"), std::string::npos) << message;
   }
+  WriteBytes(Path("within.png"), withinRatio);
+  const std::string within = ReadUnderMemoryCap(Path("within.png"), 300LL << 20);
+  EXPECT_NE(within, "");  // its nine bytes of data cannot make the image...
+  EXPECT_EQ(within.find("cannot be held"), std::string::npos) << within;  // ...but its size is believable
 }
 
 // A large file that is no image is refused from its first bytes, not read whole; a FIFO

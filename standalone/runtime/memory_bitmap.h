@@ -21,6 +21,7 @@ class MemoryBitmap final : public Bitmap {
   int GetPixels(int x, int y, int count, BMM_Color_64* buffer) override;
   int PutPixels(int x, int y, int count, const BMM_Color_64* pixels) override;
   int Fill(int r, int g, int b, int a) override;
+  BMM_Color_64* GetStorage() override { return pixels_; }
 
   int Display(const char* title, int position, BOOL autonomous, BOOL apply, CropCallback* crop,
               Bitmap* cloneMyMap) override;
@@ -41,7 +42,7 @@ class MemoryBitmap final : public Bitmap {
 
   // The image window as the user sees it.
   bool WindowShown() const { return window_ != nullptr; }
-  void CloseWindowByUser();      // the user closes the window; the bitmap stays valid
+  void CloseWindowByUser();  // the user closes the window; the bitmap stays valid
   int refreshCount() const { return refreshCount_; }
   int displayCount() const { return displayCount_; }
   int writeCount() const { return writeCount_; }
