@@ -241,7 +241,9 @@ export class Viewports {
     this.nodes = scene.nodes;
     this.bounds = sceneBounds(scene.nodes);
     this.draw();
-    this.root.dataset.drawn = String(Number(this.root.dataset.drawn || 0) + 1);
+    const drawn = Number(this.root.dataset.drawn || 0) + 1;
+    this.root.dataset.drawn = String(drawn);
+    if (drawn === 1) performance.mark('maploom-views-drawn');  // the first draw, for bench/studio_first_draw.mjs
   }
 
   highlight(index) {
