@@ -64,7 +64,7 @@ void BM_RenderModelFile(benchmark::State& state) {
   standalone::RenderOptions options;
   options.scenePath = GridObj().string();
   options.outputPath = (fs::temp_directory_path() / "maploom_bench_grid.png").string();
-  options.modulePath = MAPLOOM_MODULE_PATH;
+  options.scene.modulePath = MAPLOOM_MODULE_PATH;
   options.width = size;
   options.height = size;
   options.quiet = true;

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   standalone::RenderOptions options;
   options.scenePath = scene.path();
   options.outputPath = output;
-  options.modulePath = MAPLOOM_MODULE;
+  options.scene.modulePath = MAPLOOM_MODULE;
   options.width = 48;
   options.height = 32;
   options.quiet = true;

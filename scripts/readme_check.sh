@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The README check: runs every command of the README's ```sh blocks, as written, in a
 # temporary copy of the README and examples/ whose build/maploom is the given binary, and
-# checks that each file a comment says is written ("Writes out/x.png") exists and is not
-# empty. The build and test commands of the first block are left out: they are what CI runs.
+# checks that each file a comment says is written ("Writes out/x.png", whatever its format)
+# exists and is not empty. The build and test commands of the first block are left out:
+# they are what CI runs.
 #   bash scripts/readme_check.sh path/to/maploom
 set -euo pipefail
 binary=$(realpath "$1")
@@ -29,6 +30,6 @@ while read -r written; do
     echo "README check: the README says the examples write $written, but it is missing or empty" >&2
     status=1
   fi
-done < <(grep -E '^#.*Writes' commands.sh | grep -oE 'out/[A-Za-z0-9_./-]+\.(png|tif|tiff|exr|jpg|tga|bmp)' || true)
+done < <(grep -E '^#.*Writes' commands.sh | grep -oE 'out/[A-Za-z0-9_./-]+\.[A-Za-z0-9]+' || true)
 [ "$status" = 0 ] && echo "README check: every command ran and every file it names was written"
 exit "$status"

@@ -140,6 +140,42 @@ TEST_P(FusedKernels, ReduceRowsEqualsReduceImage) {
   ReleaseImage(plain);
 }
 
+// The small image is the size given (ExpandImage takes the small size); 16-bit and 32-bit
+// sources, the latter with values outside 0 ... 0xffff.
+TEST(FusedExpand, ExpandImageRowEqualsExpandImage) {
+  for (const auto& [w, h] :
+       {Size{1, 1}, Size{1, 3}, Size{2, 2}, Size{3, 5}, Size{17, 1}, Size{5, 2}, Size{32, 9}, Size{33, 34}}) {
+    std::mt19937 rng(w * 13 + h);
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    const auto words = RandomWords(4 * n, rng);
+    std::vector<std::int32_t> wide(4 * n);
+    for (auto& v : wide) v = static_cast<std::int32_t>(rng() % (3 * 0xffff + 1)) - 0xffff;
+    auto storage = ScratchFor(2 * w);
+    FusedScratch scratch(storage.data(), 2 * w);
+    for (int source = 0; source < 2; ++source) {
+      std::vector<Pixel4> in(n);
+      for (std::size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 4; ++c)
+          (&in[i].r)[c] = source == 0 ? static_cast<std::int32_t>(words[4 * i + c]) : wide[4 * i + c];
+      std::vector<std::int32_t> fast(16 * n);
+      for (int y = 0; y < 2 * h; ++y) {
+        std::int32_t* row = fast.data() + 8 * static_cast<std::size_t>(w) * y;
+        if (source == 0)
+          ExpandImageRow(words.data(), w, h, y, row, scratch);
+        else
+          ExpandImageRow(wide.data(), w, h, y, row, scratch);
+      }
+      Pixel4* plain = ExpandImage(in.data(), w, h);
+      ASSERT_NE(plain, nullptr);
+      std::vector<Pixel4> got(4 * n);
+      for (std::size_t i = 0; i < got.size(); ++i)
+        got[i] = {fast[4 * i], fast[4 * i + 1], fast[4 * i + 2], fast[4 * i + 3]};
+      EXPECT_EQ(got, std::vector<Pixel4>(plain, plain + 4 * n)) << Size{w, h} << " source " << source;
+      ReleaseImage(plain);
+    }
+  }
+}
+
 TEST_P(FusedKernels, CollapseRowsEqualsPlainOperations) {
   const auto [w, h] = GetParam();
   const int w1 = w / 2, h1 = h / 2;

@@ -357,6 +357,18 @@ void ReduceRows(const std::uint16_t* src, int width, int height, std::uint16_t* 
 }
 
 MAPLOOM_CLONES
+void ExpandImageRow(const std::uint16_t* src, int width, int height, int y, std::int32_t* out,
+                    FusedScratch& scratch) {
+  ExpandRow(src, width, height, y, out, scratch);
+}
+
+MAPLOOM_CLONES
+void ExpandImageRow(const std::int32_t* src, int width, int height, int y, std::int32_t* out,
+                    FusedScratch& scratch) {
+  ExpandRow(src, width, height, y, out, scratch);
+}
+
+MAPLOOM_CLONES
 void CollapseRows(std::uint16_t* gm, const std::uint16_t* go, const std::uint16_t* gmAbove,
                   const std::uint16_t* goAbove, const std::int32_t* above, int width, int height,
                   std::int32_t* outC, int first, int last, FusedScratch& s) {

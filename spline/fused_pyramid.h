@@ -26,6 +26,13 @@ struct FusedScratch {
 void ReduceRows(const std::uint16_t* src, int width, int height, std::uint16_t* dst, int first,
                 int last, FusedScratch& scratch);
 
+// Row y (0 ... 2 height - 1) of ExpandImage(src) into out (2 width pixels of four channels,
+// alpha expanded too): src is width x height, at least 1 x 1.
+void ExpandImageRow(const std::uint16_t* src, int width, int height, int y, std::int32_t* out,
+                    FusedScratch& scratch);
+void ExpandImageRow(const std::int32_t* src, int width, int height, int y, std::int32_t* out,
+                    FusedScratch& scratch);
+
 // One level of the collapse, rows [first, last) of level k (width x height):
 //   Lm = Gm(k) - Expand(Gm(k+1)), Lo = Go(k) - Expand(Go(k+1)), t = Go(k) alpha,
 //   B = (Lo t + Lm (0xffff - t)) / 0xffff (64-bit exact, truncating), C(k) = B + Expand(C(k+1))

@@ -116,7 +116,8 @@ bool ProjectCameraPoint(const CameraIntrinsics& k, const double c[3], CameraPoin
   return Finite(out->x) && Finite(out->y);
 }
 
-bool ProjectWorldPoint(const CameraIntrinsics& k, const CameraPose& pose, const double X[3], CameraPoint* out) {
+bool ProjectWorldPoint(const CameraIntrinsics& k, const CameraPose& pose, const double X[3],
+                       CameraPoint* out) {
   double c[3];
   WorldToCamera(pose, X, c);
   return ProjectCameraPoint(k, c, out);

@@ -18,7 +18,8 @@ void WorldToCamera(const CameraPose& pose, const double X[3], double out[3]);
 bool ProjectCameraPoint(const CameraIntrinsics& k, const double c[3], CameraPoint* out);
 
 // World point to photo position in one step.
-bool ProjectWorldPoint(const CameraIntrinsics& k, const CameraPose& pose, const double X[3], CameraPoint* out);
+bool ProjectWorldPoint(const CameraIntrinsics& k, const CameraPose& pose, const double X[3],
+                       CameraPoint* out);
 
 // Lens distortion of normalised image coordinates (x / z, y / z) and its inverse (Newton's
 // method; false when it does not converge).

@@ -115,8 +115,14 @@ TEST(CameraModel, PoseTakesWorldToCameraAndBack) {
 
   // A turned and shifted camera: its centre is where camera space has its origin.
   const double a = 0.7, b = -0.4;
-  const double turned[9] = {std::cos(a),  0, std::sin(a), std::sin(a) * std::sin(b), std::cos(b),
-                            -std::cos(a) * std::sin(b), -std::sin(a) * std::cos(b), std::sin(b),
+  const double turned[9] = {std::cos(a),
+                            0,
+                            std::sin(a),
+                            std::sin(a) * std::sin(b),
+                            std::cos(b),
+                            -std::cos(a) * std::sin(b),
+                            -std::sin(a) * std::cos(b),
+                            std::sin(b),
                             std::cos(a) * std::cos(b)};
   for (int i = 0; i < 9; ++i) pose.R[i] = turned[i];
   pose.t[0] = 0.3;
@@ -146,10 +152,13 @@ TEST(CameraModel, PointsBehindOrInThePlaneOfAPinholeCameraAreNotSeen) {
 // mild and strong lenses of each distorting model.
 TEST(CameraModel, DistortionIsUndone) {
   const std::vector<CameraIntrinsics> lenses = {
-      Lens(CameraModel::SimpleRadial, 100, 100, 0.12), Lens(CameraModel::SimpleRadial, 100, 100, -0.2),
-      Lens(CameraModel::Radial, 100, 100, -0.25, 0.05), Lens(CameraModel::Radial, 100, 100, 0.2, 0.1),
+      Lens(CameraModel::SimpleRadial, 100, 100, 0.12),
+      Lens(CameraModel::SimpleRadial, 100, 100, -0.2),
+      Lens(CameraModel::Radial, 100, 100, -0.25, 0.05),
+      Lens(CameraModel::Radial, 100, 100, 0.2, 0.1),
       Lens(CameraModel::OpenCV, 100, 200, -0.28, 0.07, 0.001, -0.0015),
-      Lens(CameraModel::OpenCV, 100, 200, 0.05, -0.01, 0.01, 0.01), Lens(CameraModel::Pinhole, 100, 200)};
+      Lens(CameraModel::OpenCV, 100, 200, 0.05, -0.01, 0.01, 0.01),
+      Lens(CameraModel::Pinhole, 100, 200)};
   for (const CameraIntrinsics& k : lenses)
     for (double u = -0.9; u <= 0.91; u += 0.15)
       for (double v = -0.7; v <= 0.71; v += 0.14) {
@@ -171,7 +180,8 @@ TEST(CameraModel, BeyondTheFoldOfABarrelLensNothingIsSeen) {
     double u;
     bool seen;
   };
-  for (const Case& c : std::vector<Case>{{0.5, true}, {0.8, true}, {0.83, false}, {1.0, false}, {3.0, false}}) {
+  for (const Case& c :
+       std::vector<Case>{{0.5, true}, {0.8, true}, {0.83, false}, {1.0, false}, {3.0, false}}) {
     const double point[3] = {c.u * 2, 0, 2};
     CameraPoint p;
     EXPECT_EQ(ProjectCameraPoint(k, point, &p), c.seen) << "u " << c.u;

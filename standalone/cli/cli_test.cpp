@@ -2,18 +2,16 @@
 // what it writes (image size, 16-bit depth, alpha, pixels on known UV edges), its exit
 // status and its one-line reasons.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,8 +120,17 @@ TEST_F(CommandLine, RendersTheWireframeOfAModelFile) {
   EXPECT_EQ(at(32, 32).a, 0);                      // the diagonal is not drawn by default
   EXPECT_FALSE(fs::exists(dir / ".quad.png.maploom"));
 
+  // Colours as #rrggbb: red background, blue open edges.
+  Result coloured = Maploom({"render", obj, "-o", out, "--width", "64", "--height", "64", "--background",
+                             "#ff0000", "--open-edge-color", "#0000ff", "--quiet"});
+  ASSERT_EQ(coloured.status, 0) << coloured.err;
+  ASSERT_TRUE(standalone::ReadImageFile(out, &image, &error)) << error;
+  EXPECT_EQ(at(0, 0), (BMM_Color_64{0xFF00, 0, 0, 0}));
+  EXPECT_EQ(at(30, 48), (BMM_Color_64{0, 0, 0xFF00, 0xFFFF}));
+
   // Draw all edges: the diagonal appears, in the line colour (it has two faces).
-  Result all = Maploom({"render", obj, "-o", out, "--width", "64", "--height", "64", "--all-edges", "--quiet"});
+  Result all =
+      Maploom({"render", obj, "-o", out, "--width", "64", "--height", "64", "--all-edges", "--quiet"});
   ASSERT_EQ(all.status, 0) << all.err;
   ASSERT_TRUE(standalone::ReadImageFile(out, &image, &error)) << error;
   int lineOnDiagonal = 0;
@@ -176,18 +183,26 @@ TEST_F(CommandLine, FailuresNameTheUsersFilesAndKeepAnExistingImage) {
   fs::create_directories(dir / "folder.png");
   struct Case {
     std::vector<std::string> args;
-    std::string reason;   // part of the one-line reason
-    std::string absent;   // must not appear
-    int status = 1;       // 1 a run-time failure, 2 bad usage
+    std::string reason;  // part of the one-line reason
+    std::string absent;  // must not appear
+    int status = 1;      // 1 a run-time failure, 2 bad usage
   };
   const Case cases[] = {
       {{"render", obj, "-o", kept, "--width", "0"}, InQuotes(kept) + ": no pixels", ".maploom-"},
-      {{"render", obj, "-o", (dir / "no/such/x.png").string()}, InQuotes((dir / "no/such/x.png").string()), ".maploom-"},
-      {{"render", obj, "-o", (dir / "folder.png").string()}, "cannot write: Is a directory", "Success"},
+      {{"render", obj, "-o", (dir / "no/such/x.png").string()},
+       InQuotes((dir / "no/such/x.png").string()),
+       ".maploom-"},
+      {{"render", obj, "-o", (dir / "folder.png").string()}, "is a folder, not a file an image can be written to", "Success"},
       // 70000 would wrap to 4464 in the host's 16-bit sizes and still report success.
-      {{"render", obj, "-o", kept, "--width", "70000"}, "--width: \"70000\" is not a whole number from 0 to 65535", ".maploom-", 2},
+      {{"render", obj, "-o", kept, "--width", "70000"},
+       "--width: \"70000\" is not a whole number from 0 to 65535",
+       ".maploom-",
+       2},
       {{"render", obj, "-o", kept, "--height", "65536"}, "from 0 to 65535", ".maploom-", 2},
-      {{"render", obj, "-o", kept, "--channel", "100"}, "--channel: \"100\" is not a whole number from 0 to 99", "no map channel", 2},
+      {{"render", obj, "-o", kept, "--channel", "100"},
+       "--channel: \"100\" is not a whole number from 0 to 99",
+       "no map channel",
+       2},
       {{"render", empty, "-o", kept}, empty + ": the scene has no geometric node", ".maploom-"},
   };
   for (const Case& c : cases) {
@@ -239,7 +254,8 @@ TEST_F(CommandLine, RendersTheShippedExample) {
   };
   const Case cases[] = {{{}, true}, {{"--overlay-wireframe", "--ticks"}, true}, {{"--spline"}, false}};
   for (const Case& c : cases) {
-    std::vector<std::string> args{"render", example, "-o", out, "--width", "128", "--height", "128", "--quiet"};
+    std::vector<std::string> args{"render", example,    "-o",  out,      "--width",
+                                  "128",    "--height", "128", "--quiet"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     Result run = Maploom(args);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -272,8 +288,9 @@ TEST_F(CommandLine, RendersRealModelFiles) {
   };
   for (const Case& c : cases) {
     const std::string out = (dir / "model.png").string();
-    std::vector<std::string> args{"render", models + c.file, "-o", out, "--width", "256", "--height", "256",
-                                  "--overlay-wireframe", "--quiet"};
+    std::vector<std::string> args{
+        "render", models + c.file,       "-o",     out, "--width", "256", "--height",
+        "256",    "--overlay-wireframe", "--quiet"};
     if (!c.node.empty()) args.insert(args.end(), {"--node", c.node});
     Result run = Maploom(args);
     ASSERT_EQ(run.status, 0) << c.file << ": " << run.err;
@@ -301,9 +318,19 @@ TEST_F(CommandLine, PluginErrorsAndUnpickableNodesFail) {
   const std::string out = (dir / "x.png").string();
   Result run = Maploom({"render", scene, "-o", out, "--node", "Tri"});
   EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.err.find("Map Error!: UVW mapping must be set to explicit, aborting.."), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Map Error!: UVW mapping must be set to explicit, aborting.."), std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find("no image written"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(out));
+  // -q silences warnings, not the plug-in's errors; to standard output nothing is written.
+  for (const std::string& target : {out, std::string("-")}) {
+    run = Maploom({"render", scene, "-o", target, "--node", "Tri", "-q"});
+    EXPECT_EQ(run.status, 1) << target;
+    EXPECT_NE(run.err.find("Map Error!: UVW mapping must be set to explicit, aborting.."), std::string::npos)
+        << target << ": " << run.err;
+    EXPECT_EQ(run.out, "") << target;
+    EXPECT_FALSE(fs::exists(out));
+  }
 
   run = Maploom({"render", scene, "-o", out, "--node", "Cam"});
   EXPECT_NE(run.status, 0);
@@ -336,13 +363,14 @@ int CountDrawn(const standalone::ImageData& image) {
 // (Use Mat ID is always on while the texture pass is); --texture keeps the plug-in's pass.
 TEST_F(CommandLine, AModelWithoutTextureImagesShowsItsWholeWireframe) {
   Write("two.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
-  const std::string scene = Write("two.obj",
-      "mtllib two.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\n"
-      "vt 0.1 0.1\nvt 0.4 0.1\nvt 0.4 0.9\nvt 0.1 0.9\nvt 0.6 0.1\nvt 0.9 0.1\nvt 0.9 0.9\nvt 0.6 0.9\n"
-      "usemtl red\nf 1/1 2/2 3/3 4/4\nusemtl blue\nf 2/5 5/6 6/7 3/8\n");
+  const std::string scene =
+      Write("two.obj",
+            "mtllib two.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\n"
+            "vt 0.1 0.1\nvt 0.4 0.1\nvt 0.4 0.9\nvt 0.1 0.9\nvt 0.6 0.1\nvt 0.9 0.1\nvt 0.9 0.9\nvt 0.6 0.9\n"
+            "usemtl red\nf 1/1 2/2 3/3 4/4\nusemtl blue\nf 2/5 5/6 6/7 3/8\n");
   auto render = [&](const std::string& name, std::vector<std::string> more) {
-    std::vector<std::string> args = {"render", scene, "-o", (dir / name).string(), "--width", "64", "--height", "32",
-                                     "-q"};
+    std::vector<std::string> args = {"render",   scene, "-o", (dir / name).string(), "--width", "64",
+                                     "--height", "32",  "-q"};
     args.insert(args.end(), more.begin(), more.end());
     Result run = Maploom(args);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -368,11 +396,13 @@ TEST_F(CommandLine, BadUsageExitsTwoAndSaysWhatWouldBeRight) {
       {{"rendr", obj, "-o", out}, "unknown command \"rendr\"; did you mean \"render\"?"},
       {{"render", obj, "-o", out, "--widht", "64"}, "unknown option \"--widht\"; did you mean \"--width\"?"},
       {{"render", obj, "-o", out, "--no-textur"}, "did you mean \"--no-texture\"?"},
-      {{"render", obj, "-o", out, "--width", "0x40"}, "--width: \"0x40\" is not a whole number from 0 to 65535"},
+      {{"render", obj, "-o", out, "--width", "0x40"},
+       "--width: \"0x40\" is not a whole number from 0 to 65535"},
       {{"render", obj, "-o", out, "--width", ""}, "--width: \"\" is not a whole number from 0 to 65535"},
       {{"render", obj, "-o", out, "--width", "-5"}, "from 0 to 65535"},
       {{"render", obj, "-o", out, "--width", "6.5"}, "from 0 to 65535"},
-      {{"render", obj, "-o", out, "--mat-id", "10001"}, "--mat-id: \"10001\" is not a whole number from 0 to 10000"},
+      {{"render", obj, "-o", out, "--mat-id", "10001"},
+       "--mat-id: \"10001\" is not a whole number from 0 to 10000"},
       {{"render", obj, "-o", out, "--png-level", "10"}, "from 0 to 9"},
       {{"render", obj, "-o", out, "-j", "0"}, "from 1 to 256"},
       {{"render", obj, "-o", out, "--background", "1,2"}, "is not a colour"},
@@ -402,6 +432,40 @@ TEST_F(CommandLine, BadUsageExitsTwoAndSaysWhatWouldBeRight) {
   standalone::ImageData image = ReadImage(out);
   EXPECT_EQ(image.width, 10);
   EXPECT_EQ(image.height, 12);
+}
+
+// --jpeg-quality reaches the JPEG writer: a low quality gives a smaller file further from
+// the drawn pixels; a quality outside 1..100 is refused before anything is drawn.
+TEST_F(CommandLine, JpegQualityTradesSizeForFidelity) {
+  std::string obj = Write("quad.obj", kQuadObj);
+  const std::string png = (dir / "quad.png").string(), best = (dir / "best.jpg").string(),
+                    worst = (dir / "worst.jpg").string();
+  const std::vector<std::string> size = {"--width", "64", "--height", "64", "--all-edges", "-q"};
+  auto render = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"render", obj});
+    args.insert(args.end(), size.begin(), size.end());
+    return Maploom(args);
+  };
+  ASSERT_EQ(render({"-o", png}).status, 0);
+  ASSERT_EQ(render({"-o", best, "--jpeg-quality", "100"}).status, 0);
+  ASSERT_EQ(render({"-o", worst, "--jpeg-quality", "5"}).status, 0);
+  EXPECT_LT(fs::file_size(worst), fs::file_size(best));
+  const standalone::ImageData drawn = ReadImage(png), good = ReadImage(best), poor = ReadImage(worst);
+  auto distance = [&](const standalone::ImageData& jpeg) {
+    double sum = 0;
+    for (std::size_t i = 0; i < drawn.pixels.size(); ++i)  // JPEG has no alpha: the background is black
+      sum += std::abs((drawn.pixels[i].a ? drawn.pixels[i].g : 0) - static_cast<double>(jpeg.pixels[i].g));
+    return sum;
+  };
+  EXPECT_LT(distance(good), distance(poor));
+
+  for (const char* bad : {"0", "101"}) {
+    Result run = render({"-o", best, "--jpeg-quality", bad});
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_NE(run.err.find("--jpeg-quality: \"" + std::string(bad) + "\" is not a whole number from 1 to 100"),
+              std::string::npos)
+        << run.err;
+  }
 }
 
 TEST_F(CommandLine, VersionNamesTheProgramAndTheModule) {
@@ -448,7 +512,8 @@ TEST_F(CommandLine, SymlinkedOutputsAreWrittenThroughAndKeepTheirMode) {
   fs::create_symlink(dir / "real" / "new.png", dir / "dangling.png");
 
   for (const char* link : {"link.png", "chain.png"}) {
-    Result run = Maploom({"render", obj, "-o", (dir / link).string(), "--width", "32", "--height", "32", "-q"});
+    Result run =
+        Maploom({"render", obj, "-o", (dir / link).string(), "--width", "32", "--height", "32", "-q"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
     EXPECT_EQ(ReadImage(target.string()).width, 32) << link;
@@ -456,7 +521,8 @@ TEST_F(CommandLine, SymlinkedOutputsAreWrittenThroughAndKeepTheirMode) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
         << link;
   }
-  Result run = Maploom({"render", obj, "-o", (dir / "dangling.png").string(), "--width", "32", "--height", "32", "-q"});
+  Result run = Maploom(
+      {"render", obj, "-o", (dir / "dangling.png").string(), "--width", "32", "--height", "32", "-q"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(fs::is_symlink(dir / "dangling.png"));
   EXPECT_EQ(ReadImage((dir / "real" / "new.png").string()).width, 32);
@@ -477,30 +543,56 @@ TEST_F(CommandLine, WarningsForWhatTheImageHidesAndStrictFailures) {
   // Two materials, the second one's image missing: its one face stays empty.
   fs::copy_file(std::string(MAPLOOM_SOURCE_DIR) + "/examples/photos/checker.png", dir / "a.png");
   Write("two.mtl", "newmtl a\nmap_Kd a.png\nnewmtl b\nmap_Kd b.png\n");
-  const std::string twoMaterials = Write("two.obj", "mtllib two.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
-                                                    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
-                                                    "usemtl a\nf 1/1 2/2 3/3\nusemtl b\nf 1/1 3/3 4/4\n");
+  const std::string twoMaterials = Write("two.obj",
+                                         "mtllib two.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                         "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                         "usemtl a\nf 1/1 2/2 3/3\nusemtl b\nf 1/1 3/3 4/4\n");
   // The plug-in's own warning: the texture's map channel 3 is not on the mesh.
   const std::string offChannel = Write("off.json", R"({"nodes": [{"name": "Tri",
       "mesh": {"vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]],
                "channels": {"1": {"verts": [[0.1,0.1],[0.4,0.1],[0.1,0.4]], "faces": [[0,1,2]]}}},
       "material": {"type": "standard", "diffuse": {"type": "bitmap", "image": "a.png", "channel": 3}}}]})");
+  // Two nodes whose textures name two missing channels: two warnings of one caption.
+  const std::string twoChannels = Write("channels.json", R"({"nodes": [{"name": "A",
+      "mesh": {"vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]],
+               "channels": {"1": {"verts": [[0.1,0.1],[0.4,0.1],[0.1,0.4]], "faces": [[0,1,2]]}}},
+      "material": {"type": "standard", "diffuse": {"type": "bitmap", "image": "a.png", "channel": 3}}},
+     {"name": "B",
+      "mesh": {"vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]],
+               "channels": {"1": {"verts": [[0.6,0.6],[0.9,0.6],[0.6,0.9]], "faces": [[0,1,2]]}}},
+      "material": {"type": "standard", "diffuse": {"type": "bitmap", "image": "a.png", "channel": 4}}}]})");
   struct Case {
     std::string scene;
     std::vector<std::string> extra;
     std::string warning;
   };
   const Case cases[] = {
+      {twoChannels,
+       {"--all-nodes"},
+       "Map Channel Warning!: There are no faces with map channel 3. Ignoring texture map id 1."},
+      {twoChannels,
+       {"--all-nodes"},
+       "Map Channel Warning!: There are no faces with map channel 4. Ignoring texture map id 2."},
       {noUvs, {}, "has no map channel 1 (it has none: the model has no UVs)"},
       {noUvs, {}, "the image is empty: not one pixel was drawn: node \"defaultobject\" has no map channel 1"},
       {quad, {"--channel", "5"}, "has no map channel 5 (it has 1)"},
       {flat, {}, "the UVs of map channel 1 have no area"},
       {quad, {"--ticks"}, "--ticks: node \"defaultobject\" has no selected vertices"},
-      {missing, {}, "missing.obj: texture image \"textures/missing.png\" not found: all 2 faces of node \"defaultobject\" stay empty"},
-      {missing, {"--no-overlay-wireframe"}, "the image is empty: not one pixel was drawn: a texture image is missing"},
+      {missing,
+       {},
+       "missing.obj: texture image \"textures/missing.png\" not found: all 2 faces of node \"defaultobject\" "
+       "stay empty"},
+      {missing,
+       {"--no-overlay-wireframe"},
+       "the image is empty: not one pixel was drawn: a texture image is missing"},
       {offChannel, {}, "Map Channel Warning!: There are no faces with map channel 3. Ignoring texture map."},
-      {twoMaterials, {}, "two.obj: texture image \"b.png\" not found (sub-material 2): 1 face of node \"defaultobject\" stays empty"},
-      {twoMaterials, {"--as-written"}, "\"b.png\" not found (sub-material 2): the faces of node \"defaultobject\" that would take it"},
+      {twoMaterials,
+       {},
+       "two.obj: texture image \"b.png\" not found (sub-material 2): 1 face of node \"defaultobject\" stays "
+       "empty"},
+      {twoMaterials,
+       {"--as-written"},
+       "\"b.png\" not found (sub-material 2): the faces of node \"defaultobject\" that would take it"},
       {quad, {"--no-texture", "--use-mat-id", "--mat-id", "7"}, "--use-mat-id: no face has material ID 7"},
   };
   const std::string out = (dir / "out.png").string();
@@ -509,7 +601,8 @@ TEST_F(CommandLine, WarningsForWhatTheImageHidesAndStrictFailures) {
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     Result run = Maploom(args);
     EXPECT_EQ(run.status, 0) << run.err;
-    if (c.scene != offChannel) {  // the plug-in's boxes are printed as "Caption: text"
+    if (c.scene != offChannel &&
+        c.scene != twoChannels) {  // the plug-in's boxes are printed as "Caption: text"
       EXPECT_NE(run.err.find("maploom: warning: "), std::string::npos) << run.err;
     }
     EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
@@ -548,11 +641,14 @@ TEST_F(CommandLine, AMissingTextureDrawsTheWireframe) {
   const std::string missing = Write("missing.obj", std::string("mtllib missing.mtl\nusemtl m\n") + kQuadObj);
   const std::string out = (dir / "out.png").string(), wire = (dir / "wire.png").string();
   ASSERT_EQ(Maploom({"render", missing, "-o", out, "--width", "64", "--height", "64", "-q"}).status, 0);
-  ASSERT_EQ(Maploom({"render", missing, "-o", wire, "--width", "64", "--height", "64", "-q", "--no-texture"}).status, 0);
+  ASSERT_EQ(Maploom({"render", missing, "-o", wire, "--width", "64", "--height", "64", "-q", "--no-texture"})
+                .status,
+            0);
   standalone::ImageData image = ReadImage(out);
   EXPECT_EQ(image.pixels[48 * 64 + 30], (BMM_Color_64{0, 0xFF00, 0, 0xFFFF}));  // the bottom side, green
   EXPECT_EQ(image.pixels, ReadImage(wire).pixels);
-  ASSERT_EQ(Maploom({"render", missing, "-o", out, "--width", "64", "--height", "64", "-q", "--no-overlay-wireframe"})
+  ASSERT_EQ(Maploom({"render", missing, "-o", out, "--width", "64", "--height", "64", "-q",
+                     "--no-overlay-wireframe"})
                 .status,
             0);
   EXPECT_EQ(CountDrawn(ReadImage(out)), 0);
@@ -580,8 +676,8 @@ const char* kTwoNodes = R"({
 TEST_F(CommandLine, SeveralNodesMergeIntoOneLayout) {
   const std::string scene = Write("two.json", kTwoNodes);
   auto render = [&](const std::vector<std::string>& nodes, const std::string& name) {
-    std::vector<std::string> args{"render", scene, "-o", (dir / name).string(), "--width", "96", "--height", "96",
-                                  "--ticks", "--all-edges", "-q"};
+    std::vector<std::string> args{"render",   scene, "-o",      (dir / name).string(), "--width", "96",
+                                  "--height", "96",  "--ticks", "--all-edges",         "-q"};
     args.insert(args.end(), nodes.begin(), nodes.end());
     Result run = Maploom(args);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -604,12 +700,14 @@ TEST_F(CommandLine, SeveralNodesMergeIntoOneLayout) {
   EXPECT_TRUE(fs::exists(dir / "two-A+B.png"));
   // A node without the layout channel is left out of the merge, and said.
   std::string third = kTwoNodes;
-  third.replace(third.find("{\"name\": \"Cam\", \"object\": \"camera\"}"), 35,
-                "{\"name\": \"C\", \"mesh\": {\"vertices\": [[0,0,0],[1,0,0],[0,1,0]], \"faces\": [[0,1,2]]}}");
-  run = Maploom({"render", Write("three.json", third), "-o", (dir / "abc.png").string(), "--all-nodes", "--width",
-                 "96", "--height", "96", "--ticks", "--all-edges"});
+  third.replace(
+      third.find("{\"name\": \"Cam\", \"object\": \"camera\"}"), 35,
+      "{\"name\": \"C\", \"mesh\": {\"vertices\": [[0,0,0],[1,0,0],[0,1,0]], \"faces\": [[0,1,2]]}}");
+  run = Maploom({"render", Write("three.json", third), "-o", (dir / "abc.png").string(), "--all-nodes",
+                 "--width", "96", "--height", "96", "--ticks", "--all-edges"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("node \"C\" has no map channel 1 and is left out of the merged layout"), std::string::npos)
+  EXPECT_NE(run.err.find("node \"C\" has no map channel 1 and is left out of the merged layout"),
+            std::string::npos)
       << run.err;
   EXPECT_EQ(ReadImage((dir / "abc.png").string()).pixels, expected.pixels);
   // A node's name from the file cannot lead the output into another folder.
@@ -635,16 +733,18 @@ TEST_F(CommandLine, SeveralNodesMergeIntoOneLayout) {
 // chosen is the node drawn, whatever else shares its name, and a --node name that several
 // nodes share says that the first is taken.
 TEST_F(CommandLine, NodesThatShareANameAreToldApart) {
-  auto render = [&](const std::string& scene, const std::vector<std::string>& extra, const std::string& name) {
-    std::vector<std::string> args{"render", scene, "-o", (dir / name).string(), "--width", "96", "--height", "96",
-                                  "--all-edges"};
+  auto render = [&](const std::string& scene, const std::vector<std::string>& extra,
+                    const std::string& name) {
+    std::vector<std::string> args{"render", scene,      "-o", (dir / name).string(), "--width",
+                                  "96",     "--height", "96", "--all-edges"};
     args.insert(args.end(), extra.begin(), extra.end());
     return Maploom(args);
   };
   const std::string original = Write("two.json", kTwoNodes);
   ASSERT_EQ(render(original, {"--node", "A"}, "a.png").status, 0);
   ASSERT_EQ(render(original, {"--all-nodes"}, "ab.png").status, 0);
-  const standalone::ImageData a = ReadImage((dir / "a.png").string()), ab = ReadImage((dir / "ab.png").string());
+  const standalone::ImageData a = ReadImage((dir / "a.png").string()),
+                              ab = ReadImage((dir / "ab.png").string());
 
   // The only geometric node, named as the camera before it.
   const std::string behindCamera = Write("camera.json", R"({"nodes": [{"name": "A", "object": "camera"},
@@ -661,7 +761,8 @@ TEST_F(CommandLine, NodesThatShareANameAreToldApart) {
   const std::string twins = Write("twins.json", shared);
   run = render(twins, {"--node", "A"}, "first.png");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("2 nodes are named \"A\"; --node takes the first of them"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("2 nodes are named \"A\"; --node takes the first of them"), std::string::npos)
+      << run.err;
   EXPECT_EQ(ReadImage((dir / "first.png").string()).pixels, a.pixels);
   run = render(twins, {"--node", "A", "--strict"}, "strict.png");
   EXPECT_EQ(run.status, 3) << run.err;
@@ -678,7 +779,8 @@ TEST_F(CommandLine, ABatchRendersEveryFileAndReportsTheWorst) {
   const std::string broken = Write("broken.json", "{\"nodes\": [ {\"name\": 3 ");
   for (const char* jobs : {"1", "3"}) {
     SCOPED_TRACE(jobs);
-    Result run = Maploom({"render", one, broken, two, "-o", (dir / "{stem}.png").string(), "--all-nodes", "-j", jobs, "-q"});
+    Result run = Maploom(
+        {"render", one, broken, two, "-o", (dir / "{stem}.png").string(), "--all-nodes", "-j", jobs, "-q"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("broken.json"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("maploom: 3 scene files: 2 rendered, 1 failed"), std::string::npos) << run.err;
@@ -693,14 +795,26 @@ TEST_F(CommandLine, ABatchRendersEveryFileAndReportsTheWorst) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("2 scene files: 2 rendered, 0 failed"), std::string::npos) << run.err;
   // A warning under --strict in one file: that file is refused, the status is 3.
-  run = Maploom({"render", one, two, "-o", (dir / "s-{stem}.png").string(), "--all-nodes", "--ticks", "--strict",
-                 "-q"});
+  run = Maploom({"render", one, two, "-o", (dir / "s-{stem}.png").string(), "--all-nodes", "--ticks",
+                 "--strict", "-q"});
   EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_NE(run.err.find("1 rendered, 0 failed, 1 refused by --strict"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir / "s-one.png"));
   EXPECT_TRUE(fs::exists(dir / "s-two.png"));
+  // A failure ranks above a --strict refusal: exit 1.
+  run = Maploom({"render", one, broken, "-o", (dir / "f-{stem}.png").string(), "--ticks", "--strict", "-q"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("0 rendered, 1 failed, 1 refused by --strict"), std::string::npos) << run.err;
+  // Renders that end by a signal (here the module crashes as it loads) are failures.
+  run = Maploom(
+      {"render", one, two, "-o", (dir / "c-{stem}.png").string(), "--module", MAPLOOM_CRASHING_MODULE, "-q"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("the render ended by signal 9"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("2 scene files: 0 rendered, 2 failed"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir / "c-one.png"));
   // Warnings of many files meet on one standard error: each names its file, in parallel too.
-  run = Maploom({"render", one, two, "-o", (dir / "w-{stem}.png").string(), "--all-nodes", "--ticks", "-j", "2"});
+  run = Maploom(
+      {"render", one, two, "-o", (dir / "w-{stem}.png").string(), "--all-nodes", "--ticks", "-j", "2"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("maploom: warning: " + one + ": "), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("maploom: warning: --ticks"), std::string::npos) << run.err;
@@ -711,9 +825,13 @@ TEST_F(CommandLine, AnImageTooLargeForMemorySaysHowMuchWasAskedFor) {
   if (sysconf(_SC_PHYS_PAGES) * static_cast<double>(sysconf(_SC_PAGE_SIZE)) > 30.0 * (1 << 30))
     GTEST_SKIP() << "this machine could hold the image";
   std::string obj = Write("quad.obj", kQuadObj);
-  Result run = Maploom({"render", obj, "-o", (dir / "x.png").string(), "--width", "65535", "--height", "65535", "-q"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("could not get 32.0 GiB of memory for a 65535 x 65535 image"), std::string::npos) << run.err;
+  for (const std::string& target : {(dir / "x.png").string(), std::string("-")}) {
+    Result run = Maploom({"render", obj, "-o", target, "--width", "65535", "--height", "65535", "-q"});
+    EXPECT_EQ(run.status, 1) << target;
+    EXPECT_NE(run.err.find("could not get 32.0 GiB of memory for a 65535 x 65535 image"), std::string::npos)
+        << target << ": " << run.err;
+    EXPECT_EQ(run.out, "") << target;  // standard output too gets nothing
+  }
 }
 
 // Islands in UDIM tiles 1001, 1002 and 1011:
@@ -736,8 +854,8 @@ const char* kUdimIslands = R"({
 TEST_F(CommandLine, UdimTilesWriteOneImagePerOccupiedTile) {
   const std::string scene = Write("tiles.json", kUdimIslands);
   fs::create_directories(dir / "out");
-  Result run = Maploom({"render", scene, "-o", (dir / "out" / "{stem}.{udim}.png").string(), "--tiles", "udim",
-                        "--width", "100", "--height", "100", "-q"});
+  Result run = Maploom({"render", scene, "-o", (dir / "out" / "{stem}.{udim}.png").string(), "--tiles",
+                        "udim", "--width", "100", "--height", "100", "-q"});
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::string> names;
   for (auto& entry : fs::directory_iterator(dir / "out")) names.push_back(entry.path().filename().string());
@@ -761,7 +879,8 @@ TEST_F(CommandLine, UdimTilesWriteOneImagePerOccupiedTile) {
     for (int y = 0; y < 100; ++y)
       for (int x = 0; x < 100; ++x) {
         if (image.pixels[static_cast<std::size_t>(y) * 100 + x].a == 0) continue;
-        EXPECT_TRUE(x >= x0 && x <= x1 && y >= y0 && y <= y1) << island.file << ": drawn at " << x << ", " << y;
+        EXPECT_TRUE(x >= x0 && x <= x1 && y >= y0 && y <= y1)
+            << island.file << ": drawn at " << x << ", " << y;
         ++inside;
       }
     EXPECT_GT(inside, 60) << island.file;
@@ -774,9 +893,11 @@ TEST_F(CommandLine, UdimTilesWriteOneImagePerOccupiedTile) {
   text.replace(text.find("[0.9,1.9]"), 9, "[-3.1,1.9]");
   text.replace(text.find("[0.5,1.9]"), 9, "[-3.5,1.9]");
   const std::string outside = Write("outside.json", text);
-  run = Maploom({"render", outside, "-o", (dir / "{stem}.{udim}.png").string(), "--tiles", "udim", "--strict"});
+  run =
+      Maploom({"render", outside, "-o", (dir / "{stem}.{udim}.png").string(), "--tiles", "udim", "--strict"});
   EXPECT_EQ(run.status, 3) << run.err;
-  EXPECT_NE(run.err.find("2 faces of node \"Tiles\" lie outside the UDIM tiles"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("2 faces of node \"Tiles\" lie outside the UDIM tiles"), std::string::npos)
+      << run.err;
   EXPECT_FALSE(fs::exists(dir / "outside.1001.png"));
 }
 
@@ -848,7 +969,8 @@ TEST_F(CommandLine, MergedNodesBakeAsTheyDoAlone) {
   const BMM_Color_64 red{0xFFFF, 0, 0, 0xFFFF}, green{0, 0xFFFF, 0, 0xFFFF};
   for (const auto& [name, color] : {std::pair{"px.png", red}, std::pair{"nx.png", green}}) {
     const std::vector<BMM_Color_64> pixels(16, color);
-    ASSERT_TRUE(standalone::WriteImageFile((dir / name).string(), "png", pixels.data(), 4, 4, options, &error))
+    ASSERT_TRUE(
+        standalone::WriteImageFile((dir / name).string(), "png", pixels.data(), 4, 4, options, &error))
         << error;
   }
   const std::string rig = Write("rig.json", R"({
@@ -869,7 +991,7 @@ TEST_F(CommandLine, MergedNodesBakeAsTheyDoAlone) {
   const std::string toy = std::string(MAPLOOM_SOURCE_DIR) + "/examples/models/toy.obj";
   struct Node {
     std::string name;
-    int x = 0, y = 0;           // a pixel inside its face (rig only)
+    int x = 0, y = 0;         // a pixel inside its face (rig only)
     BMM_Color_64 photo = {};  // the photo it takes there
   };
   struct Case {
@@ -907,8 +1029,9 @@ TEST_F(CommandLine, MergedNodesBakeAsTheyDoAlone) {
         expected.pixels[i] = alone.pixels[i];
       }
       if (c.scene == rig) {
-        EXPECT_EQ(alone.pixels[static_cast<std::size_t>(127 - node.y) * 128 + static_cast<std::size_t>(node.x)],
-                  node.photo);
+        EXPECT_EQ(
+            alone.pixels[static_cast<std::size_t>(127 - node.y) * 128 + static_cast<std::size_t>(node.x)],
+            node.photo);
       }
     }
     EXPECT_EQ(render({"--all-nodes"}).pixels, expected.pixels);
@@ -922,19 +1045,20 @@ TEST_F(CommandLine, TextureDirFindsATextureNotBesideTheModel) {
   fs::create_directories(dir / "game" / "models");
   const std::vector<BMM_Color_64> red(16, BMM_Color_64{0xFFFF, 0, 0, 0xFFFF});
   std::string error;
-  ASSERT_TRUE(standalone::WriteImageFile((dir / "game" / "skins" / "red.png").string(), "png", red.data(), 4, 4,
-                                         standalone::WriteOptions{}, &error))
+  ASSERT_TRUE(standalone::WriteImageFile((dir / "game" / "skins" / "red.png").string(), "png", red.data(), 4,
+                                         4, standalone::WriteOptions{}, &error))
       << error;
   Write("game/models/quad.mtl", "newmtl m\nmap_Kd skins/red.png\n");
-  const std::string obj = Write("game/models/quad.obj", std::string("mtllib quad.mtl\nusemtl m\n") + kQuadObj);
+  const std::string obj =
+      Write("game/models/quad.obj", std::string("mtllib quad.mtl\nusemtl m\n") + kQuadObj);
   const std::string out = (dir / "out.png").string();
 
   Result run = Maploom({"render", obj, "-o", out, "--width", "64", "--height", "64"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("--texture-dir DIR looks in more folders"), std::string::npos) << run.err;
 
-  run = Maploom({"render", obj, "-o", out, "--width", "64", "--height", "64", "--strict", "--no-overlay-wireframe",
-                 "--texture-dir", (dir / "game").string()});
+  run = Maploom({"render", obj, "-o", out, "--width", "64", "--height", "64", "--strict",
+                 "--no-overlay-wireframe", "--texture-dir", (dir / "game").string()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const standalone::ImageData image = ReadImage(out);
@@ -961,14 +1085,18 @@ TEST_F(CommandLine, RealModelsSayWhatTheImageHides) {
     bool drawn;
   };
   const Case cases[] = {
-      {"MD2/faerie.md2", "faerie.md2: a texture names no image file (the model names no skin): all 654 faces of node \"faerie\"", true},
+      {"MD2/faerie.md2",
+       "faerie.md2: a texture names no image file (the model names no skin): all 654 faces of node "
+       "\"faerie\"",
+       true},
       {"3DS/fels.3ds", "has no map channel 1 (it has none: the model has no UVs)", false},
       {"B3D/WusonBlitz.b3d", "the UVs of map channel 1 have no area", true},
   };
   const std::string out = (dir / "out.png").string();
   for (const Case& c : cases) {
     if (!fs::exists(models + c.file)) continue;
-    Result run = Maploom({"render", models + c.file, "-o", out, "--all-nodes", "--width", "256", "--height", "256"});
+    Result run =
+        Maploom({"render", models + c.file, "-o", out, "--all-nodes", "--width", "256", "--height", "256"});
     EXPECT_EQ(run.status, 0) << c.file << ": " << run.err;
     EXPECT_NE(run.err.find(c.warning), std::string::npos) << c.file << ": " << run.err;
     EXPECT_EQ(CountDrawn(ReadImage(out)) > 0, c.drawn) << c.file;
@@ -988,8 +1116,9 @@ TEST_F(CommandLine, AnInterruptedBatchEndsItsRenders) {
   if (pid == 0) {
     const int devnull = open("/dev/null", O_RDWR);
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(devnull, fd);
-    std::vector<std::string> args{MAPLOOM_BINARY, "render", a, b, "-o", (dir / "out" / "{stem}.png").string(),
-                                  "--width", "8000", "--height", "8000", "-j", "2", "-q"};
+    std::vector<std::string> args{
+        MAPLOOM_BINARY, "render", a,    b,   "-o", (dir / "out" / "{stem}.png").string(), "--width", "8000",
+        "--height",     "8000",   "-j", "2", "-q"};
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -998,8 +1127,10 @@ TEST_F(CommandLine, AnInterruptedBatchEndsItsRenders) {
   }
   bool sent = false;
   for (int i = 0; i < 60000 && !sent; ++i) {  // until a render begins writing
-    if (!fs::is_empty(dir / "out")) sent = kill(pid, SIGTERM) == 0;
-    else std::this_thread::sleep_for(std::chrono::microseconds(500));
+    if (!fs::is_empty(dir / "out"))
+      sent = kill(pid, SIGTERM) == 0;
+    else
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   ASSERT_TRUE(sent) << "the batch never began writing";
   int status = 0;

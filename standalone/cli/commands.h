@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "standalone/cli/render_options.h"
-#include "standalone/isolation/import_limits.h"
-#include "standalone/runtime/module_path.h"
+#include "standalone/isolation/scene_options.h"
 
 namespace standalone {
 
@@ -25,9 +24,7 @@ int RunBatch(const RenderOptions& options, const std::vector<std::string>& args)
 struct InfoOptions {
   std::string scenePath;
   bool json = false;  // the same facts as JSON
-  ImportLimits importLimits;  // --import-memory, --import-timeout (0: defaults)
-  std::vector<std::string> textureDirs;  // --texture-dir, in order, as the render looks
-  bool confine = false;                  // --confine
+  SceneOptions scene;  // texture folders, --confine and import limits, as the render has them
 };
 int RunInfo(const InfoOptions& options);
 

@@ -1,18 +1,16 @@
 // The Extras options of maploom end to end: the command line's defaults (mirrored faces
 // baked, a model's materials by material ID, a projection rig by normal), --as-written, and
 // values refused with their limits.
+#include <expat.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <expat.h>
-#include <gtest/gtest.h>
-
-#include <map>
-
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,7 +32,8 @@ Outcome Maploom(const fs::path& dir, std::vector<std::string> args) {
   const std::string errFile = (dir / "stderr.txt").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   std::string program = MAPLOOM_BINARY;
   std::vector<char*> argv{program.data()};
@@ -63,7 +62,8 @@ class ExtrasCommandLine : public ::testing::Test {
                                        std::pair{"blue.png", BMM_Color_64{0, 0, 0xF000, 0xFFFF}},
                                        std::pair{"green.png", BMM_Color_64{0, 0xF000, 0, 0xFFFF}}}) {
       std::string error;
-      ASSERT_TRUE(standalone::WriteImageFile((dir / name).string(), "png", &colour, 1, 1, {}, &error)) << error;
+      ASSERT_TRUE(standalone::WriteImageFile((dir / name).string(), "png", &colour, 1, 1, {}, &error))
+          << error;
     }
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -75,8 +75,8 @@ class ExtrasCommandLine : public ::testing::Test {
         {"type": "standard", "diffuse": {"type": "bitmap", "image": "blue.png"}},
         {"type": "standard", "diffuse": {"type": "bitmap", "image": "green.png"}}])";
     const std::string json = materialType == "multi"
-                                     ? R"({"type": "multi", "slots": )" + slots + "}"
-                                     : R"({"type": "projection", "fallback": {"type": "standard", "diffuse":
+                                 ? R"({"type": "multi", "slots": )" + slots + "}"
+                                 : R"({"type": "projection", "fallback": {"type": "standard", "diffuse":
                                            {"type": "bitmap", "image": "red.png"}}})";
     const std::string text = R"({"nodes": [{"name": "Quads", "mesh": {
       "vertices": [[0,0,0],[1,0,0],[1,1,0],[0,1,0],[1,0,0],[2,0,0],[2,1,0],[1,1,0],[2,0,0],[3,0,0],[3,1,0],[2,1,0]],
@@ -93,9 +93,12 @@ class ExtrasCommandLine : public ::testing::Test {
   }
 
   // The middle pixel of each quad, as 'R', 'B', 'G', '.' (background) or '?'.
-  std::string Quads(const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {"render", Scene(material), "-o", (dir / "out.png").string(),
-                                     "--width", "30", "--height", "10", "-q"};
+  std::string Quads(const std::vector<std::string>& extra) { return Pixels(extra, 5); }
+
+  // The pixels of image row `row` at the quads' middle columns, as Quads gives them.
+  std::string Pixels(const std::vector<std::string>& extra, int row) {
+    std::vector<std::string> args = {
+        "render", Scene(material), "-o", (dir / "out.png").string(), "--width", "30", "--height", "10", "-q"};
     args.insert(args.end(), extra.begin(), extra.end());
     const Outcome run = Maploom(dir, args);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -104,7 +107,7 @@ class ExtrasCommandLine : public ::testing::Test {
     if (!standalone::ReadImageFile((dir / "out.png").string(), &image, &error)) return error;
     std::string out;
     for (int q = 0; q < 3; ++q) {
-      const BMM_Color_64 c = image.pixels[static_cast<std::size_t>(5 * 30 + 5 + 10 * q)];
+      const BMM_Color_64 c = image.pixels[static_cast<std::size_t>(row * 30 + 5 + 10 * q)];
       out += c.a == 0 ? '.' : c.r == 0xF000 ? 'R' : c.b == 0xF000 ? 'B' : c.g == 0xF000 ? 'G' : '?';
     }
     return out;
@@ -143,6 +146,23 @@ TEST_F(ExtrasCommandLine, DefaultsBakeAModelsMaterialsByIdAndMirroredFaces) {
   }
 }
 
+// Padding and a transparent background together, on one thread and on several: every baked
+// pixel stays (the mirrored quad's too), and the padding ring is drawn after the clear, so
+// row 0, one pixel above the quads (v 0.1 .. 0.9 on 10 rows), takes their colours, opaque.
+TEST_F(ExtrasCommandLine, PaddingAndATransparentBackgroundKeepEveryBakedPixel) {
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(std::string(threads) + " threads");
+    setenv("MAPLOOM_THREADS", threads, 1);
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"--transparent-background"},
+                                                  {"--padding", "2"},
+                                                  {"--padding", "2", "--transparent-background"}})
+      EXPECT_EQ(Quads(extra), "RBG") << extra.size() << " options";
+    EXPECT_EQ(Pixels({"--padding", "2", "--transparent-background"}, 0), "RBG");
+    EXPECT_EQ(Pixels({"--transparent-background"}, 0), "...");
+  }
+  unsetenv("MAPLOOM_THREADS");
+}
+
 TEST_F(ExtrasCommandLine, ValuesBeyondTheLimitsAreRefused) {
   const std::string scene = Scene("multi");
   struct Case {
@@ -170,7 +190,8 @@ TEST_F(ExtrasCommandLine, ValuesBeyondTheLimitsAreRefused) {
 struct Svg {
   std::map<std::string, int> elements;
   std::map<std::string, int> lineColours;
-  std::string imageData;  // the data URL of the <image>
+  std::map<std::string, int> lineWidths;  // by stroke-width
+  std::string imageData;                  // the data URL of the <image>
 };
 
 void StartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -179,8 +200,23 @@ void StartElement(void* data, const XML_Char* name, const XML_Char** attributes)
   for (int i = 0; attributes[i]; i += 2) {
     const std::string key = attributes[i], value = attributes[i + 1];
     if (std::string(name) == "line" && key == "stroke") ++svg->lineColours[value];
+    if (std::string(name) == "line" && key == "stroke-width") ++svg->lineWidths[value];
     if (std::string(name) == "image" && key == "xlink:href") svg->imageData = value;
   }
+}
+
+// The SVG file parsed; *why says what is wrong when it is not well-formed XML.
+Svg ReadSvg(const fs::path& path, std::string* why) {
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  Svg svg;
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  XML_SetUserData(parser, &svg);
+  XML_SetElementHandler(parser, StartElement, nullptr);
+  const bool parsed = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
+  *why = parsed ? "" : XML_ErrorString(XML_GetErrorCode(parser));
+  XML_ParserFree(parser);
+  return svg;
 }
 
 std::vector<unsigned char> FromBase64(const std::string& text) {
@@ -215,16 +251,9 @@ TEST_F(ExtrasCommandLine, SvgKeepsStrokesAsLinesOverTheRasterPart) {
     ASSERT_EQ(run.status, 0) << run.err;
   }
 
-  std::ifstream in(dir / "out.svg");
-  const std::string text((std::istreambuf_iterator<char>(in)), {});
-  Svg svg;
-  XML_Parser parser = XML_ParserCreate(nullptr);
-  XML_SetUserData(parser, &svg);
-  XML_SetElementHandler(parser, StartElement, nullptr);
-  const bool parsed = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
-  const std::string why = parsed ? "" : XML_ErrorString(XML_GetErrorCode(parser));
-  XML_ParserFree(parser);
-  ASSERT_TRUE(parsed) << why;
+  std::string why;
+  Svg svg = ReadSvg(dir / "out.svg", &why);
+  ASSERT_EQ(why, "");
   EXPECT_EQ(svg.elements["svg"], 1);
   EXPECT_EQ(svg.elements["image"], 1);
   // Each quad: four open sides (green) and its diagonal (white, two faces); the selected
@@ -235,8 +264,8 @@ TEST_F(ExtrasCommandLine, SvgKeepsStrokesAsLinesOverTheRasterPart) {
   const std::string prefix = "data:image/png;base64,";
   ASSERT_EQ(svg.imageData.rfind(prefix, 0), 0u);
   const std::vector<unsigned char> png = FromBase64(svg.imageData.substr(prefix.size()));
-  std::ofstream(dir / "embedded.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                              static_cast<std::streamsize>(png.size()));
+  std::ofstream(dir / "embedded.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   standalone::ImageData embedded, raster;
   std::string error;
   ASSERT_TRUE(standalone::ReadImageFile((dir / "embedded.png").string(), &embedded, &error)) << error;
@@ -245,6 +274,12 @@ TEST_F(ExtrasCommandLine, SvgKeepsStrokesAsLinesOverTheRasterPart) {
   ASSERT_EQ(embedded.width, 30);
   ASSERT_EQ(embedded.height, 10);
   EXPECT_TRUE(embedded.pixels == raster.pixels);
+
+  // Wide strokes keep their width as lines.
+  svgArgs.insert(svgArgs.end(), {"--line-width", "4"});
+  const Outcome wide = Maploom(dir, svgArgs);
+  ASSERT_EQ(wide.status, 0) << wide.err;
+  EXPECT_EQ(ReadSvg(dir / "out.svg", &why).lineWidths, (std::map<std::string, int>{{"4", 19}})) << why;
 }
 
 // Real models from the command line: with the defaults every face of the layout is baked,

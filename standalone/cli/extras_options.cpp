@@ -1,10 +1,11 @@
-// The Extras page's options: registered on `maploom render`, and applied to the page's
-// controls through the page's own dialog procedure.
+// The Extras page's options: registered on `maploom render` from the option table, and
+// applied to the page's controls through the page's own dialog procedure.
 #include "standalone/cli/extras_options.h"
 
 #include <CLI/CLI.hpp>
 
-#include "standalone/cli/cli_flags.h"
+#include "extras/extras_controls.h"
+#include "standalone/cli/extras_option_table.h"
 #include "standalone/cli/render_options.h"
 #include "standalone/runtime/core.h"
 #include "standalone/runtime/scene.h"
@@ -13,36 +14,67 @@
 namespace standalone {
 namespace {
 
-// Controls of the Extras page's dialog template (104).
-constexpr int kExtrasTemplate = 104;
-constexpr int kBakeMirrored = 1501, kSubMaterialsByMatId = 1502, kTransparentBackground = 1503,
-              kFillMaterial = 1504, kFillIsland = 1505, kFillCheck = 1506, kAntialias = 1507, kClipLines = 1508;
-constexpr int kPaddingSpinner = 1511, kFillOpacitySpinner = 1513, kLineWidthSpinner = 1515;
+constexpr const char* kHelpGroup = "Extras page options (need a module with the Extras page)";
 
-// One of several words.
-template <typename T>
-void AddChoice(CLI::App* app, const std::string& flag, std::optional<T>& target,
-               const std::vector<std::pair<std::string, T>>& words, const std::string& help) {
+std::string WordList(const ExtrasOption& o) {
   std::string list;
-  for (const auto& [word, value] : words) list += (list.empty() ? "" : ", ") + word;
-  app->add_option_function<std::string>(
-         flag,
-         [&target, flag, words, list](const std::string& text) {
-           for (const auto& [word, value] : words)
-             if (text == word) {
-               target = value;
-               return;
-             }
-           throw CLI::ValidationError(flag + ": \"" + text + "\" is not one of " + list);
-         },
-         help + " (" + list + ")")
-      ->type_name("WORD");
+  for (const ExtrasWord& w : o.words) list += (list.empty() ? "" : ", ") + w.word;
+  return list;
 }
 
-HWND ExtrasPage(Core& core) {
-  for (const Core::RollupPage& page : core.rollupPages())
-    if (page.window && page.window->id == kExtrasTemplate) return page.window;
-  return nullptr;
+// The value the command line gives an option not given, where it has one of its own.
+bool CommandLineOn(const ExtrasOption& o) { return o.commandLine == CommandLineDefault::On || o.pluginDefault; }
+
+std::string DefaultText(const ExtrasOption& o) {
+  if (o.commandLine == CommandLineDefault::ByMaterialKind)
+    return " (default: normal for a \"projection\" material, material-id otherwise)";
+  if (o.kind == ExtrasKind::Spinner) return " (default " + std::to_string(o.pluginDefault) + ")";
+  for (const ExtrasWord& w : o.words)
+    if (w.value == o.pluginDefault) return " (default " + w.word + ")";
+  return "";
+}
+
+void AddBox(CLI::App* app, const ExtrasOption& o, ExtrasOptions& options) {
+  const bool on = CommandLineOn(o);
+  std::map<std::string, int>& given = options.given;
+  app->add_flag_callback("--" + o.flag, [&given, flag = o.flag] { given[flag] = 1; },
+                         o.help + (on ? " (default)" : ""))
+      ->group(kHelpGroup);
+  app->add_flag_callback("--no-" + o.flag, [&given, flag = o.flag] { given[flag] = 0; },
+                         o.offHelp + (on ? "" : " (default)"))
+      ->group(kHelpGroup);
+}
+
+void AddWords(CLI::App* app, const ExtrasOption& o, ExtrasOptions& options) {
+  const std::string list = WordList(o);
+  app->add_option_function<std::string>(
+         "--" + o.flag,
+         [&given = options.given, o, list](const std::string& text) {
+           for (const ExtrasWord& w : o.words)
+             if (text == w.word) {
+               given[o.flag] = w.value;
+               return;
+             }
+           throw CLI::ValidationError("--" + o.flag + ": \"" + text + "\" is not one of " + list);
+         },
+         o.help + DefaultText(o) + " (" + list + ")")
+      ->type_name("WORD")
+      ->group(kHelpGroup);
+}
+
+void AddSpinner(CLI::App* app, const ExtrasOption& o, ExtrasOptions& options) {
+  app->add_option_function<std::string>(
+         "--" + o.flag,
+         [&given = options.given, o](const std::string& text) {
+           const std::optional<long long> value = ParseDecimal(text, o.minimum, o.maximum);
+           if (!value)
+             throw CLI::ValidationError("--" + o.flag + ": \"" + text + "\" is not a whole number from " +
+                                        std::to_string(o.minimum) + " to " + std::to_string(o.maximum));
+           given[o.flag] = static_cast<int>(*value);
+         },
+         o.help + DefaultText(o))
+      ->type_name("N")
+      ->group(kHelpGroup);
 }
 
 void SetBox(HWND page, int id, bool on) {
@@ -50,14 +82,14 @@ void SetBox(HWND page, int id, bool on) {
   if (box && box->checked != on) ClickControl(page, id);
 }
 
-bool SetSpinner(HWND page, int id, const char* flag, int value, std::string* error) {
+bool SetSpinner(HWND page, int id, const std::string& flag, int value, std::string* error) {
   HWND__* spinner = FindControl(page, id);
   if (!spinner) {
-    *error = std::string("the Extras page has no control for ") + flag;
+    *error = "the Extras page has no control for " + flag;
     return false;
   }
   if (value < spinner->minimum || value > spinner->maximum) {
-    *error = std::string(flag) + " must lie between " + std::to_string(spinner->minimum) + " and " +
+    *error = flag + " must lie between " + std::to_string(spinner->minimum) + " and " +
              std::to_string(spinner->maximum);
     return false;
   }
@@ -65,70 +97,97 @@ bool SetSpinner(HWND page, int id, const char* flag, int value, std::string* err
   return true;
 }
 
-bool AnyGiven(const ExtrasOptions& o) {
-  return o.asWritten || o.bakeMirrored || o.transparentBackground || o.antialias || o.clipLines ||
-         o.subMaterialsByMatId || o.padding || o.fillOpacity || o.lineWidth || o.fill;
-}
-
 // A multi/sub-object material that a model file made (one material per face), as opposed to
 // a projection rig, whose sub-materials are photos chosen by face normal.
-bool HasPerFaceMaterials(SceneNode* node) {
+bool IsProjectionRig(SceneNode* node) {
   auto* multi = node ? dynamic_cast<MultiMaterial*>(node->material()) : nullptr;
-  return multi && !multi->projection;
+  return !multi || multi->projection;
+}
+
+// The value a box or word option takes: given, else the command line's own default, else
+// none (the page keeps its own).
+std::optional<int> WantedValue(const ExtrasOption& o, const ExtrasOptions& options, SceneNode* node) {
+  if (std::optional<int> given = options.Given(o.flag)) return given;
+  if (options.asWritten && o.commandLine != CommandLineDefault::Plugin) return o.pluginDefault;
+  switch (o.commandLine) {
+    case CommandLineDefault::Plugin: return std::nullopt;
+    case CommandLineDefault::On: return 1;
+    case CommandLineDefault::ByMaterialKind: return IsProjectionRig(node) ? 0 : 1;
+  }
+  return std::nullopt;
+}
+
+// Ticks the box of the word's value, or with a value of no box unticks them all.
+void SetWordBoxes(HWND page, const ExtrasOption& o, int value) {
+  for (const ExtrasWord& w : o.words)
+    if (w.value == value && w.box) return SetBox(page, w.box, true);
+  for (const ExtrasWord& w : o.words)
+    if (w.box) SetBox(page, w.box, false);
 }
 
 }  // namespace
 
-void AddExtrasOptions(CLI::App* render, ExtrasOptions& o) {
-  AddSwitch(render, "bake-mirrored", o.bakeMirrored, "Fill mirrored (clockwise) layout faces too (default)",
-            "Leave mirrored layout faces unfilled, as the plug-in does by default");
-  AddChoice<bool>(render, "--sub-materials", o.subMaterialsByMatId, {{"normal", false}, {"material-id", true}},
-                  "What a multi/sub-object material's sub-materials mean: projections chosen by face normal, or "
-                  "one per material ID (default: normal for a \"projection\" material, material-id otherwise)");
-  AddNumber(render, "--padding", o.padding, 0, 64,
-            "Spread the bake this many pixels into the gaps around it (default 0)");
-  AddSwitch(render, "transparent-background", o.transparentBackground,
-            "Pixels no face covers keep the background with alpha 0, also after --spline",
-            "Spline blending decides every pixel (default)");
-  AddChoice<int>(render, "--fill", o.fill, {{"off", 0}, {"material", 1}, {"island", 2}, {"check", 3}},
-                 "Fill the layout's faces by material ID, by UV island, or check them: flipped red, "
-                 "overlapping orange, outside 0-1 blue, the rest grey (default off)");
-  AddNumber(render, "--fill-opacity", o.fillOpacity, 0, 100, "Opacity of the face fill in percent (default 50)");
-  AddNumber(render, "--line-width", o.lineWidth, 1, 16, "Width of the wireframe and tick strokes (default 1)");
-  AddSwitch(render, "antialias", o.antialias, "Anti-aliased wireframe and tick strokes",
-            "Plain pixel lines (default)");
-  AddSwitch(render, "clip-lines", o.clipLines, "Cut the wireframe at the image edge",
-            "Lines leaving the image re-enter on the other side (default)");
-  render->add_flag("--as-written", o.asWritten,
-                   "Every Extras control at the plug-in's default (no mirrored faces, sub-materials by normal), "
-                   "whatever the scene; options given still apply");
-}
-
-bool ApplyExtrasOptions(Core& core, SceneNode* node, const ExtrasOptions& o, std::string* error) {
-  HWND page = ExtrasPage(core);
-  if (!page) {
-    if (!AnyGiven(o)) return true;  // an older module: its render is as written anyway
-    *error = "the plug-in module has no Extras page for --as-written and the Extras options";
-    return false;
-  }
-  const bool mirrored = o.bakeMirrored.value_or(!o.asWritten);
-  const bool byMatId = o.subMaterialsByMatId.value_or(!o.asWritten && HasPerFaceMaterials(node));
-  SetBox(page, kBakeMirrored, mirrored);
-  SetBox(page, kSubMaterialsByMatId, byMatId);
-  if (o.transparentBackground) SetBox(page, kTransparentBackground, *o.transparentBackground);
-  if (o.antialias) SetBox(page, kAntialias, *o.antialias);
-  if (o.clipLines) SetBox(page, kClipLines, *o.clipLines);
-  if (o.fill) {
-    const int boxes[] = {0, kFillMaterial, kFillIsland, kFillCheck};
-    if (*o.fill == 0) {
-      for (int box : {kFillMaterial, kFillIsland, kFillCheck}) SetBox(page, box, false);
-    } else {
-      SetBox(page, boxes[*o.fill], true);
+void AddExtrasOptions(CLI::App* render, ExtrasOptions& options) {
+  for (const ExtrasOption& o : ExtrasOptionTable()) {
+    switch (o.kind) {
+      case ExtrasKind::Box: AddBox(render, o, options); break;
+      case ExtrasKind::Words: AddWords(render, o, options); break;
+      case ExtrasKind::Spinner: AddSpinner(render, o, options); break;
+      case ExtrasKind::Reset: render->add_flag("--" + o.flag, options.asWritten, o.help)->group(kHelpGroup); break;
     }
   }
-  return (!o.padding || SetSpinner(page, kPaddingSpinner, "--padding", *o.padding, error)) &&
-         (!o.fillOpacity || SetSpinner(page, kFillOpacitySpinner, "--fill-opacity", *o.fillOpacity, error)) &&
-         (!o.lineWidth || SetSpinner(page, kLineWidthSpinner, "--line-width", *o.lineWidth, error));
+}
+
+HWND FindExtrasPage(Core& core) {
+  for (const Core::RollupPage& page : core.rollupPages())
+    if (page.window && page.window->id == IDD_EXTRAS) return page.window;
+  return nullptr;
+}
+
+std::string GivenExtrasFlags(const ExtrasOptions& options) {
+  std::vector<std::string> flags;
+  for (const ExtrasOption& o : ExtrasOptionTable())
+    if (options.given.count(o.flag)) flags.push_back("--" + o.flag);
+  std::string list;
+  for (std::size_t i = 0; i < flags.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == flags.size() ? " and " : ", ") + flags[i];
+  return list;
+}
+
+bool ApplyExtrasOptions(Core& core, SceneNode* node, const ExtrasOptions& options, std::string* error) {
+  HWND page = FindExtrasPage(core);
+  if (!page) {
+    const std::string flags = GivenExtrasFlags(options);
+    if (flags.empty()) return true;  // a module without the page: its render is as written anyway
+    *error = "the plug-in module has no Extras page, which " + flags + (flags.find(' ') == std::string::npos ? " needs" : " need");
+    return false;
+  }
+  const std::vector<ExtrasOption>& table = ExtrasOptionTable();
+  for (const ExtrasOption& o : table) {
+    if (o.kind != ExtrasKind::Box && o.kind != ExtrasKind::Words) continue;
+    const std::optional<int> value = WantedValue(o, options, node);
+    if (!value) continue;
+    if (o.control) SetBox(page, o.control, *value != 0);
+    else SetWordBoxes(page, o, *value);
+  }
+  for (const ExtrasOption& o : table)
+    if (o.kind == ExtrasKind::Spinner)
+      if (std::optional<int> value = options.Given(o.flag))
+        if (!SetSpinner(page, o.control, "--" + o.flag, *value, error)) return false;
+  return true;
+}
+
+bool SubMaterialsByMatId(const ExtrasOptions& options, bool projectionRig) {
+  if (std::optional<int> given = options.Given("sub-materials")) return *given != 0;
+  return options.pageOffered && !options.asWritten && !projectionRig;
+}
+
+bool TickClipLines(Core& core) {
+  HWND page = FindExtrasPage(core);
+  HWND__* box = page ? FindControl(page, kClipLinesBox) : nullptr;
+  if (!box) return false;
+  if (!box->checked) ClickControl(page, kClipLinesBox);
+  return box->checked;
 }
 
 }  // namespace standalone

@@ -98,7 +98,7 @@ int RunInfo(const InfoOptions& options) {
   ImportReport report;
   std::string error;
   bool loaded = LoadSceneIsolated(options.scenePath, core.root(), &report, &error,
-                                  TextureSearch{options.textureDirs, options.confine}, options.importLimits);
+                                  options.scene.textures(), options.scene.importLimits);
   for (const std::string& w : report.warnings) std::fprintf(stderr, "maploom: warning: %s\n", w.c_str());
   if (!loaded) {
     std::fprintf(stderr, "maploom: %s\n", error.c_str());

@@ -26,10 +26,6 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-void MessagePolicy::Install() {
-  Host().answerMessageBox = [this](const MessageBoxRecord& box) { return Answer(box); };
-}
-
 int MessagePolicy::Answer(const MessageBoxRecord& box) {
   // A render repeats its messages (the pick draws, the save draws again): say each once.
   bool seen = false;

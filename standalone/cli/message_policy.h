@@ -18,14 +18,14 @@ class MessagePolicy {
   // Put before each printed box (in a batch: the scene file, so boxes of many files can be
   // told apart).
   void SetPrefix(std::string prefix) { prefix_ = std::move(prefix); }
-  void Install();
+  // The answer to a box the plug-in shows (the front end asks).
+  int Answer(const MessageBoxRecord& box);
   // The first box with an error caption ("Map Error!", "Memory Error!", "Dimension Error!").
   const MessageBoxRecord* FirstError() const;
   // The warnings the plug-in showed ("Map Channel Warning!"), each once, as one line each.
   std::vector<std::string> Warnings() const;
 
  private:
-  int Answer(const MessageBoxRecord& box);
   bool consent_;
   bool quiet_;
   std::string prefix_;

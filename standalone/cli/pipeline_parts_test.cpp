@@ -2,10 +2,12 @@
 // slots, missing channels, world transforms), UDIM tiles (which tile a face belongs to),
 // strict decimal numbers and "did you mean" hints.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
 
+#include "standalone/cli/message_policy.h"
 #include "standalone/cli/render_options.h"
 #include "standalone/cli/scene_nodes.h"
 #include "standalone/cli/suggest.h"
@@ -125,7 +127,7 @@ TEST(UdimTiles, EachFaceGoesToTheTileOfItsCentroid) {
     float u, v;  // the centroid (all three corners there)
     int udim;    // 0: outside every tile
   };
-  const Case cases[] = {{0.5f, 0.5f, 1001}, {1.0f, 0.5f, 1002}, {9.5f, 0.5f, 1010}, {0.5f, 1.0f, 1011},
+  const Case cases[] = {{0.5f, 0.5f, 1001},  {1.0f, 0.5f, 1002}, {9.5f, 0.5f, 1010}, {0.5f, 1.0f, 1011},
                         {9.99f, 2.5f, 1030}, {10.0f, 0.5f, 0},   {-0.01f, 0.5f, 0},  {0.5f, -0.5f, 0},
                         {nan, 0.5f, 0},      {0.5f, INFINITY, 0}};
   for (const Case& c : cases) {
@@ -184,7 +186,8 @@ TEST(UdimTiles, ATileKeepsItsFacesInOrderInEveryChannel) {
   ASSERT_EQ(tiles.size(), 2u);
   EXPECT_EQ(tiles[0].udim, 1001);
   EXPECT_EQ(tiles[1].udim, 1002);
-  const Mesh first = standalone::TileMesh(mesh, 1, tiles[0]), second = standalone::TileMesh(mesh, 1, tiles[1]);
+  const Mesh first = standalone::TileMesh(mesh, 1, tiles[0]),
+             second = standalone::TileMesh(mesh, 1, tiles[1]);
   ASSERT_EQ(first.getNumFaces(), 1);
   ASSERT_EQ(second.getNumFaces(), 2);
   EXPECT_EQ(first.faces()[0].getMatID(), 11);
@@ -202,13 +205,19 @@ TEST(ParseDecimal, DecimalDigitsOnlyWithinTheLimits) {
     const char* text;
     long long value;  // -1: refused
   };
-  const Case cases[] = {{"0", 0},    {"010", 10}, {"65535", 65535}, {"65536", -1}, {"", -1},  {"-", -1},
-                        {"-5", -1},  {"+5", -1},  {"0x40", -1},     {"6.5", -1},   {" 5", -1}, {"5 ", -1},
-                        {"1e3", -1}, {"99999999999999999999", -1}};
+  const Case cases[] = {{"0", 0},         {"010", 10},
+                        {"65535", 65535}, {"65536", -1},
+                        {"", -1},         {"-", -1},
+                        {"-5", -1},       {"+5", -1},
+                        {"0x40", -1},     {"6.5", -1},
+                        {" 5", -1},       {"5 ", -1},
+                        {"1e3", -1},      {"99999999999999999999", -1}};
   for (const Case& c : cases) {
     const std::optional<long long> value = standalone::ParseDecimal(c.text, 0, 65535);
-    if (c.value < 0) EXPECT_FALSE(value.has_value()) << '"' << c.text << '"';
-    else EXPECT_EQ(value.value_or(-1), c.value) << '"' << c.text << '"';
+    if (c.value < 0)
+      EXPECT_FALSE(value.has_value()) << '"' << c.text << '"';
+    else
+      EXPECT_EQ(value.value_or(-1), c.value) << '"' << c.text << '"';
   }
   EXPECT_EQ(standalone::ParseDecimal("-5", -10, 10).value_or(0), -5);
 }
@@ -221,10 +230,14 @@ TEST(Nearest, LikelyTyposOnly) {
     const std::vector<std::string>& candidates;
     std::string nearest;
   };
-  const Case cases[] = {{"rendr", commands, "render"},      {"ifno", commands, "info"},
-                        {"--widht", options, "--width"},    {"--no-textur", options, "--no-texture"},
-                        {"--hieght", options, "--height"},  {"--x", options, ""},
-                        {"draw", commands, ""},             {"--colour", options, ""}};
+  const Case cases[] = {{"rendr", commands, "render"},
+                        {"ifno", commands, "info"},
+                        {"--widht", options, "--width"},
+                        {"--no-textur", options, "--no-texture"},
+                        {"--hieght", options, "--height"},
+                        {"--x", options, ""},
+                        {"draw", commands, ""},
+                        {"--colour", options, ""}};
   for (const Case& c : cases) EXPECT_EQ(standalone::Nearest(c.word, c.candidates), c.nearest) << c.word;
 }
 
@@ -235,6 +248,29 @@ TEST(OutputPattern, FieldsAndPlainFileNames) {
   EXPECT_EQ(standalone::ExpandOutputPattern("x/{node}.png", "", "../etc/a\\b", ""), "x/.._etc_a_b.png");
   EXPECT_EQ(standalone::ExpandOutputPattern("x/{node}.png", "", "..", ""), "x/__.png");
   EXPECT_EQ(standalone::ExpandOutputPattern("{stem}{stem}", "a", "", ""), "aa");
+}
+
+// The one question (the spline's Time Warning, OK or Cancel) from a script: standard input a
+// pipe that would answer "y". OK only with consent (--yes, or --spline itself); without it
+// the answer is Cancel and the pipe is never read, as if nobody were there to ask.
+TEST(MessagePolicy, AQuestionIsDeclinedWhenNobodyIsAtATerminal) {
+  const standalone::MessageBoxRecord question{"Time Warning", "This may take a while.", MB_OKCANCEL, IDOK};
+  const int savedStdin = dup(STDIN_FILENO);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  ASSERT_EQ(write(pipeFds[1], "y\n", 2), 2);
+  close(pipeFds[1]);
+  dup2(pipeFds[0], STDIN_FILENO);
+  const int declined = standalone::MessagePolicy(false, true).Answer(question);
+  const int consented = standalone::MessagePolicy(true, true).Answer(question);
+  char left[4] = {};
+  const ssize_t unread = read(STDIN_FILENO, left, sizeof left);
+  dup2(savedStdin, STDIN_FILENO);
+  close(savedStdin);
+  close(pipeFds[0]);
+  EXPECT_EQ(declined, IDCANCEL);
+  EXPECT_EQ(consented, IDOK);
+  EXPECT_EQ(std::string(left, unread > 0 ? static_cast<std::size_t>(unread) : 0), "y\n");
 }
 
 }  // namespace

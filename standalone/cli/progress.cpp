@@ -14,8 +14,6 @@ Progress::Progress(bool enabled) : enabled_(enabled) {}
 
 Progress::~Progress() {
   if (open_) Done();
-  Host().onCursorChanged = nullptr;
-  Host().onBitmapCreated = nullptr;
 }
 
 void Progress::Begin(const std::string& what) {
@@ -44,24 +42,26 @@ void Progress::SubLine(const std::string& text) {
   std::fflush(stderr);
 }
 
-void Progress::WatchPlugin() {
-  if (!enabled_) return;
+void Progress::WatchPlugin() { watching_ = enabled_; }
+
+void Progress::PluginCursor(HCURSOR cursor) {
+  if (!watching_) return;
   const HCURSOR wait = SystemCursor(IDC_WAIT_ID);
-  Host().onCursorChanged = [this, wait](HCURSOR cursor) {
-    if (cursor == wait && !merging_) {
-      merging_ = true;
-      mergeStart_ = Clock::now();
-      SubLine("spline merge " + std::to_string(++merges_) + " ...");
-    } else if (cursor != wait && merging_) {
-      merging_ = false;
-      std::fprintf(stderr, " %.2f s\n", Seconds(Clock::now() - mergeStart_));
-    }
-  };
-  Host().onBitmapCreated = [this](int width, int height) {
-    // The first image is the output; later ones are the bake pass's per-projection images.
-    std::string what = images_++ == 0 ? "output image " : "bake pass image ";
-    SubLine(what + std::to_string(width) + " x " + std::to_string(height) + "\n");
-  };
+  if (cursor == wait && !merging_) {
+    merging_ = true;
+    mergeStart_ = Clock::now();
+    SubLine("spline merge " + std::to_string(++merges_) + " ...");
+  } else if (cursor != wait && merging_) {
+    merging_ = false;
+    std::fprintf(stderr, " %.2f s\n", Seconds(Clock::now() - mergeStart_));
+  }
+}
+
+void Progress::PluginBitmap(int width, int height) {
+  if (!watching_) return;
+  // The first image is the output; later ones are the bake pass's per-projection images.
+  std::string what = images_++ == 0 ? "output image " : "bake pass image ";
+  SubLine(what + std::to_string(width) + " x " + std::to_string(height) + "\n");
 }
 
 }  // namespace standalone

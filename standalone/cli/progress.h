@@ -6,6 +6,8 @@
 #include <chrono>
 #include <string>
 
+#include "host/win.h"
+
 namespace standalone {
 
 class Progress {
@@ -17,15 +19,18 @@ class Progress {
   void Begin(const std::string& what);
   void Done();
 
-  // Watches the host while the plug-in works, reporting sub-steps of the current step: the
-  // images the plug-in creates (the output image, the bake pass's temporary images) and the
-  // wait cursor it shows for exactly the span of one spline merge.
+  // From now on, reports sub-steps of the current step while the plug-in works: the images
+  // the plug-in creates (the output image, the bake pass's temporary images) and the wait
+  // cursor it shows for exactly the span of one spline merge. The front end passes them on.
   void WatchPlugin();
+  void PluginCursor(HCURSOR cursor);
+  void PluginBitmap(int width, int height);
 
  private:
   using Clock = std::chrono::steady_clock;
   void SubLine(const std::string& text);
   bool enabled_;
+  bool watching_ = false;      // WatchPlugin was called
   bool open_ = false;           // a step is running
   bool lineOpen_ = false;       // its first line still waits for its time
   std::string what_;

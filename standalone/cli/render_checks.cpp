@@ -36,7 +36,7 @@ void CheckTextures(SceneNode& node, const std::string& label, const RenderOption
   const Mesh& mesh = static_cast<GeomObject*>(node.object())->mesh();
   const long long faces = mesh.getNumFaces();
   const std::string wireframeNote =
-      std::string(options.textureDirs.empty() ? " (--texture-dir DIR looks in more folders)" : "") +
+      std::string(options.scene.textureDirs.empty() ? " (--texture-dir DIR looks in more folders)" : "") +
       (options.overlayWireframe.has_value() ? "" : "; the wireframe is drawn over the image (--no-overlay-wireframe leaves it out)");
   Material* material = node.material();
   if (const BitmapTexture* missing = MissingImage(material)) {
@@ -47,8 +47,7 @@ void CheckTextures(SceneNode& node, const std::string& label, const RenderOption
   }
   auto* multi = dynamic_cast<MultiMaterial*>(material);
   if (!multi || multi->slots.empty()) return;
-  const bool byMatId =
-      options.extras.subMaterialsByMatId.value_or(!options.extras.asWritten && !multi->projection);
+  const bool byMatId = SubMaterialsByMatId(options.extras, multi->projection);
   if (!byMatId) {
     // By normal: slots 2 to 7 are photos of the six sides, slot 1 stands in when none is
     // usable; which faces a side takes depends on their normals.
@@ -86,8 +85,8 @@ bool HasBitmapTexture(Material* material) {
 LayoutChecks CheckLayout(SceneNode& node, const std::string& label, const RenderOptions& options) {
   LayoutChecks checks;
   const Mesh& mesh = static_cast<GeomObject*>(node.object())->mesh();
-  const int channel = options.channel.value_or(1);
-  const bool textures = options.textureMapTriangles.value_or(true);
+  const int channel = options.channel.value_or(kPanelDefaults.channel);
+  const bool textures = options.textureMapTriangles.value_or(kPanelDefaults.textureMapTriangles);
 
   // The layout channel: present, with faces, with area.
   if (!mesh.mapSupport(channel)) {
@@ -123,7 +122,7 @@ LayoutChecks CheckLayout(SceneNode& node, const std::string& label, const Render
   }
 
   // Tick marks need a selection, which model files never carry.
-  if (options.tickMarks.value_or(false)) {
+  if (options.tickMarks.value_or(kPanelDefaults.tickMarks)) {
     bool any = false;
     for (int v = 0; v < mesh.getNumVerts() && !any; ++v) any = mesh.vertSel()[v] != 0;
     if (!any)
@@ -137,13 +136,13 @@ LayoutChecks CheckLayout(SceneNode& node, const std::string& label, const Render
     checks.emptyCause = "a texture image is missing and --no-overlay-wireframe leaves out the wireframe";
 
   // Should nothing be drawn, what is likeliest to blame.
-  if (checks.emptyCause.empty() && options.useMatId.value_or(false) && !textures) {
-    const int m = options.matId.value_or(1);
+  if (checks.emptyCause.empty() && options.useMatId.value_or(kPanelDefaults.useMatId) && !textures) {
+    const int m = options.matId.value_or(kPanelDefaults.matId);
     bool any = false;
     for (int f = 0; f < mesh.getNumFaces() && !any; ++f) any = mesh.faces()[f].getMatID() + 1 == m;
     if (!any) checks.emptyCause = "--use-mat-id: no face has material ID " + std::to_string(m);
   }
-  if (checks.emptyCause.empty() && !options.drawAllEdges.value_or(false)) {
+  if (checks.emptyCause.empty() && !options.drawAllEdges.value_or(kPanelDefaults.drawAllEdges)) {
     bool visible = false;
     for (int f = 0; f < mesh.getNumFaces() && !visible; ++f) visible = (mesh.faces()[f].flags & EDGE_ALL) != 0;
     if (!visible) checks.emptyCause = "no edge of " + label + " is visible (--all-edges draws the hidden ones)";

@@ -98,4 +98,10 @@ bool HasField(const std::string& pattern, const std::string& field) {
   return pattern.find("{" + field + "}") != std::string::npos;
 }
 
+std::string OutputFormat(const RenderOptions& options) {
+  if (!options.format.empty()) return FormatFromExtension("x." + options.format);
+  if (options.outputPath == "-") return "png";
+  return FormatFromExtension(options.outputPath);
+}
+
 }  // namespace standalone

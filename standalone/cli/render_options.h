@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "host/win.h"
-#include "standalone/isolation/import_limits.h"
 #include "standalone/cli/extras_options.h"
+#include "standalone/imageio/image_file.h"
+#include "standalone/isolation/scene_options.h"
 
 namespace standalone {
 
@@ -24,6 +25,15 @@ int WorseExit(int a, int b);
 
 enum class TileMode { None, Udim };
 
+// The panel's settings in a freshly loaded module: what an option not given leaves, and
+// what the help says is the default.
+struct PanelSettings {
+  int width = 640, height = 480, channel = 1, matId = 1;
+  bool useMatId = false, drawAllEdges = false, markOpenEdges = true, tickMarks = false, textureMapTriangles = true,
+       overlayWireframe = false, splineBlending = false;
+};
+inline constexpr PanelSettings kPanelDefaults{};
+
 struct RenderOptions {
   std::vector<std::string> scenePaths;  // every scene named; one process renders one of them
   std::string scenePath;                // the scene this process renders
@@ -33,7 +43,6 @@ struct RenderOptions {
   std::string format;                   // --format; empty: from the output's extension
   std::vector<std::string> nodeNames;   // empty: the only geometric node
   bool allNodes = false;                // every geometric node, merged into one layout
-  std::string modulePath;               // empty: the module beside maploom or installed
 
   std::optional<int> width, height, channel, matId;
   std::optional<bool> useMatId, drawAllEdges, markOpenEdges, tickMarks, textureMapTriangles,
@@ -45,13 +54,11 @@ struct RenderOptions {
   bool strict = false;  // every warning fails the render (exit 3, nothing written)
   bool yes = false;     // answer the spline time warning with OK
   bool quiet = false;   // nothing but errors on standard error
-  int pngLevel = 1;
+  WriteOptions write;   // --png-level, --jpeg-quality: the image writers' options
   int jobs = 1;         // parallel processes for several scene files
   int batchIndex = -1;  // inside a batch: the one scene of scenePaths this process renders
 
-  std::vector<std::string> textureDirs;  // --texture-dir, in order
-  bool confine = false;                  // --confine
-  ImportLimits importLimits;             // --import-memory, --import-timeout (0: defaults)
+  SceneOptions scene;            // texture folders, --confine, import limits, --module
   bool importInProcess = false;  // the scene loaded in this process (the fuzz targets; no limits)
   // Once every image is committed and every message printed, the process ends at once with
   // the exit status (standard streams flushed), leaving the scene, the images and the
@@ -87,6 +94,10 @@ std::optional<long long> ParseDecimal(const std::string& text, long long minimum
 // names: slashes become '_', and a value of dots only ("..") becomes underscores.
 std::string ExpandOutputPattern(const std::string& pattern, const std::string& stem, const std::string& node,
                                 const std::string& udim);
+
+// The format of the output: --format, else -o's extension; "-" defaults to PNG. "" when
+// neither names a format.
+std::string OutputFormat(const RenderOptions& options);
 
 // Whether the pattern holds the field, e.g. HasField(pattern, "udim").
 bool HasField(const std::string& pattern, const std::string& field);

@@ -14,54 +14,30 @@
 #include <filesystem>
 #include <new>
 
+#include "standalone/imageio/image_format_table.h"
 #include "standalone/imageio/image_formats.h"
+#include "standalone/imageio/stream_output.h"
 #include "standalone/imageio/replace_file.h"
 
 namespace standalone {
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 // The canonical name of a format or extension ("TIFF" -> "tif"), "" when unknown.
 std::string CanonicalFormat(const std::string& name) {
-  const std::string n = Lower(name);
-  if (n == "png" || n == "tif" || n == "exr" || n == "tga" || n == "jpg" || n == "bmp" || n == "svg") return n;
-  if (n == "tiff") return "tif";
-  if (n == "jpeg") return "jpg";
-  return "";
+  const ImageFormat* format = FindImageFormat(name);
+  return format ? format->name : "";
 }
 
 ImageWriter WriterFor(const std::string& format) {
-  if (format == "png") return WritePngFile;
-  if (format == "tif") return WriteTiffFile;
-  if (format == "exr") return WriteExrFile;
-  if (format == "tga") return WriteTgaFile;
-  if (format == "bmp") return WriteBmpFile;
-  if (format == "jpg") return WriteJpegFile;
-  if (format == "svg") return WriteSvgFile;
-  return nullptr;
+  const ImageFormat* found = FindImageFormat(format);
+  return found ? found->writer : nullptr;
 }
 
 // The reader for a file, told by its signature; stb_image recognises the rest itself.
 ImageReader ReaderFor(const unsigned char* head, std::size_t size) {
-  static const unsigned char kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  static const unsigned char kTiffLittle[] = {'I', 'I', 42, 0};
-  static const unsigned char kTiffBig[] = {'M', 'M', 0, 42};
-  static const unsigned char kBigTiffLittle[] = {'I', 'I', 43, 0};
-  static const unsigned char kBigTiffBig[] = {'M', 'M', 0, 43};
-  static const unsigned char kExr[] = {0x76, 0x2f, 0x31, 0x01};
-  auto starts = [&](const unsigned char* magic, std::size_t n) {
-    return size >= n && std::memcmp(head, magic, n) == 0;
-  };
-  if (starts(kPng, sizeof kPng)) return ReadPngFile;
-  if (starts(kTiffLittle, 4) || starts(kTiffBig, 4) || starts(kBigTiffLittle, 4) ||
-      starts(kBigTiffBig, 4))
-    return ReadTiffFile;
-  if (starts(kExr, sizeof kExr)) return ReadExrFile;
+  for (const ImageFormat& format : ImageFormats())
+    for (std::string_view magic : format.signatures)
+      if (size >= magic.size() && std::memcmp(head, magic.data(), magic.size()) == 0) return format.reader;
   return ReadStbFile;
 }
 
@@ -133,6 +109,22 @@ bool WriteImageFile(const std::string& path, const std::string& format, const BM
         error, path,
         "no pixels to write (" + std::to_string(width) + " x " + std::to_string(height) + ")");
   const PixelView view{pixels, width, height};
+  // Only a regular file is replaced through a temporary: a device or a FIFO is written
+  // into once the image is complete in memory, an open file of this process as it is.
+  std::string problem;
+  switch (OutputKindOf(path, &problem)) {
+    case OutputKind::Refused:
+      return Fail(error, path, problem + ", not a file an image can be written to");
+    case OutputKind::Open:
+      return writer(path, path, view, options, error);
+    case OutputKind::Stream: {
+      MemoryImageFile memory;
+      if (!memory.ok()) return Fail(error, path, std::string("cannot hold the image in memory: ") + std::strerror(errno));
+      return writer(memory.path(), path, view, options, error) && memory.SendToPath(path, error);
+    }
+    case OutputKind::File:
+      break;
+  }
   return ReplaceFileAtomically(
       path,
       [&](const std::string& temporary, std::string* message) {

@@ -13,6 +13,7 @@
 
 #include "standalone/import/finite_values.h"
 #include "standalone/import/model_parts.h"
+#include "standalone/import/size_claims.h"
 
 namespace standalone {
 namespace {
@@ -39,6 +40,11 @@ bool IsObjPath(const std::string& path) {
 
 const aiScene* ReadModel(Assimp::Importer& importer, const std::string& path, std::string* error) {
   if (!IsModelFile(path, error)) return nullptr;
+  // A file that claims more than it holds would have the reader allocate and wait for it.
+  if (const std::string problem = SizeClaimProblem(path); !problem.empty()) {
+    if (error) *error = path + ": " + problem;
+    return nullptr;
+  }
   // Pivot helper nodes of FBX files would stand between the user's nodes.
   importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
   // A file without meshes would otherwise get a made-up mesh drawing its skeleton.

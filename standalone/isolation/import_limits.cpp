@@ -12,14 +12,19 @@ namespace standalone {
 
 ImportLimits DefaultImportLimits() {
   ImportLimits limits;
-  limits.memoryBytes = std::uint64_t{4} << 30;
+  limits.memoryBytes = kImportMemoryCap;
   const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
   if (pages > 0 && pageSize > 0) {
     const std::uint64_t physical = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
     if (physical / 4 * 3 < limits.memoryBytes) limits.memoryBytes = physical / 4 * 3;
   }
-  limits.seconds = 120;
+  limits.seconds = kImportSeconds;
   return limits;
+}
+
+double DefaultImportSeconds(std::uint64_t fileBytes) {
+  // In tenths of a second, so that messages show it as it was set.
+  return std::ceil(20.0 + static_cast<double>(fileBytes) / static_cast<double>(1u << 20) * 10.0) / 10.0;
 }
 
 std::optional<std::uint64_t> ParseMemorySize(const std::string& text) {

@@ -53,14 +53,11 @@ class IsolatedCommandLine : public testing::ImportFolder {
 TEST_F(IsolatedCommandLine, ARunawayModelReaderEndsTheCommandWithItsMessage) {
   const std::string models = testing::TestModelsFolder();
   if (models.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
-  std::ifstream in(models + "/PLY/cube.ply", std::ios::binary);
-  const std::string ascii((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string hang = Write("hang.ply", ascii.substr(0, ascii.size() / 7));
-  const std::string huge =
-      Write("huge.ply",
-            "ply\nformat ascii 1.0\nelement vertex 2000000000\nproperty float x\nproperty float y\n"
-            "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n"
-            "0 0 0\n");
+  // Damaged files the size check lets through, on which the reader hangs or runs away.
+  std::ifstream in(models + "/SMD/triangle.smd", std::ios::binary);
+  const std::string smd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string hang = Write("hang.smd", smd.substr(0, smd.size() / 7));
+  const std::string huge = Write("huge.off", "OFF\n200000000 1 0\n0 0 0\n");
   struct Case {
     std::string args, message;
   };
@@ -82,7 +79,7 @@ TEST_F(IsolatedCommandLine, ARunawayModelReaderEndsTheCommandWithItsMessage) {
   for (const auto& e : std::filesystem::directory_iterator(folder_))
     left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"hang.ply", "huge.ply"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"hang.smd", "huge.off"}));
 }
 
 TEST_F(IsolatedCommandLine, LimitsThatAreNotSizesOrTimesAreUsageErrors) {

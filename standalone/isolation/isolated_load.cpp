@@ -142,6 +142,13 @@ bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, S
                            ImportLimits limits) {
   const ImportLimits defaults = DefaultImportLimits();
   if (limits.memoryBytes == 0) limits.memoryBytes = defaults.memoryBytes;
+  // A model file's own time grows with its size; a scene file names others, and keeps 120 s.
+  const bool timeBySize = !(limits.seconds > 0) && !IsSceneFilePath(path);
+  if (timeBySize) {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+    limits.seconds = ec ? defaults.seconds : DefaultImportSeconds(bytes);
+  }
   if (!(limits.seconds > 0)) limits.seconds = defaults.seconds;
   auto fail = [&](const std::string& message) {
     if (error) *error = message;
@@ -227,7 +234,8 @@ bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, S
     case ChildOutcome::Kind::Crashed:
       return fail(path + ": crashed while reading (signal " + std::to_string(outcome.signal) + ")");
     case ChildOutcome::Kind::TimedOut:
-      return fail(path + ": gave up after " + FormatSeconds(limits.seconds) + " s");
+      return fail(path + ": gave up after " + FormatSeconds(limits.seconds) + " s" +
+                  (timeBySize ? " (the time a file of its size is given; --import-timeout sets another)" : ""));
     case ChildOutcome::Kind::OutOfMemory:
       return fail(path + ": needed more than " + FormatMemorySize(limits.memoryBytes));
     case ChildOutcome::Kind::Exited:

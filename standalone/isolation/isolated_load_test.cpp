@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,8 +80,8 @@ class IsolatedLoad : public testing::ImportFolder {
       for (int c = 0; c < 100; ++c) {
         const int a = r * 101 + c + 1, b = a + 1, d = a + 101, e = d + 1;
         obj += "f " + std::to_string(a) + "/" + std::to_string(a) + " " + std::to_string(b) + "/" +
-               std::to_string(b) + " " + std::to_string(e) + "/" + std::to_string(e) + " " + std::to_string(d) +
-               "/" + std::to_string(d) + "\n";
+               std::to_string(b) + " " + std::to_string(e) + "/" + std::to_string(e) + " " +
+               std::to_string(d) + "/" + std::to_string(d) + "\n";
       }
     WritePng("grid.png", 100, 100);
     Write("grid.mtl", "newmtl photo\nmap_Kd grid.png\n");
@@ -304,16 +305,67 @@ TEST_F(IsolatedLoad, CrashHangAndRunawayMemoryEndWithTheirMessage) {
   }
 }
 
-// Damaged copies of Debian's PLY models that crash, hang or exhaust Assimp in-process.
+// The two memory limits of the child, each where only it can hold:
+// - pages the child maps at once: one allocation beyond the limit is refused in the child
+//   itself, before any of it is touched (the watch would see it only once it was resident);
+// - pages the child did not map itself: a reserve the parent had mapped but never touched
+//   adds nothing to the child's address space when the child touches it, only to its
+//   resident memory, which the watch holds to the limit.
+TEST_F(IsolatedLoad, EachMemoryLimitHoldsWhereTheOtherCannot) {
+  constexpr std::size_t kGiB = std::size_t{1} << 30;
+  const ImportLimits limits{256u << 20, 120};
+  const SceneLoader oneLargeAllocation = [](const std::string& path, SceneNode&, ImportReport*,
+                                            std::string* error, const TextureSearch&) {
+    void* p = std::malloc(kGiB);
+    if (!p) throw std::bad_alloc();
+    *error = path + ": a gigabyte was granted";
+    return false;
+  };
+  void* reserve =
+      mmap(nullptr, kGiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(reserve, MAP_FAILED);
+  const SceneLoader touchesTheReserve = [reserve](const std::string& path, SceneNode&, ImportReport*,
+                                                  std::string* error, const TextureSearch&) {
+    for (int pass = 0; pass < 1000; ++pass) std::memset(reserve, pass, kGiB);  // until stopped
+    *error = path + ": the reserve was touched whole";
+    return false;
+  };
+  struct Case {
+    const char* name;
+    const SceneLoader& loader;
+  };
+  std::vector<Case> cases = {{"touches the reserve", touchesTheReserve}};
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's shadow memory leaves no address-space cap
+  cases.push_back({"one large allocation", oneLargeAllocation});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneNode root("root");
+    ImportReport report;
+    std::string error;
+    EXPECT_FALSE(LoadSceneIsolatedWith(c.loader, "model.ply", root, &report, &error, {}, limits));
+    EXPECT_EQ(error, "model.ply: needed more than 256 MB");
+    EXPECT_TRUE(Children().empty()) << "a child is left running";
+  }
+  munmap(reserve, kGiB);
+}
+
+// Damaged copies of Debian's models. Those whose header claims more than the file holds
+// are refused before the reader sees them; the ones that pass (a truncated SMD file, an OFF
+// file's counts) crash, hang or exhaust Assimp in-process, and end with their message.
 TEST_F(IsolatedLoad, DamagedPlyFilesEndWithTheirMessage) {
   const std::string models = testing::TestModelsFolder();
   if (models.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
   const std::string binary = ReadFile(models + "/PLY/cube_binary.ply");
   const std::string ascii = ReadFile(models + "/PLY/cube.ply");
+  const std::string smd = ReadFile(models + "/SMD/triangle.smd");
   ASSERT_GT(binary.size(), 200u);
   ASSERT_GT(ascii.size(), 100u);
+  ASSERT_GT(smd.size(), 70u);
+  std::string merged = binary;
+  merged[183] = static_cast<char>(merged[183] ^ 0xFF);  // the newline before end_header
   std::string flipped = binary;
-  flipped[183] = static_cast<char>(flipped[183] ^ 0xFF);  // a face's vertex count in the binary body
+  flipped[200] = static_cast<char>(flipped[200] ^ 0xFF);  // a vertex coordinate: still a model
   struct Case {
     const char* name;
     std::string bytes;
@@ -325,14 +377,20 @@ TEST_F(IsolatedLoad, DamagedPlyFilesEndWithTheirMessage) {
   // on a loaded machine), the files that loop have all the memory.
   const ImportLimits timeCase{2u << 30, 2}, memoryCase{512u << 20, 120};
   const std::vector<Case> cases = {
-      {"flipped.ply", flipped, timeCase, ": crashed while reading (signal 11)"},
-      {"truncated_ascii.ply", ascii.substr(0, ascii.size() / 7), timeCase, ": gave up after 2 s"},
-      {"truncated_binary.ply", binary.substr(0, binary.size() * 2 / 7), timeCase, ": gave up after 2 s"},
+      {"merged.ply", merged, timeCase, ": the PLY header ends before end_header"},
+      {"truncated_ascii.ply", ascii.substr(0, ascii.size() / 7), timeCase,
+       ": the PLY header ends before end_header"},
+      {"truncated_binary.ply", binary.substr(0, binary.size() / 2), timeCase,
+       ": the PLY header claims 8 vertex, 12 face elements (at least 108 bytes) but 28 bytes follow it"},
       {"huge_header.ply",
        "ply\nformat ascii 1.0\nelement vertex 2000000000\nproperty float x\nproperty float y\nproperty float "
        "z\n"
        "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n",
-       memoryCase, ": needed more than 512 MB"},
+       memoryCase,
+       ": the PLY header claims 2000000000 vertex, 1 face elements (at least 12000000002 bytes) but 6 "
+       "bytes follow it"},
+      {"truncated.smd", smd.substr(0, smd.size() / 7), timeCase, ": gave up after 2 s"},
+      {"huge.off", "OFF\n200000000 1 0\n0 0 0\n", memoryCase, ": needed more than 512 MB"},
   };
   for (const Case& c : cases) {
     const std::string path = Write(c.name, c.bytes);
@@ -341,11 +399,12 @@ TEST_F(IsolatedLoad, DamagedPlyFilesEndWithTheirMessage) {
     EXPECT_FALSE(LoadSceneIsolated(path, root, nullptr, &error, {}, c.limits)) << c.name;
     EXPECT_TRUE(Children().empty()) << c.name;
     EXPECT_EQ(root.childCount(), 0);
-    // What the damaged binary file does depends on memory the reader should never read: it
-    // crashes, or runs on until the time limit.
-    if (std::string(c.name) == "flipped.ply" && error == path + ": gave up after 2 s") continue;
     EXPECT_EQ(error, path + c.ending);
   }
+  // A damaged body the header does not lie about still reaches the reader.
+  SceneNode root("root");
+  std::string error;
+  EXPECT_TRUE(LoadSceneIsolated(Write("flipped.ply", flipped), root, nullptr, &error, {}, timeCase)) << error;
 }
 
 #ifdef MAPLOOM_BINARY
@@ -356,17 +415,15 @@ TEST_F(IsolatedLoad, DamagedPlyFilesEndWithTheirMessage) {
 TEST_F(IsolatedLoad, AThreadedCallerImportsInAFreshProgram) {
   const std::string models = testing::TestModelsFolder();
   if (models.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
-  const std::string ascii = ReadFile(models + "/PLY/cube.ply");
+  const std::string smd = ReadFile(models + "/SMD/triangle.smd");
   WritePng("textures/tex.png");
   const std::string obj = Write("model.obj",
                                 "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
                                 "usemtl mat\nf 1/1 2/2 3/3\n");
   Write("m.mtl", "newmtl mat\nmap_Kd tex.png\nnewmtl other\nmap_Kd missing.png\n");
-  const std::string hang = Write("hang.ply", ascii.substr(0, ascii.size() / 7));
-  const std::string huge =
-      Write("huge.ply",
-            "ply\nformat ascii 1.0\nelement vertex 2000000000\nproperty float x\nproperty float y\n"
-            "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n");
+  // Damaged files the size check lets through, on which the reader hangs or runs away.
+  const std::string hang = Write("hang.smd", smd.substr(0, smd.size() / 7));
+  const std::string huge = Write("huge.off", "OFF\n200000000 1 0\n0 0 0\n");
   const TextureSearch textures{{Path("textures")}, true};
 
   // The other thread: it notes the program each child of this process runs, and how often it
@@ -378,7 +435,8 @@ TEST_F(IsolatedLoad, AThreadedCallerImportsInAFreshProgram) {
     while (!stop) {
       for (int pid : Children()) {
         char target[4096];
-        const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), target, sizeof target - 1);
+        const ssize_t n =
+            readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), target, sizeof target - 1);
         if (n <= 0) continue;
         std::lock_guard lock(seenMutex);
         auto& [times, program] = seen[pid];
@@ -432,9 +490,8 @@ TEST_F(IsolatedLoad, AThreadedCallerImportsInAFreshProgram) {
   std::error_code ec;
   // The child seen longest is the one that hung for 1.5 s.
   ASSERT_FALSE(seen.empty());
-  const auto longest = std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
-    return a.second.first < b.second.first;
-  });
+  const auto longest = std::max_element(
+      seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
   EXPECT_EQ(longest->second.second, std::filesystem::canonical(MAPLOOM_BINARY, ec).string());
 }
 #endif

@@ -196,5 +196,50 @@ TEST(SceneTransfer, ArraysThatCannotBeHadAsTheResultSaysLeaveTheRootUnchanged) {
   munmap(pages, 2 * page);
 }
 
+// A result small enough to try every place in it: a triangle under a multi/sub-object
+// material of two slots, one with a 2 x 2 image and its parameters, and a warning. Whatever
+// eight bytes anywhere in it are made to say 2^40 (a count of items, or a length, that the
+// bytes left cannot hold), the read either gives some scene or says the result is damaged:
+// never an allocation for what the count claims, never a read past the bytes.
+TEST(SceneTransfer, ACountAnywhereBeyondTheBytesLeftIsDamaged) {
+  SceneNode scene("root");
+  Mesh mesh;
+  mesh.setNumVerts(3);
+  mesh.setNumFaces(1);
+  mesh.faces()[0].v[1] = 1, mesh.faces()[0].v[2] = 2;
+  mesh.setMapSupport(1, true, true);
+  mesh.setNumMapVerts(1, 3);
+  SceneNode* node = AddMeshNode(scene, "triangle", std::move(mesh));
+  std::shared_ptr<MemoryBitmap> image(MemoryBitmap::Create(2, 2), [](MemoryBitmap* b) { b->DeleteThis(); });
+  auto texture = std::make_shared<BitmapTexture>();
+  texture->imagePath = "two.png";
+  texture->SetSharedBitmap(image);
+  ASSERT_NE(texture->paramBlock(), nullptr);
+  texture->paramBlock()->values() = {1, 2, 3, 4, 5};
+  auto photo = std::make_shared<StdMaterial>();
+  photo->name = "photo";
+  photo->diffuse = texture;
+  auto multi = std::make_shared<MultiMaterial>();
+  multi->name = "two slots";
+  multi->slots = {photo, nullptr};
+  node->SetMaterial(multi);
+  ImportReport sceneReport;
+  sceneReport.Warn("a warning");
+  const std::string good = Written(scene, sceneReport, false);
+  const std::string damaged = "the import process handed back a damaged result";
+  const std::uint64_t huge = std::uint64_t{1} << 40;
+  for (std::size_t at = 0; at + sizeof huge <= good.size(); ++at) {
+    std::string bytes = good;
+    std::memcpy(bytes.data() + at, &huge, sizeof huge);
+    SceneNode root("root");
+    ImportReport report;
+    bool ok = false;
+    std::string error, problem;
+    if (!ReadLoadResult(bytes.data(), bytes.size(), root, &report, &ok, &error, &problem, ArraySource{})) {
+      ASSERT_EQ(problem, damaged) << "2^40 at byte " << at << " of " << good.size();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace standalone

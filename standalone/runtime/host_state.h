@@ -1,8 +1,8 @@
-// What the standalone host keeps for the whole process, and the front-end policies that
-// answer what a user would: message boxes, the output-file dialog, opening documents.
-//
-// Tests and front ends read the records (every message box shown, every assertion, every
-// file-output error) and script the answers. ResetHostState() starts a clean slate.
+// What the standalone host keeps for the whole process: the records of what the plug-in did
+// (every message box shown, every assertion, every file-output error), the front end that
+// answers for the user (front_end.h), and the script of the scripted front end that answers
+// while no front end is installed (how tests script a run). ResetHostState() starts a clean
+// slate.
 #pragma once
 
 #include <functional>
@@ -13,6 +13,7 @@
 #include "host/line_sink.h"
 #include "host/win.h"
 #include "standalone/imageio/image_file.h"
+#include "standalone/runtime/front_end.h"
 
 namespace standalone {
 
@@ -47,34 +48,20 @@ class StrokeRecorder final : public ILineSink {
   int width_ = 0, height_ = 0;
 };
 
-// What happens to a bitmap's image window, for front ends that show it.
-enum class ImageWindowEvent {
-  Shown,      // Display: the window opens, or an open one is shown again
-  Refreshed,  // RefreshWindow on an open window: the pixels changed
-  Closed,     // UnDisplay or the user's close, on an open window
-  Deleted,    // the bitmap is freed (any bitmap, window or not)
-};
-
 struct HostState {
-  // Message boxes: the policy answers (default: OK to everything); every box is recorded.
-  std::function<int(const MessageBoxRecord&)> answerMessageBox;
+  // The run's front end (InstallFrontEnd); null: the scripted front end, which follows the
+  // script fields below where they are set and the FrontEnd defaults elsewhere.
+  FrontEnd* frontEnd = nullptr;
+
+  // Every message box shown, with the answer it got.
   std::vector<MessageBoxRecord> messageBoxes;
-
-  // The output-file dialog: the policy fills in name and device (format) and answers true,
-  // or answers false for a cancel. Default: cancel.
-  std::function<bool(BitmapInfo& info, const std::string& title)> selectOutputFile;
-
-  // Opening a document or program (ShellExecuteA). Default: starts the platform's opener
-  // directly, never through a shell; when the opener itself is missing, a message box says
-  // so and names the document's path. Every request is recorded.
-  std::function<bool(const ShellRecord&)> openDocument;
+  // Every request to open a document or program.
   std::vector<ShellRecord> shellRequests;
-  std::string documentOpener = "xdg-open";
+  std::string documentOpener = "xdg-open";  // the platform's opener of the default front end
 
   // Failures of the host's own work that the plug-in never sees (file output), reported
   // here for the front end.
   std::vector<std::string> errors;
-  std::function<void(const std::string&)> reportError;  // optional echo, e.g. to stderr
 
   std::vector<AssertionRecord> assertions;
 
@@ -85,11 +72,14 @@ struct HostState {
   bool recordStrokes = false;
   StrokeRecorder strokeRecorder;
 
-  // Observers for front ends that show progress: every cursor change (the plug-in shows
-  // the wait cursor around long merges) and every bitmap the plug-in has the manager create.
+  // Script of the scripted front end, one field per FrontEnd method (see there); unset ones
+  // take the FrontEnd default.
+  std::function<int(const MessageBoxRecord&)> answerMessageBox;
+  std::function<bool(BitmapInfo& info, const std::string& title)> selectOutputFile;
+  std::function<bool(const ShellRecord&)> openDocument;
+  std::function<void(const std::string&)> reportError;
   std::function<void(HCURSOR cursor)> onCursorChanged;
   std::function<void(int width, int height)> onBitmapCreated;
-  // And every image the host's file output is about to write, with its pixels.
   std::function<void(const BMM_Color_64* pixels, int width, int height)> onImageWrite;
   std::function<void(Bitmap* bitmap, ImageWindowEvent event)> onImageWindow;
 

@@ -65,7 +65,7 @@ MemoryBitmap::MemoryBitmap(int width, int height, BMM_Color_64* pixels)
 }
 
 MemoryBitmap::~MemoryBitmap() {
-  if (Host().onImageWindow) Host().onImageWindow(this, ImageWindowEvent::Deleted);
+  CurrentFrontEnd().ImageWindowChanged(this, ImageWindowEvent::Deleted);
   std::free(pixels_);
   --liveBitmaps;
 }
@@ -134,7 +134,7 @@ int MemoryBitmap::Display(const char*, int, BOOL, BOOL, CropCallback*, Bitmap*) 
     window_->kind = HWND__::Kind::ImageWindow;
   }
   ++displayCount_;
-  if (Host().onImageWindow) Host().onImageWindow(this, ImageWindowEvent::Shown);
+  CurrentFrontEnd().ImageWindowChanged(this, ImageWindowEvent::Shown);
   return 1;
 }
 
@@ -143,7 +143,7 @@ HWND MemoryBitmap::GetWindow() { return window_.get(); }
 void MemoryBitmap::RefreshWindow(RECT*) {
   if (!window_) return;
   ++refreshCount_;
-  if (Host().onImageWindow) Host().onImageWindow(this, ImageWindowEvent::Refreshed);
+  CurrentFrontEnd().ImageWindowChanged(this, ImageWindowEvent::Refreshed);
 }
 
 int MemoryBitmap::UnDisplay() {
@@ -154,7 +154,7 @@ int MemoryBitmap::UnDisplay() {
 void MemoryBitmap::CloseWindowByUser() {
   if (!window_) return;
   window_.reset();
-  if (Host().onImageWindow) Host().onImageWindow(this, ImageWindowEvent::Closed);
+  CurrentFrontEnd().ImageWindowChanged(this, ImageWindowEvent::Closed);
 }
 
 int MemoryBitmap::OpenOutput(BitmapInfo* info) {
@@ -169,7 +169,7 @@ int MemoryBitmap::OpenOutput(BitmapInfo* info) {
 
 int MemoryBitmap::Write(BitmapInfo*, int) {
   if (!outputOpen_) return 0;
-  if (Host().onImageWrite) Host().onImageWrite(pixels_, width_, height_);
+  CurrentFrontEnd().ImageWriting(pixels_, width_, height_);
   std::string error;
   WriteOptions options = Host().writeOptions;
   const StrokeRecorder& recorded = Host().strokeRecorder;
@@ -198,13 +198,13 @@ Bitmap* MemoryBitmapManager::Create(BitmapInfo* info) {
     return nullptr;
   }
   Bitmap* bitmap = MemoryBitmap::Create(info->Width(), info->Height());
-  if (bitmap && Host().onBitmapCreated) Host().onBitmapCreated(bitmap->Width(), bitmap->Height());
+  if (bitmap) CurrentFrontEnd().BitmapCreated(bitmap->Width(), bitmap->Height());
   return bitmap;
 }
 
 BOOL MemoryBitmapManager::SelectFileOutput(BitmapInfo* info, HWND, const char* title, int) {
-  if (!info || !Host().selectOutputFile) return FALSE;
-  return Host().selectOutputFile(*info, title ? title : "") ? TRUE : FALSE;
+  if (!info) return FALSE;
+  return CurrentFrontEnd().SelectOutputFile(*info, title ? title : "") ? TRUE : FALSE;
 }
 
 MemoryBitmapManager& Bitmaps() {

@@ -1,5 +1,5 @@
 // Message boxes, formatting, cursors, string resources, the shell's "open" and the
-// assertion report, routed to the front-end policies of the host state.
+// assertion report, routed to the run's front end.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +13,7 @@ using standalone::Host;
 
 int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
   standalone::MessageBoxRecord record{caption ? caption : "", text ? text : "", type, IDOK};
-  record.answer = Host().answerMessageBox ? Host().answerMessageBox(record) : IDOK;
+  record.answer = standalone::CurrentFrontEnd().AnswerMessageBox(record);
   // A box with only an OK button can answer nothing else.
   if ((type & 0xF) == MB_OK) record.answer = IDOK;
   Host().messageBoxes.push_back(record);
@@ -41,7 +41,7 @@ HCURSOR LoadCursorA(HINSTANCE instance, const char* name) {
 HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR previous = Host().currentCursor;
   Host().currentCursor = cursor;
-  if (Host().onCursorChanged) Host().onCursorChanged(cursor);
+  standalone::CurrentFrontEnd().CursorChanged(cursor);
   return previous;
 }
 
@@ -65,7 +65,7 @@ HINSTANCE ShellExecuteA(HWND, const char* verb, const char* file, const char* pa
                         const char*, int) {
   standalone::ShellRecord record{verb ? verb : "", file ? file : "", parameters ? parameters : ""};
   Host().shellRequests.push_back(record);
-  bool ok = Host().openDocument && Host().openDocument(record);
+  const bool ok = standalone::CurrentFrontEnd().OpenDocument(record);
   return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(ok ? 33 : 2));
 }
 

@@ -87,12 +87,26 @@ nlohmann::json PanelPagesJson(Core& core) {
   return pages;
 }
 
-bool ApplyPanelAction(Core& core, int page, int id, const std::string& action, long long value,
-                      std::string* error) {
-  HWND dialog = nullptr;
+HWND PageWindow(Core& core, int page) {
   int index = 0;
   for (const Core::RollupPage& p : core.rollupPages())
-    if (p.window && index++ == page) dialog = p.window;
+    if (p.window && index++ == page) return p.window;
+  return nullptr;
+}
+
+std::optional<int> PageOfControl(Core& core, int id) {
+  int index = 0;
+  for (const Core::RollupPage& p : core.rollupPages()) {
+    if (!p.window) continue;
+    if (FindControl(p.window, id)) return index;
+    ++index;
+  }
+  return std::nullopt;
+}
+
+bool ApplyPanelAction(Core& core, int page, int id, const std::string& action, long long value,
+                      std::string* error) {
+  HWND dialog = PageWindow(core, page);
   if (!dialog) {
     *error = "the panel has no page " + std::to_string(page);
     return false;

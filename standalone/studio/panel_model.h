@@ -4,6 +4,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "standalone/runtime/core.h"
@@ -31,5 +32,10 @@ nlohmann::json PanelPagesJson(Core& core);
 // is disabled; nothing is sent then.
 bool ApplyPanelAction(Core& core, int page, int id, const std::string& action, long long value,
                       std::string* error);
+
+// The window of rollup page `page` (an index as PanelPagesJson numbers them), or null.
+HWND PageWindow(Core& core, int page);
+// The index of the first rollup page that holds control `id`.
+std::optional<int> PageOfControl(Core& core, int id);
 
 }  // namespace standalone

@@ -1,6 +1,7 @@
 // The studio's checks of every request: its own Host, its own Origin, the token.
 #include "standalone/studio/request_guard.h"
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 
@@ -21,26 +22,18 @@ bool SameSecret(const std::string& a, const std::string& b) {
   return diff == 0;
 }
 
-std::string CookieValue(const std::string& cookies, const std::string& name) {
-  std::size_t at = 0;
-  while (at < cookies.size()) {
-    std::size_t end = cookies.find(';', at);
-    if (end == std::string::npos) end = cookies.size();
-    std::string pair = cookies.substr(at, end - at);
-    std::size_t first = pair.find_first_not_of(' ');
-    if (first != std::string::npos) pair.erase(0, first);
-    if (pair.size() > name.size() && pair.compare(0, name.size(), name) == 0 && pair[name.size()] == '=')
-      return pair.substr(name.size() + 1);
-    at = end + 1;
-  }
-  return "";
-}
-
 }  // namespace
 
-std::string TokenCookieName(int port) { return "maploom-studio-" + std::to_string(port); }
+bool NeedsToken(const std::string& path) {
+  return path.rfind("/api/", 0) == 0 || path.rfind("/help/", 0) == 0 || path == "/api" || path == "/help";
+}
 
-std::optional<Refusal> CheckRequest(const RequestFacts& request, int port, const std::string& token) {
+bool TakesTicket(const std::string& method, const std::string& path) {
+  return method == "GET" && (path == "/api/events" || path == "/api/image.png" || path.rfind("/help/", 0) == 0);
+}
+
+std::optional<Refusal> CheckRequest(const RequestFacts& request, int port, const std::string& token,
+                                    const std::function<bool(const std::string&)>& redeem) {
   const std::string p = std::to_string(port);
   const std::string host = Lower(request.host);
   if (host != "127.0.0.1:" + p && host != "localhost:" + p)
@@ -50,10 +43,38 @@ std::optional<Refusal> CheckRequest(const RequestFacts& request, int port, const
     if (origin != "http://127.0.0.1:" + p && origin != "http://localhost:" + p)
       return Refusal{403, "requests from other pages are refused (origin \"" + request.origin + "\")"};
   }
-  const std::string cookie = CookieValue(request.cookies, TokenCookieName(port));
-  if (!SameSecret(request.queryToken, token) && !SameSecret(request.headerToken, token) && !SameSecret(cookie, token))
-    return Refusal{403, "the studio's token is missing or wrong: open the address the studio printed"};
-  return std::nullopt;
+  if (!NeedsToken(request.path)) return std::nullopt;
+  if (SameSecret(request.queryToken, token) || SameSecret(request.headerToken, token)) return std::nullopt;
+  if (!request.ticket.empty()) {
+    if (!TakesTicket(request.method, request.path))
+      return Refusal{403, "a ticket opens only the event stream, the image and the help page"};
+    if (redeem && redeem(request.ticket)) return std::nullopt;
+    return Refusal{403, "the ticket is unknown, spent or expired: take a new one"};
+  }
+  return Refusal{403, "the studio's token is missing or wrong: open the address the studio printed"};
+}
+
+std::string TicketBook::Issue() {
+  const std::string ticket = NewToken().substr(0, 32);
+  std::lock_guard lock(mutex_);
+  const Clock::time_point now = Clock::now();
+  std::erase_if(issued_, [&](const auto& entry) { return entry.second <= now; });
+  while (issued_.size() >= kKept)
+    issued_.erase(std::min_element(issued_.begin(), issued_.end(),
+                                   [](const auto& x, const auto& y) { return x.second < y.second; }));
+  issued_[ticket] = now + lifetime_;
+  return ticket;
+}
+
+bool TicketBook::Redeem(const std::string& ticket) {
+  std::lock_guard lock(mutex_);
+  auto found = issued_.end();
+  for (auto it = issued_.begin(); it != issued_.end(); ++it)  // every entry compared: no early answer to time
+    if (SameSecret(it->first, ticket)) found = it;
+  if (found == issued_.end()) return false;
+  const bool fresh = found->second > Clock::now();
+  issued_.erase(found);
+  return fresh;
 }
 
 std::string NewToken() {

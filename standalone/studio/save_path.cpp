@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "standalone/imageio/image_file.h"
+#include "standalone/imageio/image_format_table.h"
 
 namespace fs = std::filesystem;
 
@@ -59,7 +60,7 @@ bool ResolveSavePath(const std::string& name, const std::string& startFolder, bo
   }
   const std::string format = FormatFromExtension(full.string());
   if (format.empty()) {
-    *error = "\"" + name + "\": use .png, .tif, .tiff, .exr, .tga, .jpg or .bmp";
+    *error = "\"" + name + "\": use " + ImageFormatExtensions();
     return false;
   }
   target->path = full.string();

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "standalone/isolation/import_limits.h"
+#include "standalone/isolation/scene_options.h"
 
 namespace standalone {
 
@@ -22,10 +22,9 @@ struct StudioOptions {
   bool noBrowser = false;
   bool watch = false;         // reload the scene when its file changes
   bool allowAnyPath = false;  // Save Image may take an absolute name anywhere
-  std::string modulePath;     // empty: the module beside the program
   std::string startFolder;    // empty: the current folder; saves are confined to it
   std::string token;          // empty: a fresh random token
-  ImportLimits importLimits;  // the scene is read in a child process under these
+  SceneOptions scene;         // texture folders, --confine, the import child's limits, the module
 };
 
 class Studio {
@@ -49,6 +48,8 @@ class Studio {
   const std::string& token() const;
   // The page's address, token included: http://127.0.0.1:PORT/?token=...
   std::string Address() const;
+  // The studio's own folder (mode 0700) for files no one else may read; removed by Stop().
+  const std::string& privateFolder() const;
 
   class Impl;
 

@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "standalone/isolation/import_limit_options.h"
+#include "standalone/isolation/scene_option_flags.h"
+#include "standalone/studio/launch_file.h"
 #include "standalone/studio/studio.h"
 
 extern char** environ;
@@ -23,11 +24,18 @@ volatile std::sig_atomic_t endRequested = 0;
 
 void OnEndSignal(int) { endRequested = 1; }
 
-// The desktop's opener with the address as its one argument, never through a shell; only
-// where a desktop session is running.
-void OpenInBrowser(const std::string& address) {
+// The desktop's opener on a private launch file that takes the browser to the address, so
+// that no process argument carries the token; never through a shell; only where a desktop
+// session is running.
+void OpenInBrowser(const Studio& studio) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
-  std::string program = "xdg-open", argument = address;
+  std::string error;
+  const std::optional<std::string> launch = WriteLaunchFile(studio.privateFolder(), studio.Address(), &error);
+  if (!launch) {
+    std::fprintf(stderr, "maploom studio: warning: no browser opened: %s\n", error.c_str());
+    return;
+  }
+  std::string program = "xdg-open", argument = *launch;
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return;
@@ -47,7 +55,7 @@ int RunStudio(const StudioOptions& options, bool noBrowser) {
   std::printf("Maploom Studio is running at %s\n(only this computer can reach it; Ctrl+C ends it)\n",
               studio.Address().c_str());
   std::fflush(stdout);
-  if (!noBrowser) OpenInBrowser(studio.Address());
+  if (!noBrowser) OpenInBrowser(studio);
 
   std::signal(SIGINT, OnEndSignal);
   std::signal(SIGTERM, OnEndSignal);
@@ -88,8 +96,7 @@ CLI::App* AddStudioCommand(CLI::App& app) {
   command->add_flag("--watch", options.watch, "Load the scene again whenever its file changes");
   command->add_flag("--allow-any-path", options.allowAnyPath,
                     "Let Save Image take an absolute file name outside the current folder");
-  command->add_option("--module", options.modulePath, "Plug-in module (default: MAPLOOM.dlu beside maploom)");
-  AddImportLimitOptions(command, options.importLimits);
+  AddSceneOptions(command, options.scene, LoadsModule::Yes);
   return command;
 }
 

@@ -19,6 +19,7 @@
 
 #include "standalone/studio/request_guard.h"
 #include "standalone/studio/save_path.h"
+#include "standalone/studio/studio_test_support.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -26,48 +27,69 @@ using nlohmann::json;
 namespace standalone {
 namespace {
 
-constexpr int kPickObject = 1002, kSaveImage = 1003, kSplineBlending = 1021, kWidthSpinner = 1048;
-
 TEST(RequestGuard, OnlyTheStudiosOwnHostOriginAndToken) {
   const std::string token = "a1b2c3";
-  const std::string cookie = TokenCookieName(8080) + "=" + token;
   struct Case {
     const char* what;
     RequestFacts facts;
     bool allowed;
   };
   const Case cases[] = {
-      {"query token", {"127.0.0.1:8080", "", token, "", ""}, true},
-      {"header token, own origin", {"127.0.0.1:8080", "http://127.0.0.1:8080", "", token, ""}, true},
-      {"cookie token, localhost", {"LOCALHOST:8080", "http://localhost:8080", "", "", "a=1; " + cookie}, true},
-      {"no token", {"127.0.0.1:8080", "", "", "", ""}, false},
-      {"wrong token", {"127.0.0.1:8080", "", "a1b2c4", "", ""}, false},
-      {"token prefix", {"127.0.0.1:8080", "", "a1b2c", "", ""}, false},
-      {"another port's cookie", {"127.0.0.1:8080", "", "", "", TokenCookieName(8081) + "=" + token}, false},
-      {"rebound host name", {"attacker.example:8080", "", token, "", ""}, false},
-      {"other port in Host", {"127.0.0.1:8081", "", token, "", ""}, false},
-      {"no Host", {"", "", token, "", ""}, false},
-      {"foreign origin", {"127.0.0.1:8080", "http://attacker.example", token, "", ""}, false},
-      {"opaque origin", {"127.0.0.1:8080", "null", token, "", ""}, false},
-      {"https origin", {"127.0.0.1:8080", "https://127.0.0.1:8080", token, "", ""}, false},
+      {"query token", {"127.0.0.1:8080", "", token, "", "GET", "/api/state", ""}, true},
+      {"header token, own origin", {"127.0.0.1:8080", "http://127.0.0.1:8080", "", token, "POST", "/api/action", ""}, true},
+      {"header token, localhost", {"LOCALHOST:8080", "http://localhost:8080", "", token, "GET", "/help/h.html", ""}, true},
+      {"the page's files need none", {"127.0.0.1:8080", "", "", "", "GET", "/app.js", ""}, true},
+      {"the page itself needs none", {"localhost:8080", "", "", "", "GET", "/", ""}, true},
+      {"no token", {"127.0.0.1:8080", "", "", "", "GET", "/api/state", ""}, false},
+      {"no token for help", {"127.0.0.1:8080", "", "", "", "GET", "/help/h.html", ""}, false},
+      {"wrong token", {"127.0.0.1:8080", "", "a1b2c4", "", "GET", "/api/state", ""}, false},
+      {"token prefix", {"127.0.0.1:8080", "", "a1b2c", "", "GET", "/api/state", ""}, false},
+      {"rebound host name", {"attacker.example:8080", "", token, "", "GET", "/api/state", ""}, false},
+      {"rebound host, page file", {"attacker.example:8080", "", "", "", "GET", "/app.js", ""}, false},
+      {"other port in Host", {"127.0.0.1:8081", "", token, "", "GET", "/api/state", ""}, false},
+      {"no Host", {"", "", token, "", "GET", "/api/state", ""}, false},
+      {"foreign origin", {"127.0.0.1:8080", "http://attacker.example", token, "", "GET", "/api/state", ""}, false},
+      {"opaque origin", {"127.0.0.1:8080", "null", token, "", "GET", "/api/state", ""}, false},
+      {"https origin", {"127.0.0.1:8080", "https://127.0.0.1:8080", token, "", "GET", "/api/state", ""}, false},
+      {"good ticket, event stream", {"127.0.0.1:8080", "", "", "", "GET", "/api/events", "good"}, true},
+      {"good ticket, image", {"127.0.0.1:8080", "", "", "", "GET", "/api/image.png", "good"}, true},
+      {"good ticket, help", {"127.0.0.1:8080", "", "", "", "GET", "/help/h.html", "good"}, true},
+      {"bad ticket", {"127.0.0.1:8080", "", "", "", "GET", "/api/events", "bad"}, false},
+      {"ticket for the state", {"127.0.0.1:8080", "", "", "", "GET", "/api/state", "good"}, false},
+      {"ticket for an action", {"127.0.0.1:8080", "", "", "", "POST", "/api/action", "good"}, false},
+      {"ticket, foreign origin", {"127.0.0.1:8080", "http://a.example", "", "", "GET", "/api/events", "good"}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(!CheckRequest(c.facts, 8080, token).has_value(), c.allowed) << c.what;
+  for (const Case& c : cases) {
+    int redeemed = 0;
+    auto redeem = [&](const std::string& t) {
+      ++redeemed;
+      return t == "good";
+    };
+    EXPECT_EQ(!CheckRequest(c.facts, 8080, token, redeem).has_value(), c.allowed) << c.what;
+    // A ticket is offered for spending only where it may open the path.
+    const bool offered = !c.facts.ticket.empty() && TakesTicket(c.facts.method, c.facts.path) &&
+                         c.facts.origin.empty() && c.facts.host == "127.0.0.1:8080";
+    EXPECT_EQ(redeemed, offered ? 1 : 0) << c.what;
+  }
   EXPECT_NE(NewToken(), NewToken());
   EXPECT_EQ(NewToken().size(), 64u);
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/maploom-studio-test-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string path;
-};
+TEST(TicketBook, EachTicketOpensOnceWithinItsLifetime) {
+  TicketBook book(std::chrono::milliseconds(200));
+  const std::string a = book.Issue(), b = book.Issue();
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(book.Redeem(a));
+  EXPECT_FALSE(book.Redeem(a)) << "spent";
+  EXPECT_FALSE(book.Redeem("")) << "nothing";
+  EXPECT_FALSE(book.Redeem(b.substr(0, 16))) << "a prefix";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(book.Redeem(b)) << "expired";
+  // Only the newest are kept: the first of many is gone.
+  const std::string first = book.Issue();
+  for (std::size_t i = 0; i < TicketBook::kKept; ++i) book.Issue();
+  EXPECT_FALSE(book.Redeem(first));
+}
 
 TEST(SavePath, StaysInTheStartFolderUnlessAnyPathIsAllowed) {
   TempFolder start, elsewhere;
@@ -108,130 +130,6 @@ TEST(SavePath, StaysInTheStartFolderUnlessAnyPathIsAllowed) {
   }
 }
 
-// ---- The studio over loopback.
-
-// The event stream read on a thread of its own: every event kept, the session id noted.
-class EventReader {
- public:
-  EventReader(int port, const std::string& token) : client_("127.0.0.1", port) {
-    client_.set_read_timeout(5, 0);
-    thread_ = std::thread([this, token] {
-      auto result = client_.Get(("/api/events?token=" + token).c_str(), [this](const char* data, std::size_t size) {
-        std::lock_guard lock(mutex_);
-        buffer_.append(data, size);
-        for (std::size_t end; (end = buffer_.find("\n\n")) != std::string::npos; buffer_.erase(0, end + 2)) {
-          std::string block = buffer_.substr(0, end), name, payload;
-          std::size_t e = block.find("event: "), d = block.find("data: ");
-          if (e == std::string::npos || d == std::string::npos) continue;
-          name = block.substr(e + 7, block.find('\n', e) - e - 7);
-          payload = block.substr(d + 6, block.find('\n', d) == std::string::npos ? std::string::npos : block.find('\n', d) - d - 6);
-          events_.push_back({name, json::parse(payload, nullptr, false)});
-          if (name == "session") session_ = events_.back().second["id"];
-        }
-        changed_.notify_all();
-        return !stop_;
-      });
-      std::lock_guard lock(mutex_);
-      status_ = result ? result->status : -1;
-      ended_ = true;
-      changed_.notify_all();
-    });
-  }
-  ~EventReader() {
-    stop_ = true;
-    thread_.join();  // the server pings every second, so the receiver sees stop_ soon
-  }
-  // The first event (after `from`) that satisfies want, waiting at most 10 s.
-  std::optional<json> WaitFor(const std::function<bool(const std::string&, const json&)>& want, std::size_t* from = nullptr) {
-    std::unique_lock lock(mutex_);
-    std::size_t next = from ? *from : 0;
-    std::optional<json> found;
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] {
-      for (; next < events_.size(); ++next)
-        if (want(events_[next].first, events_[next].second)) {
-          found = events_[next].second;
-          ++next;
-          return true;
-        }
-      return ended_;
-    });
-    if (from) *from = next;
-    return found;
-  }
-  std::string Session() {
-    WaitFor([](const std::string& name, const json&) { return name == "session"; });
-    std::lock_guard lock(mutex_);
-    return session_;
-  }
-  int EndedWith() {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return ended_; });
-    return ended_ ? status_ : 0;
-  }
-
- private:
-  httplib::Client client_;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string buffer_;
-  std::vector<std::pair<std::string, json>> events_;
-  std::string session_;
-  std::atomic<bool> stop_{false};
-  bool ended_ = false;
-  int status_ = 0;
-};
-
-class StudioApi : public ::testing::Test {
- protected:
-  void SetUp() override { Begin(false); }
-  void Begin(bool watch) {
-    StudioOptions o;
-    o.scenePath = scenePath;
-    o.watch = watch;
-    o.modulePath = MAPLOOM_MODULE_PATH;
-    o.startFolder = folder.path;
-    o.noBrowser = true;
-    studio = std::make_unique<Studio>(o);
-    std::string error;
-    ASSERT_TRUE(studio->Start(&error)) << error;
-    client = std::make_unique<httplib::Client>("127.0.0.1", studio->port());
-    client->set_read_timeout(20, 0);
-    client->set_connection_timeout(5, 0);
-  }
-  void TearDown() override {
-    client.reset();
-    if (studio) studio->Stop();
-  }
-
-  httplib::Headers Headers(const std::string& session = "") {
-    httplib::Headers h{{"X-Maploom-Token", studio->token()}};
-    if (!session.empty()) h.emplace("X-Maploom-Session", session);
-    return h;
-  }
-  // POSTs JSON on a connection of its own (a waiting action holds one), answering status and body.
-  std::pair<int, json> Post(const std::string& path, const json& body, const std::string& session) {
-    httplib::Client c("127.0.0.1", studio->port());
-    c.set_read_timeout(20, 0);
-    auto r = c.Post(path.c_str(), Headers(session), body.dump(), "application/json");
-    if (!r) return {-1, json()};
-    return {r->status, json::parse(r->body, nullptr, false)};
-  }
-  static const json* Control(const json& state, int id) {
-    for (const json& c : state["pages"][0]["controls"])
-      if (c["id"] == id) return &c;
-    return nullptr;
-  }
-  // The top view the page would draw: world x to the right, world y up, 40 pixels a unit,
-  // the origin at pixel (100, 300).
-  static json TopView() { return {40, 0, 0, 100, 0, -40, 0, 300, 0, 0, 0, 1}; }
-
-  TempFolder folder;
-  std::string scenePath = std::string(MAPLOOM_SOURCE_DIR) + "/examples/example.json";
-  std::unique_ptr<Studio> studio;
-  std::unique_ptr<httplib::Client> client;
-};
-
 TEST_F(StudioApi, EveryRequestNeedsTheTokenTheOwnHostAndOrigin) {
   const std::string host = "127.0.0.1:" + std::to_string(studio->port());
   struct Case {
@@ -244,8 +142,10 @@ TEST_F(StudioApi, EveryRequestNeedsTheTokenTheOwnHostAndOrigin) {
   const Case cases[] = {
       {"page with token", "/?token=" + t, {}, 200},
       {"state with header token", "/api/state", {{"X-Maploom-Token", t}}, 200},
-      {"page without token", "/", {}, 403},
-      {"script without token", "/app.js", {}, 403},
+      {"page without token: it holds no secret", "/", {}, 200},
+      {"script without token", "/app.js", {}, 200},
+      {"state by the cookie the studio once set", "/api/state",
+       {{"Cookie", "maploom-studio-" + std::to_string(studio->port()) + "=" + t}}, 403},
       {"events without token", "/api/events", {}, 403},
       {"image without token", "/api/image.png", {}, 403},
       {"foreign origin", "/api/state?token=" + t, {{"Origin", "http://attacker.example"}}, 403},
@@ -261,7 +161,7 @@ TEST_F(StudioApi, EveryRequestNeedsTheTokenTheOwnHostAndOrigin) {
   }
   auto page = client->Get(("/?token=" + t).c_str());
   ASSERT_TRUE(page);
-  EXPECT_NE(page->get_header_value("Set-Cookie").find("HttpOnly"), std::string::npos);
+  EXPECT_FALSE(page->has_header("Set-Cookie")) << "a cookie would reach every server on 127.0.0.1";
   EXPECT_NE(page->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos);
   // A refused POST changes nothing: the width spinner keeps its value.
   auto refused = client->Post("/api/action", {{"Origin", "http://attacker.example"}, {"X-Maploom-Token", t}},

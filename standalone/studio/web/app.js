@@ -114,7 +114,7 @@ function apply(next) {
   imageWindow.setStale(next.image?.stale ? staleText() : '');
   warnings.show(next.warnings, !!next.image?.open);
   showSceneFile(next.sceneFile);
-  dialogs.show(next.dialog, next.saveFolder);
+  dialogs.show(next.dialog, next.saveFolder, next.saveExtensions);
   document.body.dataset.seq = next.seq;
   activity.cursor(next.cursor === 'wait');
 }

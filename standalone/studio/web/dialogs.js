@@ -46,7 +46,7 @@ export class Dialogs {
     if (d.kind === 'file' && button === IDOK) this.lastFile = file;
   }
 
-  show(dialog, saveFolder) {
+  show(dialog, saveFolder, saveExtensions) {
     if (!dialog) {
       this.current = null;
       if (this.el.open) this.el.close();
@@ -73,7 +73,7 @@ export class Dialogs {
     if (!this.el.open) this.el.showModal();
     if (dialog.kind === 'file') {
       this.fileName.value = this.lastFile;
-      this.fileHint.textContent = `Saved in ${saveFolder || 'the studio\u2019s folder'}; the format comes from the extension: .png .tif .exr .tga .jpg .bmp`;
+      this.fileHint.textContent = `Saved in ${saveFolder || 'the studio\u2019s folder'}; the format comes from the extension: ${(saveExtensions || []).join(' ')}`;
       this.fileName.focus();
       this.fileName.select();
     } else {

@@ -1,0 +1,141 @@
+// The visibility test and the view quality of one camera for one surface point.
+//
+// The depth test compares the point's depth with the depth map at the four pixels of its
+// bilinear footprint, so that a point just beside an occluder's edge, whose sample would mix
+// in the occluder's colour, counts as hidden. The tolerance covers the depth a surface changes
+// over one pixel at its viewing angle (the map holds depths at pixel centres) and a relative
+// part for the float depths.
+#include "extras/cameras/camera_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "extras/cameras/camera_model.h"
+
+namespace {
+
+// The bilinear footprint of position (x, y): pixels x0, x0 + 1 and y0, y0 + 1 (held at the
+// edges) and the weights of the second ones.
+struct Footprint {
+  int x0, x1, y0, y1;
+  double fx, fy;
+};
+
+Footprint FootprintAt(int width, int height, double x, double y) {
+  const double px = x - 0.5, py = y - 0.5;
+  const double bx = std::floor(px), by = std::floor(py);
+  Footprint f;
+  f.fx = px - bx;
+  f.fy = py - by;
+  f.x0 = std::clamp(static_cast<int>(bx), 0, width - 1);
+  f.x1 = std::clamp(static_cast<int>(bx) + 1, 0, width - 1);
+  f.y0 = std::clamp(static_cast<int>(by), 0, height - 1);
+  f.y1 = std::clamp(static_cast<int>(by) + 1, 0, height - 1);
+  return f;
+}
+
+bool FootprintUsable(const ProjectionPhoto& p, const Footprint& f) {
+  const std::uint8_t* u = p.usable.data();
+  const std::size_t w = static_cast<std::size_t>(p.width);
+  // A pixel with no weight in the sample is not touched by it.
+  const bool useX1 = f.fx > 0, useY1 = f.fy > 0;
+  if (!u[f.y0 * w + f.x0]) return false;
+  if (useX1 && !u[f.y0 * w + f.x1]) return false;
+  if (useY1 && !u[f.y1 * w + f.x0]) return false;
+  if (useX1 && useY1 && !u[f.y1 * w + f.x1]) return false;
+  return true;
+}
+
+}  // namespace
+
+bool SetUpCameraView(const ProjectionPhoto& photo, bool occlusion, const WorldTriangles* occluders, int count,
+                     CameraView* view) {
+  *view = {};
+  view->photo = &photo;
+  view->occlusion = occlusion;
+  const CameraIntrinsics& k = photo.intrinsics;
+  view->orthographic = k.model == CameraModel::Orthographic;
+  CameraCentre(photo.pose, view->centre);
+  for (int d = 0; d < 3; ++d) view->toCamera[d] = -photo.pose.R[6 + d];
+  if (view->orthographic)
+    view->pixelsPerUnit = k.orthoWidth > 0 && k.orthoHeight > 0
+                              ? std::sqrt((k.width / k.orthoWidth) * (k.height / k.orthoHeight))
+                              : 0;
+  else
+    view->pixelsPerUnit = std::sqrt(
+        std::fabs(k.fx * (k.model == CameraModel::Pinhole || k.model == CameraModel::OpenCV ? k.fy : k.fx)));
+  if (!occlusion) return true;
+  return RenderDepthMap(k, photo.pose, occluders, count, &view->depth);
+}
+
+bool CameraSees(const CameraView& view, const double X[3], const double n[3], double texelSize,
+                Sighting* out) {
+  const ProjectionPhoto& photo = *view.photo;
+  // Turned towards the camera.
+  double toCamera[3];
+  if (view.orthographic) {
+    std::copy(view.toCamera, view.toCamera + 3, toCamera);
+  } else {
+    double length = 0;
+    for (int d = 0; d < 3; ++d) {
+      toCamera[d] = view.centre[d] - X[d];
+      length += toCamera[d] * toCamera[d];
+    }
+    length = std::sqrt(length);
+    if (!(length > 0)) return false;
+    for (double& d : toCamera) d /= length;
+  }
+  const double cosine = n[0] * toCamera[0] + n[1] * toCamera[1] + n[2] * toCamera[2];
+  if (!(cosine > 0)) return false;
+
+  // In front of the camera and inside the photo.
+  double c[3];
+  WorldToCamera(photo.pose, X, c);
+  CameraPoint at;
+  if (!ProjectCameraPoint(photo.intrinsics, c, &at)) return false;
+  if (!(at.x >= 0 && at.y >= 0 && at.x <= photo.width && at.y <= photo.height)) return false;
+  const Footprint f = FootprintAt(photo.width, photo.height, at.x, at.y);
+  if (!FootprintUsable(photo, f)) return false;
+
+  // Photo pixels per texel: the texel's width over a photo pixel's width at the point, with
+  // the foreshortening of the viewing angle.
+  const double pixelWidth =
+      view.orthographic ? 1.0 / view.pixelsPerUnit : std::fabs(c[2]) / view.pixelsPerUnit;
+  const double sine = std::sqrt(std::max(0.0, 1.0 - cosine * cosine));
+
+  if (view.occlusion) {
+    double ix = 0, iy = 0;
+    if (!IdealImagePosition(photo.intrinsics, c, &ix, &iy)) return false;
+    const double tangent = std::min(20.0, sine / std::max(cosine, 1e-6));
+    const double tolerance = 1.5 * pixelWidth * tangent + 1e-5 * std::fabs(c[2]) + 1e-6 * texelSize;
+    const Footprint d =
+        FootprintAt(view.depth.width, view.depth.height, ix - view.depth.originX, iy - view.depth.originY);
+    const double mx = ix - view.depth.originX, my = iy - view.depth.originY;
+    if (!(mx >= 0 && my >= 0 && mx <= view.depth.width && my <= view.depth.height)) return false;
+    const float* map = view.depth.depth.data();
+    const std::size_t w = static_cast<std::size_t>(view.depth.width);
+    const double limit = c[2] - tolerance;
+    for (int y : {d.y0, d.y1})
+      for (int x : {d.x0, d.x1})
+        if (map[y * w + x] < limit) return false;
+  }
+
+  const double pixelsPerTexel = texelSize * std::sqrt(cosine) / pixelWidth;
+  out->x = at.x;
+  out->y = at.y;
+  out->quality = cosine * std::min(1.0, pixelsPerTexel);
+  return true;
+}
+
+void SamplePhoto(const ProjectionPhoto& photo, double x, double y, float rgb[3]) {
+  const Footprint f = FootprintAt(photo.width, photo.height, x, y);
+  const std::size_t w = static_cast<std::size_t>(photo.width);
+  const std::uint16_t* p = photo.rgb.data();
+  const std::uint16_t* a = p + 3 * (f.y0 * w + f.x0);
+  const std::uint16_t* b = p + 3 * (f.y0 * w + f.x1);
+  const std::uint16_t* c = p + 3 * (f.y1 * w + f.x0);
+  const std::uint16_t* d = p + 3 * (f.y1 * w + f.x1);
+  const double wa = (1 - f.fx) * (1 - f.fy), wb = f.fx * (1 - f.fy), wc = (1 - f.fx) * f.fy, wd = f.fx * f.fy;
+  for (int ch = 0; ch < 3; ++ch)
+    rgb[ch] = static_cast<float>(wa * a[ch] + wb * b[ch] + wc * c[ch] + wd * d[ch]);
+}

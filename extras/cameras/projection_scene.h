@@ -1,0 +1,61 @@
+// The plain data the camera projection works on: the mesh to texture with its layout, the
+// geometry that can hide it, the photos with their cameras, and the pass's settings.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "host/bitmap.h"
+#include "host/photo_cameras.h"
+
+// Triangles in world space. positions: 3 floats per vertex; faces: 3 vertex indices per face.
+struct WorldTriangles {
+  const float* positions = nullptr;
+  int vertexCount = 0;
+  const int* faces = nullptr;
+  int faceCount = 0;
+};
+
+// The mesh whose layout is filled: its world triangles and, per face, three layout vertices
+// (u, v per vertex; v grows upward). Faces whose indices lie outside their arrays are skipped.
+struct LayoutMesh {
+  WorldTriangles world;
+  const float* uvs = nullptr;
+  int uvCount = 0;
+  const int* uvFaces = nullptr;  // 3 per face, world.faceCount faces
+};
+
+// One photo in the pass's own form: r, g, b (16 bit) per pixel, row 0 at the top, and whether
+// the pixel may be used (alpha at least half and the mask non-zero).
+struct ProjectionPhoto {
+  CameraIntrinsics intrinsics;
+  CameraPose pose;
+  int width = 0, height = 0;
+  std::vector<std::uint16_t> rgb;    // 3 per pixel
+  std::vector<std::uint8_t> usable;  // 1 per pixel
+
+  // Fills the photo from a 64-bit image and an optional mask of the same size (red non-zero
+  // = usable). Answers false when memory runs out.
+  bool Assign(const CameraIntrinsics& k, const CameraPose& p, int w, int h, const BMM_Color_64* pixels,
+              const BMM_Color_64* mask);
+};
+
+struct ProjectionSettings {
+  bool occlusion = true;     // depth test against every occluder
+  bool levelling = true;     // one exposure gain per photo and channel
+  double smoothness = 0.25;  // the cost of a label change between neighbouring faces (0: none)
+  bool merge = true;         // the multiresolution spline across label seams
+};
+
+// What the pass found, beside the image.
+struct ProjectionFigures {
+  std::vector<long long> cameraTexels;       // per camera: texels it won
+  std::vector<std::array<double, 3>> gains;  // per camera: r, g, b gain
+  int faces = 0, facesUnseen = 0;
+  long long texels = 0, texelsUnseen = 0;
+  double seamStepBefore = 0, seamStepAfter = 0;
+  long long seamPairs = 0;
+  std::vector<std::pair<const char*, double>> timings;
+};

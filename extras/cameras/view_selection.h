@@ -1,0 +1,51 @@
+// The choice of camera: a score per face and camera from the texels the camera sees, the best
+// view per face with a smoothness term over neighbouring faces, and per texel the camera it
+// takes its colour from.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "extras/cameras/camera_view.h"
+#include "extras/cameras/surface_texels.h"
+
+class BandWorkers;
+
+// Per face: its unit world normal, the world width of one of its layout texels, and whether
+// it can be seen at all (valid indices, non-zero area in the world and the layout).
+struct FaceGeometry {
+  std::vector<std::array<double, 3>> normal;
+  std::vector<double> texelSize;
+  std::vector<char> valid;
+};
+bool FaceGeometryOf(const LayoutMesh& mesh, int width, int height, FaceGeometry* out);
+
+// Face f's score for camera c at [f * cameras + c]: the sum over the face's texels that the
+// camera sees of their quality, in units of 2^-20 (a face without texels is scored at its
+// centroid). Integer sums, so the result does not depend on the worker count.
+std::vector<long long> FaceScores(const LayoutMesh& mesh, const FaceGeometry& geometry,
+                                  const SurfaceTexels& texels, const std::vector<CameraView>& views,
+                                  BandWorkers& workers);
+
+// Pairs of faces that share a world edge (by vertex index), each pair once, first < second.
+std::vector<std::array<int, 2>> FaceNeighbours(const WorldTriangles& world);
+
+// The camera of every face (-1: none sees it): the one that minimises, over all faces,
+//   sum of (1 - score / best score of the face) + smoothness * (neighbouring pairs that differ),
+// found by sweeps of conditional modes from the best views, faces in order, ties to the
+// lower camera; only cameras that see some of a face are ever given to it.
+std::vector<int> ChooseFaceViews(const std::vector<long long>& scores, int faces, int cameras,
+                                 const std::vector<std::array<int, 2>>& neighbours, double smoothness);
+
+struct TexelLabels {
+  std::vector<std::int32_t> camera;      // per texel: the camera it takes its colour from, -1 none
+  std::vector<std::uint32_t> candidate;  // per texel with a camera: its candidate's index
+  std::vector<std::uint16_t> colour;     // per texel: r, g, b sampled from that camera (no gain)
+};
+
+// Per texel: among its candidates seen by their face's camera the best seen one; when none
+// is, the best camera that sees any candidate; otherwise none.
+bool LabelTexels(const LayoutMesh& mesh, const FaceGeometry& geometry, const SurfaceTexels& texels,
+                 const std::vector<CameraView>& views, const std::vector<int>& faceCamera,
+                 BandWorkers& workers, TexelLabels* out);

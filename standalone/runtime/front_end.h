@@ -1,0 +1,77 @@
+// The front end of a run: the one object that answers for the user (message boxes, the
+// output-file dialog, opening a document) and is told what the host does on the way
+// (errors of its own work, the cursor, bitmaps made, images written, image windows).
+//
+// A front end (the command line, the studio) derives from FrontEnd, overrides what it
+// cares about and installs itself once per run with InstallFrontEnd; every method it leaves
+// alone keeps the behaviour of a host without a front end. While none is installed, the
+// host uses the scripted front end, which follows the answer and observer fields of
+// HostState (how tests script a run) and otherwise the defaults.
+#pragma once
+
+#include <string>
+
+#include "host/bitmap.h"
+#include "host/win.h"
+
+namespace standalone {
+
+struct MessageBoxRecord;
+struct ShellRecord;
+
+// What happens to a bitmap's image window, for front ends that show it.
+enum class ImageWindowEvent {
+  Shown,      // Display: the window opens, or an open one is shown again
+  Refreshed,  // RefreshWindow on an open window: the pixels changed
+  Closed,     // UnDisplay or the user's close, on an open window
+  Deleted,    // the bitmap is freed (any bitmap, window or not)
+};
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // A message box is shown: the button the user presses (default OK). Every box is
+  // recorded in HostState::messageBoxes whatever the answer.
+  virtual int AnswerMessageBox(const MessageBoxRecord& box);
+  // The output-file dialog: fill in name and device (format) and answer true, or answer
+  // false for a cancel (the default).
+  virtual bool SelectOutputFile(BitmapInfo& info, const std::string& title);
+  // Opening a document or program (ShellExecuteA). Default: the platform's opener started
+  // directly, never through a shell; when the opener itself is missing, a message box says
+  // so and names the document's path.
+  virtual bool OpenDocument(const ShellRecord& request);
+
+  // A failure of the host's own work that the plug-in never sees (file output); it is also
+  // kept in HostState::errors.
+  virtual void HostError(const std::string& /*message*/) {}
+  // Every cursor change (the plug-in shows the wait cursor around long merges).
+  virtual void CursorChanged(HCURSOR /*cursor*/) {}
+  // Every bitmap the plug-in has the manager make.
+  virtual void BitmapCreated(int /*width*/, int /*height*/) {}
+  // Every image the host's file output is about to write, with its pixels.
+  virtual void ImageWriting(const BMM_Color_64* /*pixels*/, int /*width*/, int /*height*/) {}
+  // What happens to an image window.
+  virtual void ImageWindowChanged(Bitmap* /*bitmap*/, ImageWindowEvent /*event*/) {}
+};
+
+// Installs the run's front end (null: back to the scripted front end). The host does not own
+// it: it must outlive the run or be uninstalled; ResetHostState uninstalls it.
+void InstallFrontEnd(FrontEnd* frontEnd);
+
+// The installed front end, or the scripted one.
+FrontEnd& CurrentFrontEnd();
+
+// Installs a front end for a scope and puts the previous one back at its end.
+class FrontEndScope {
+ public:
+  explicit FrontEndScope(FrontEnd& frontEnd);
+  ~FrontEndScope();
+  FrontEndScope(const FrontEndScope&) = delete;
+  FrontEndScope& operator=(const FrontEndScope&) = delete;
+
+ private:
+  FrontEnd* previous_;
+};
+
+}  // namespace standalone
