@@ -170,13 +170,24 @@ export async function ready(page) {
 export const pickButton = (page) => page.locator('button.cust-button[data-id="1002"]');
 export const box = (page, id) => page.locator(`input[type=checkbox][data-id="${id}"]`);
 
-export async function imageVersion(page) { return Number(await page.locator('#image').getAttribute('data-version')); }
+// The version of the image shown, once the newest announced one has loaded (or, with the
+// window closed, the last one shown).
+export async function imageVersion(page) {
+  await page.waitForFunction(() => {
+    const img = document.getElementById('image');
+    const win = document.getElementById('image-window');
+    return win.hidden || !win.dataset.version || (img.dataset.version === win.dataset.version && img.complete);
+  }, null, WAIT);
+  return Number(await page.locator('#image').getAttribute('data-version'));
+}
 
-// Waits until the image window shows a newer image than `after`, fully loaded.
+// Waits until the image window shows a newer image than `after`, fully loaded, and no newer
+// one has been announced.
 export async function newImage(page, after) {
   await page.waitForFunction((v) => {
     const img = document.getElementById('image');
-    return Number(img.dataset.version) > v && img.complete && img.naturalWidth > 0;
+    return Number(img.dataset.version) > v && img.dataset.version === document.getElementById('image-window').dataset.version &&
+      img.complete && img.naturalWidth > 0;
   }, after, WAIT);
 }
 

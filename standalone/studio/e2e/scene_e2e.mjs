@@ -27,9 +27,11 @@ function writeFlatSquare(folder) {
   return path.join(folder, 'flat.obj');
 }
 
-// The command line's warnings for a render of the scene, without their "maploom: warning: ".
-function commandLineWarnings(scene, cwd) {
-  const run = spawnSync(maploom, ['render', scene, '-o', path.join(cwd, 'cli.png')], { cwd, encoding: 'utf8', timeout: 60000 });
+// The command line's warnings for a render (or `maploom info`) of the scene, without their
+// "maploom: warning: ".
+function commandLineWarnings(scene, cwd, command = 'render') {
+  const args = command === 'render' ? ['render', scene, '-o', path.join(cwd, 'cli.png')] : ['info', scene];
+  const run = spawnSync(maploom, args, { cwd, encoding: 'utf8', timeout: 60000 });
   return run.stderr.split('\n').filter((l) => l.startsWith('maploom: warning: ')).map((l) => l.slice('maploom: warning: '.length));
 }
 
@@ -40,7 +42,9 @@ try {
     const work = h.tempFolder();
     const scene = writeFlatSquare(work);
     const cli = commandLineWarnings(scene, work);
-    check(cli.some((w) => w.includes('missing-texture.png" not found')) && cli.some((w) => w.includes('have no area')), cli.join('\n'));
+    const info = commandLineWarnings(scene, work, 'info');
+    const imported = info.find((w) => w.endsWith('"missing-texture.png" not found'));
+    check(imported && cli.some((w) => w.includes('have no area')), [...info, ...cli].join('\n'));
     const studio = await h.startStudio(scene, { cwd: work });
     const { page } = await h.browser();
     await page.goto(studio.address);
@@ -48,7 +52,7 @@ try {
     // Before any pick: the import's warning, over the views.
     await page.locator('#scene-warnings').waitFor({ state: 'visible', ...WAIT });
     const startup = await listed(page, '#scene-warnings');
-    check(startup.some((w) => w === cli.find((c) => c.endsWith('"missing-texture.png" not found'))), `startup: ${startup.join(' | ')}`);
+    check(startup.includes(imported), `"${imported}" not in: ${startup.join(' | ')}`);
     // After the pick: the render's checks beside the image, with the same words as far as
     // they name no flag.
     await pickInView(page, 'Top');
@@ -58,7 +62,8 @@ try {
     const noArea = cli.find((w) => w.includes('have no area'));
     check(beside.includes(noArea), `"${noArea}" not in: ${beside.join(' | ')}`);
     const stayEmpty = beside.find((w) => w.includes('stay empty'));
-    check(stayEmpty && !/--[a-z]/.test(stayEmpty), `the missing texture's line names a flag or is absent: ${stayEmpty}`);
+    check(stayEmpty && stayEmpty.includes('Overlay Wireframe') && !stayEmpty.includes('--no-overlay-wireframe'),
+      `the missing texture's line names the flag, not the box, or is absent: ${stayEmpty}`);
     const besideBox = await page.locator('#image-warnings').boundingBox();
     const viewBox = await page.locator('#image-view').boundingBox();
     check(besideBox.x >= viewBox.x + viewBox.width - 1, 'the warnings stand beside the image');
@@ -108,9 +113,7 @@ try {
     await page.locator('#image-stale').waitFor({ state: 'hidden', ...WAIT });
 
     fs.rmSync(scene);
-    const gone = page.locator('.notice', { hasText: 'scene.json' });
-    await gone.first().waitFor(WAIT);
-    check(/delet|missing|moved|no longer/i.test(await gone.first().textContent()), await gone.first().textContent());
+    await page.locator('.notice', { hasText: /scene\.json .*(deleted|moved)/ }).first().waitFor(WAIT);
     check(page.errors.length === 0, page.errors.join('; '));
   });
 

@@ -194,8 +194,8 @@ try {
   });
 
   await h.test('the image downloads as a 16-bit PNG', async () => {
-    const href = await page.locator('#image-download').getAttribute('href');
-    const png = Buffer.from(await page.evaluate(async (url) => [...new Uint8Array(await (await fetch(url)).arrayBuffer())], href));
+    const [download] = await Promise.all([page.waitForEvent('download', WAIT), page.locator('#image-download').click()]);
+    const png = fs.readFileSync(await download.path());
     check(png.readUInt32BE(12) === 0x49484452 && png[24] === 16, `bit depth ${png[24]}`);
   });
 

@@ -100,14 +100,14 @@ try {
       return false;
     });
     check(lit, 'Box drawn in the highlight colour');
-    // Outside the pick mode a name picks nothing.
-    await item('Box').click();
+    // Outside the pick mode a name picks nothing (it is marked unavailable; clicked all the same).
+    await item('Box').click({ force: true });
     await page.waitForTimeout(300);
     check((await pickButton(page).textContent()) === 'Pick Object' && await page.locator('#image-window').isHidden(), 'no pick outside the pick mode');
     // The filter turns the camera away; the box is picked, as by a click in a view.
     await startPicking(page);
     check((await item('Camera').getAttribute('aria-disabled')) === 'true', 'Camera unavailable');
-    await item('Camera').click();
+    await item('Camera').click({ force: true });
     await page.waitForTimeout(300);
     check(await page.locator('.viewports.picking').count() === 1, 'still picking after the camera');
     await item('Box').click();
@@ -138,12 +138,17 @@ try {
     await width.hover();
     await page.mouse.wheel(0, -100);
     await shows('645');
-    // The Map Channel spinner from its box: down stops at its minimum, 1.
-    const channel = page.locator('input.cust-edit[data-id="1394"]');
-    await channel.focus();
-    await page.keyboard.press('PageDown');
-    await page.waitForTimeout(300);
-    check((await channel.inputValue()) === '1', 'channel stays at 1');
+    // The Extras' line width (1 to 16) from its box: the steps stop at its ends.
+    const lineWidth = page.locator('input.cust-edit[data-id="1514"]');
+    await lineWidth.focus();
+    for (const [key, value] of [['PageDown', '1'], ['ArrowDown', '1'], ['PageUp', '11'], ['PageUp', '16'], ['ArrowUp', '16'], ['PageDown', '6']]) {
+      await page.keyboard.press(key);
+      await page.waitForTimeout(150);
+      await page.waitForFunction((v) => document.querySelector('input.cust-edit[data-id="1514"]').value === v, value, WAIT);
+    }
+    await lineWidth.fill('1');
+    await lineWidth.press('Enter');
+    await page.waitForFunction(() => document.querySelector('input.cust-edit[data-id="1514"]').value === '1', null, WAIT);
   });
 
   await h.test('Tab moves through the controls top to bottom as drawn', async () => {
@@ -152,9 +157,9 @@ try {
     for (let i = 0; i < 40; i++) {
       await page.keyboard.press('Tab');
       const at = await page.evaluate(() => {
-        const el = document.activeElement;
+        const el = document.activeElement?.closest('.control');
         const rollup = el?.closest('.rollup');
-        return rollup?.dataset.title === 'Maploom' && el.classList.contains('control')
+        return rollup?.dataset.title === 'Maploom'
           ? { id: el.dataset.id, top: el.getBoundingClientRect().top, left: el.getBoundingClientRect().left } : null;
       });
       if (!at) break;

@@ -1,6 +1,7 @@
-// What the studio is doing, in the bar: a sentence (from the page's own words for the
-// person's action, or the host's), a progress bar from the host's progress, and the wait
-// cursor while the host is busy.
+// What the studio is doing, in the bar: a sentence, a progress bar from the host's
+// progress, and the wait cursor while the host is busy. For an action of the page the
+// sentence is the page's own words (the control's caption, never its id) with the host's
+// step after them; the host's text stands only for what the page did not start.
 export class Activity {
   constructor() {
     this.status = document.getElementById('status');
@@ -12,6 +13,7 @@ export class Activity {
 
   started(what) {
     this.pending++;
+    this.what = what || '';
     if (what) this.status.textContent = `${what}\u2026`;
   }
 
@@ -25,10 +27,12 @@ export class Activity {
     this.hostBusy = !!p.busy;
     if (p.cursor) this.waitCursor = p.cursor === 'wait';
     if (p.busy) {
-      const text = p.text || STEPS[p.step] || '';
+      const step = STEPS[p.step] || (this.waitCursor ? STEPS.merging : '');
+      const own = this.pending > 0 && this.what;
+      const text = own ? [this.what, step.toLowerCase()].filter(Boolean).join(': ') : step || p.text || '';
       const counts = [p.images ? `${p.images} image${p.images > 1 ? 's' : ''}` : '',
         p.merges ? `${p.merges} merge${p.merges > 1 ? 's' : ''}` : ''].filter(Boolean).join(', ');
-      if (text || this.waitCursor) this.status.textContent = `${text || 'Blending'}${counts ? ` (${counts})` : ''}\u2026`;
+      if (text) this.status.textContent = `${text}${counts ? ` (${counts})` : ''}\u2026`;
       this.bar.hidden = false;
       // Without a measure the bar moves without one.
       if (typeof p.fraction === 'number') this.bar.value = Math.max(0, Math.min(1, p.fraction));

@@ -101,6 +101,7 @@ export class ImageWindow {
     if (!open || image.version === this.version) return;
     if (image.width !== this.width || image.height !== this.height) this.fitPending = true;
     this.version = image.version;
+    this.el.dataset.version = image.version;  // announced; the img's own once it has loaded
     this.width = image.width;
     this.height = image.height;
     this.info.textContent = `${image.width} \u00d7 ${image.height}, 16 bits per channel`;
