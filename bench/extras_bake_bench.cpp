@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "bench/sphere_grid.h"
+#include "extras/extras_test_scene.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ struct BenchScene {
     }
     scene.u.settings.textureMapTriangles = 1;
   }
-  LayoutScene scene;
+  ExtrasScene scene;
   SceneNode* plain;
   SceneNode* mirrored;
 };
@@ -39,7 +40,7 @@ BenchScene& Scene() {
 
 void Bake(benchmark::State& state, bool mirroredLayout, const ExtrasSettings& extras) {
   BenchScene& b = Scene();
-  b.scene.u.settings.extras = extras;
+  b.scene.extras.settings = extras;
   b.scene.u.pickedNode = mirroredLayout ? b.mirrored : b.plain;
   b.scene.u.RenderLayout();  // creates the output image outside the timing
   for (auto _ : state) {

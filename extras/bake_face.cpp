@@ -10,39 +10,21 @@ bool IsClockwise(const TexVertex* v) {
   return a < 0.0;
 }
 
-void DrawBakeFace(const BakeExtras* extras, Bitmap* image, const TexVertex* corners, Bitmap* texture,
-                  int alpha) {
-  if (!extras) {
-    DrawTexturedTriangle(image, corners, texture, alpha);
-    return;
-  }
-  // Each corner keeps its own texture coordinates and depth, so the swapped triangle shows
-  // the same texture the right way round.
-  TexVertex swapped[3];
-  const TexVertex* drawn = corners;
-  if (extras->bakeMirrored && IsClockwise(corners)) {
-    swapped[0] = corners[0];
-    swapped[1] = corners[2];
-    swapped[2] = corners[1];
-    drawn = swapped;
-  }
-  DrawTexturedTriangle(image, drawn, texture, alpha);
-  if (extras->coverage) MarkTriangleCoverage(drawn, extras->coverage);
-}
-
-bool BakeCoverageMask(const BakeExtras* extras, int imageHeight, PixelMask* mask) {
-  *mask = PixelMask{};
-  if (!extras || !extras->coverage) return true;
-  CoverageMask& coverage = *extras->coverage;
-  if (coverage.height != imageHeight) return false;
-  *mask = PixelMask{coverage.covered.data(), coverage.width, coverage.height};
-  return true;
-}
-
-void BakeFaceCorners(const BakeExtras* extras, TexVertex* corners) {
-  if (extras && extras->bakeMirrored && IsClockwise(corners)) {
+void ExtrasBakeFace::PlaceFace(TexVertex* corners) const {
+  if (bakeMirrored && IsClockwise(corners)) {
     const TexVertex second = corners[1];
     corners[1] = corners[2];
     corners[2] = second;
   }
+}
+
+void ExtrasBakeFace::FaceDrawn(const TexVertex* corners) const {
+  if (coverage) MarkTriangleCoverage(corners, coverage);
+}
+
+bool ExtrasBakeFace::BandCoverage(int imageHeight, PixelMask* mask) const {
+  if (!coverage) return true;
+  if (coverage->height != imageHeight) return false;
+  *mask = PixelMask{coverage->covered.data(), coverage->width, coverage->height};
+  return true;
 }

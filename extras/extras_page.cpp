@@ -2,10 +2,10 @@
 // the settings and reading them back, and what every control does.
 #include "extras/extras_page.h"
 
+#include "extras/extras_extension.h"
 #include "panel/layout_utility.h"
 #include "panel/panel_controls.h"
 #include "plugin/module_state.h"
-#include "plugin/resources.h"
 
 namespace {
 
@@ -25,8 +25,7 @@ void FillBoxClicked(HWND window, int box, ExtrasSettings& s) {
 
 int TickValue(HWND window, int box) { return Ticked(window, box) ? 1 : 0; }
 
-bool OnCommand(LayoutUtility& u, HWND window, int control) {
-  ExtrasSettings& s = u.settings.extras;
+bool OnCommand(ExtrasSettings& s, HWND window, int control) {
   switch (control) {
     case kBakeMirroredBox: s.bakeMirrored = TickValue(window, control); return true;
     case kSubMaterialsByMatIdBox: s.subMaterialsByMatId = TickValue(window, control); return true;
@@ -41,9 +40,7 @@ bool OnCommand(LayoutUtility& u, HWND window, int control) {
 }
 
 // A spinner changed or its edit field was entered: the value is stored at once.
-bool OnValueChanged(LayoutUtility& u, int control) {
-  ExtrasSettings& s = u.settings.extras;
-  ExtrasPage& page = u.extrasPage;
+bool OnValueChanged(ExtrasSettings& s, const ExtrasPage& page, int control) {
   switch (control) {
     case kPaddingSpinner:
     case kPaddingEdit:
@@ -127,6 +124,7 @@ void ExtrasPage::Destroy(HWND page, ExtrasSettings& s) {
 
 INT_PTR ExtrasPanelProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
   LayoutUtility& u = theLayoutUtility;
+  ExtrasExtension& extras = TheExtras();
   const int control = LOWORD(wParam);
   // The render reads the main page's controls: without it there is nothing to redraw.
   auto redraw = [&u] {
@@ -134,17 +132,17 @@ INT_PTR ExtrasPanelProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
   };
   switch (message) {
     case WM_INITDIALOG:
-      u.extrasPage.Init(window, u.settings.extras);
+      extras.page.Init(window, extras.settings);
       return TRUE;
     case WM_DESTROY:
-      u.extrasPage.Destroy(window, u.settings.extras);
+      extras.page.Destroy(window, extras.settings);
       return TRUE;
     case WM_COMMAND:
-      if (OnCommand(u, window, control)) redraw();
+      if (OnCommand(extras.settings, window, control)) redraw();
       return TRUE;
     case CC_SPINNER_CHANGE:
     case WM_CUSTEDIT_ENTER:
-      if (OnValueChanged(u, control)) redraw();
+      if (OnValueChanged(extras.settings, extras.page, control)) redraw();
       return TRUE;
     default:
       return FALSE;

@@ -48,17 +48,17 @@ void ExtrasRender::BeginImage(Bitmap* image) {
   if (sink_) sink_->BeginImage(image->Width(), image->Height());
 }
 
-bool ExtrasRender::ByMaterialId(Mtl* material) const {
+bool ExtrasRender::ReplacesBake(const BakeScene&, Mtl* material) const {
   return UsesMaterialIds(settings_.subMaterialsByMatId, material);
 }
 
-bool ExtrasRender::FindSources(Mtl* material, Mesh* mesh, int* count) {
-  const bool go = FindMaterialIdSources(material, mesh, &idSources_);
+bool ExtrasRender::FindSources(const BakeScene& scene, Mtl* material, int* count) {
+  const bool go = FindMaterialIdSources(material, scene.mesh, &idSources_);
   *count = idSources_.usableCount;
   return go;
 }
 
-bool ExtrasRender::PrepareBake(int width, int height) {
+bool ExtrasRender::BeforeBake(int width, int height) {
   if (settings_.padding <= 0 && !settings_.transparentBackground) return true;
   coverage_ = std::make_unique<Coverage>();
   if (!coverage_->mask.Allocate(width, height)) {
@@ -71,9 +71,10 @@ bool ExtrasRender::PrepareBake(int width, int height) {
   return true;
 }
 
-void ExtrasRender::BakeByMaterialId(Bitmap* output, Mesh* mesh, const TVFace* layoutFaces,
-                                    const Point3* layoutVerts, int layoutVertCount) {
-  ::BakeByMaterialId(output, mesh, layoutFaces, layoutVerts, layoutVertCount, idSources_, Bake());
+bool ExtrasRender::Bake(Bitmap* output, const BakeScene& scene) {
+  BakeByMaterialId(output, scene.mesh, scene.layoutFaces, scene.layoutVerts, scene.layoutVertCount, idSources_,
+                   BakeFace());
+  return true;
 }
 
 bool ExtrasRender::AfterBake(Bitmap* output, int backgroundR, int backgroundG, int backgroundB) {
@@ -88,10 +89,9 @@ bool ExtrasRender::AfterBake(Bitmap* output, int backgroundR, int backgroundG, i
   return true;
 }
 
-bool ExtrasRender::FillFaces(Bitmap* image, const TVFace* layoutFaces, int faceCount, const Point3* layoutVerts,
-                             int layoutVertCount, const Face* meshFaces, const unsigned char* keep) {
-  if (!FillsFaces() || !layoutFaces || !layoutVerts) return true;
-  FillLayout layout{layoutFaces, faceCount, layoutVerts, layoutVertCount, meshFaces, keep};
+bool ExtrasRender::FillFaces(Bitmap* image, const LayoutFaces& faces) {
+  if (!FillsFaces() || !faces.faces || !faces.verts) return true;
+  FillLayout layout{faces.faces, faces.faceCount, faces.verts, faces.vertCount, faces.meshFaces, faces.keep};
   if (!FillLayoutFaces(image, layout, settings_.fill, settings_.fillOpacity)) {
     MemoryError("Not enough memory to fill the faces.\n");
     return false;
@@ -99,8 +99,8 @@ bool ExtrasRender::FillFaces(Bitmap* image, const TVFace* layoutFaces, int faceC
   return true;
 }
 
-void ExtrasRender::ReportAndDraw(Bitmap* image, int x0, int y0, int x1, int y1, int r, int g, int b, int wrap,
-                                 StrokeKind kind) {
+void ExtrasRender::Stroke(Bitmap* image, int x0, int y0, int x1, int y1, int r, int g, int b, int wrap,
+                          StrokeKind kind) {
   if (sink_) {
     LineStroke stroke;
     stroke.x0 = x0;

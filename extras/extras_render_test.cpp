@@ -8,7 +8,7 @@
 
 #include "extras/passes/face_fill.h"
 #include "extras/passes/stroke.h"
-#include "layout/test_scene.h"
+#include "extras/extras_test_scene.h"
 
 namespace layout_test {
 namespace {
@@ -28,9 +28,9 @@ std::vector<BMM_Color_64> Bake(const std::vector<Point3>& layout, const std::vec
   Mesh mesh = MakeMesh(layout, faces);
   SetChannel(mesh, 1, layout, faces);
   SetChannel(mesh, 2, texture, faces);
-  LayoutScene scene(16, 16);
+  ExtrasScene scene(16, 16);
   scene.u.settings.textureMapTriangles = 1;
-  scene.u.settings.extras.bakeMirrored = mirrored ? 1 : 0;
+  scene.extras.settings.bakeMirrored = mirrored ? 1 : 0;
   SceneNode* node = scene.AddNode(mesh);
   node->SetMaterial(MakeStd(MakeTexture(2, Texels())));
   scene.Pick(node);
@@ -118,7 +118,7 @@ struct ThreeMaterials {
   }
   // The colour in the middle of quad q, without its alpha; 'a' holds whether it is opaque.
   BMM_Color_64 Middle(int q) { return scene.Image()->At(5 + 10 * q, 5); }
-  LayoutScene scene;
+  ExtrasScene scene;
   SceneNode* node;
   std::shared_ptr<standalone::MultiMaterial> material;
 };
@@ -127,7 +127,7 @@ BMM_Color_64 Opaque(BMM_Color_64 c) { return {c.r, c.g, c.b, 0xFFFF}; }
 
 TEST(SubMaterialsByMaterialId, EachFaceTakesItsOwnSubMaterial) {
   ThreeMaterials t;
-  t.scene.u.settings.extras.subMaterialsByMatId = 1;
+  t.scene.extras.settings.subMaterialsByMatId = 1;
   t.scene.Pick(t.node);
   EXPECT_EQ(t.Middle(0), Opaque(ThreeMaterials::kRed));
   EXPECT_EQ(t.Middle(1), Opaque(ThreeMaterials::kBlue));
@@ -144,7 +144,7 @@ TEST(SubMaterialsByMaterialId, EachFaceTakesItsOwnSubMaterial) {
 
 TEST(SubMaterialsByMaterialId, IdsWrapAroundTheSlotCountAndReadEachSlotsChannelAndCrop) {
   ThreeMaterials t;
-  t.scene.u.settings.extras.subMaterialsByMatId = 1;
+  t.scene.extras.settings.subMaterialsByMatId = 1;
   Mesh& mesh = LayoutScene::Geom(t.node)->mesh();
   mesh.faces()[4].setMatID(3);  // 3 mod 3 = 0: sub-material 1
   mesh.faces()[5].setMatID(3);
@@ -163,7 +163,7 @@ TEST(SubMaterialsByMaterialId, IdsWrapAroundTheSlotCountAndReadEachSlotsChannelA
 TEST(SubMaterialsByMaterialId, MessagesPerSlot) {
   {
     ThreeMaterials t;
-    t.scene.u.settings.extras.subMaterialsByMatId = 1;
+    t.scene.extras.settings.subMaterialsByMatId = 1;
     t.Texture(0)->SetMapChannel(5);
     t.Texture(2)->SetMapChannel(7);
     t.scene.Pick(t.node);
@@ -179,7 +179,7 @@ TEST(SubMaterialsByMaterialId, MessagesPerSlot) {
   }
   {
     ThreeMaterials t;
-    t.scene.u.settings.extras.subMaterialsByMatId = 1;
+    t.scene.extras.settings.subMaterialsByMatId = 1;
     t.Texture(2)->SetUVWSource(1);
     t.scene.Shown();
     t.scene.Pick(t.node);
@@ -193,7 +193,7 @@ TEST(SubMaterialsByMaterialId, MessagesPerSlot) {
   {
     // No usable slot: the layout is drawn without texture triangles, as the search would.
     ThreeMaterials t;
-    t.scene.u.settings.extras.subMaterialsByMatId = 1;
+    t.scene.extras.settings.subMaterialsByMatId = 1;
     t.material->slots = {nullptr, MakeStd(nullptr)};
     t.scene.Pick(t.node);
     EXPECT_EQ(t.scene.u.textureSourceCount, 0);
@@ -210,9 +210,9 @@ TEST(ClipLines, WireframeClipsInsteadOfWrapping) {
     Mesh mesh = MakeMesh(uv, {{0, 1, 2}});
     mesh.faces()[0].flags = EDGE_A;
     SetChannel(mesh, 1, uv, {{0, 1, 2}});
-    LayoutScene scene(16, 9);
+    ExtrasScene scene(16, 9);
     scene.Check(kMarkOpenEdges, false);
-    scene.u.settings.extras.clipLines = clip ? 1 : 0;
+    scene.extras.settings.clipLines = clip ? 1 : 0;
     scene.Pick(scene.AddNode(mesh));
     const std::string row = Picture(scene.Image())[4];
     EXPECT_EQ(row, clip ? "............WWWW" : "WWWWW.......WWWW") << (clip ? "clip" : "wrap");
@@ -230,9 +230,9 @@ struct Island {
     node = scene.AddNode(mesh);
     node->SetMaterial(MakeStd(MakeTexture(1, MakeImage(1, 1, {kTexel}))));
     scene.u.settings.textureMapTriangles = 1;
-    scene.u.settings.extras.padding = padding;
+    scene.extras.settings.padding = padding;
   }
-  LayoutScene scene;
+  ExtrasScene scene;
   SceneNode* node;
 };
 
@@ -285,9 +285,9 @@ TEST(Padding, UnderTheWireframeAndOnlyAfterABake) {
 TEST(TransparentBackground, AfterTheSplineMerge) {
   auto render = [](bool transparent) {
     Island island(0);
-    LayoutScene& scene = island.scene;
+    ExtrasScene& scene = island.scene;
     scene.u.settings.splineBlending = 1;
-    scene.u.settings.extras.transparentBackground = transparent ? 1 : 0;
+    scene.extras.settings.transparentBackground = transparent ? 1 : 0;
     scene.u.backgroundSwatch->SetColor(0x0000FF, FALSE);  // red background, so it can be told
     auto multi = std::make_shared<standalone::MultiMaterial>();
     multi->slots.resize(3);
@@ -343,7 +343,7 @@ struct FillFixture {
     for (int f = 0; f < 5; ++f) mesh.faces()[f].setMatID(static_cast<WORD>(f));
     node = scene.AddNode(mesh);
     scene.Check(kMarkOpenEdges, false);
-    scene.u.settings.extras.fillOpacity = 100;
+    scene.extras.settings.fillOpacity = 100;
   }
   // A pixel well inside face f (row 9 of 16, a few columns right of its left side).
   BMM_Color_64 Inside(int f) {
@@ -351,7 +351,7 @@ struct FillFixture {
     const int x = static_cast<int>(64 * u0[f]) + (f == 2 ? 1 : f == 3 ? 2 : 3);  // beside the lines
     return scene.Image()->At(x, 9);
   }
-  LayoutScene scene;
+  ExtrasScene scene;
   SceneNode* node;
 };
 
@@ -360,7 +360,7 @@ BMM_Color_64 Filled(FillColour c) { return {c.r, c.g, c.b, 0xFFFF}; }
 TEST(FaceFill, CheckAndMaterialModesUnderTheWireframe) {
   {
     FillFixture t;
-    t.scene.u.settings.extras.fill = FaceFillMode::Check;
+    t.scene.extras.settings.fill = FaceFillMode::Check;
     t.scene.Pick(t.node);
     EXPECT_EQ(t.Inside(0), Filled(kCheckGood));
     EXPECT_EQ(t.Inside(1), Filled(kCheckFlipped));
@@ -372,7 +372,7 @@ TEST(FaceFill, CheckAndMaterialModesUnderTheWireframe) {
   }
   {
     FillFixture t;
-    t.scene.u.settings.extras.fill = FaceFillMode::Material;
+    t.scene.extras.settings.fill = FaceFillMode::Material;
     t.scene.Check(kUseMatId, true);
     t.scene.SetMatId(4);  // faces of material ID 3 only
     t.scene.Pick(t.node);
@@ -382,12 +382,12 @@ TEST(FaceFill, CheckAndMaterialModesUnderTheWireframe) {
   {
     // Islands: no two faces share a map vertex here, so each is an island of its own colour.
     FillFixture t;
-    t.scene.u.settings.extras.fill = FaceFillMode::Island;
+    t.scene.extras.settings.fill = FaceFillMode::Island;
     t.scene.Pick(t.node);
     std::set<std::array<WORD, 3>> colours;
     for (int f : {0, 1, 4}) colours.insert({t.Inside(f).r, t.Inside(f).g, t.Inside(f).b});
     EXPECT_EQ(colours.size(), 3u);
-    t.scene.u.settings.extras.fillOpacity = 0;  // fills nothing
+    t.scene.extras.settings.fillOpacity = 0;  // fills nothing
     t.scene.u.RenderLayout();
     EXPECT_EQ(t.Inside(0), kBackground);
   }
@@ -401,10 +401,10 @@ TEST(Strokes, WidthAndAntialiasingReachTheWireframeAndTheTicks) {
     Mesh mesh = MakeMesh(uv, {{0, 1, 2}});
     SetChannel(mesh, 1, uv, {{0, 1, 2}});
     mesh.vertSel().Set(1);
-    LayoutScene scene(32, 32);
+    ExtrasScene scene(32, 32);
     scene.Check(kUseTickMarks, true);
-    scene.u.settings.extras.lineWidth = 3;
-    scene.u.settings.extras.antialias = antialias ? 1 : 0;
+    scene.extras.settings.lineWidth = 3;
+    scene.extras.settings.antialias = antialias ? 1 : 0;
     scene.Pick(scene.AddNode(mesh));
 
     MemoryBitmap* expected = MemoryBitmap::Create(32, 32);

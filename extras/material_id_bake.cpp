@@ -54,7 +54,7 @@ bool FindMaterialIdSources(Mtl* material, Mesh* mesh, MaterialIdSources* out) {
 }
 
 void BakeByMaterialId(Bitmap* output, Mesh* mesh, const TVFace* layoutFaces, const Point3* layoutVerts,
-                      int layoutVertCount, const MaterialIdSources& sources, const BakeExtras* extras) {
+                      int layoutVertCount, const MaterialIdSources& sources, const BakeFaceHook* hook) {
   const int slotCount = static_cast<int>(sources.slots.size());
   if (!layoutFaces || !layoutVerts || slotCount == 0) return;
   const int width = output->Width();
@@ -76,7 +76,7 @@ void BakeByMaterialId(Bitmap* output, Mesh* mesh, const TVFace* layoutFaces, con
   // On every core, in bands of rows, as the bake pass by normal does (layout/bake_bands.h);
   // one face after another when that cannot be had.
   const int threads = RenderThreadCount();
-  if (threads > 1 && DrawFacesInBands(output, extras, faceCount, threads, [&prepare](int f, BakeFaceDraw& face) {
+  if (threads > 1 && DrawFacesInBands(output, hook, faceCount, threads, [&prepare](int f, BakeFaceDraw& face) {
         face.alpha = 0xFFFF;
         return prepare(f, face.corners, &face.texture);
       }))
@@ -84,6 +84,6 @@ void BakeByMaterialId(Bitmap* output, Mesh* mesh, const TVFace* layoutFaces, con
   for (int f = 0; f < faceCount; ++f) {
     TexVertex corners[3];
     Bitmap* texture = nullptr;
-    if (prepare(f, corners, &texture)) DrawBakeFace(extras, output, corners, texture, 0xFFFF);
+    if (prepare(f, corners, &texture)) DrawBakeFace(hook, output, corners, texture, 0xFFFF);
   }
 }

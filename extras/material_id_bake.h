@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "extras/bake_face.h"
 #include "host/scene.h"
+#include "layout/render_hooks.h"
 #include "layout/texture_source.h"
 
 struct MaterialIdSources {
@@ -38,4 +38,4 @@ bool FindMaterialIdSources(Mtl* material, Mesh* mesh, MaterialIdSources* out);
 // at the bake pass's corner placement; faces whose corners refer outside their channels are
 // skipped. One pass, whatever Spline Blending says: there are no projections to merge.
 void BakeByMaterialId(Bitmap* output, Mesh* mesh, const TVFace* layoutFaces, const Point3* layoutVerts,
-                      int layoutVertCount, const MaterialIdSources& sources, const BakeExtras* extras);
+                      int layoutVertCount, const MaterialIdSources& sources, const BakeFaceHook* hook);

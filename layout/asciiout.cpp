@@ -2,20 +2,21 @@
 // background, the bake pass when the material gives textures, the UV wireframe from the
 // edge table, the tick marks at the selected vertices — and refreshes the image window.
 // Any step that gives up ends the render early: the mesh is released when the host asked
-// for that, and the window is not refreshed. The Extras page's additions come in at named
-// steps through ExtrasRender; at their defaults each of those steps is the plain one.
+// for that, and the window is not refreshed. An extension's additions come in at the named
+// steps of layout/render_hooks.h; with the plain hooks each of those steps is the plug-in's.
 #include <algorithm>
 #include <atomic>
 #include <new>
 #include <vector>
 
-#include "extras/extras_render.h"
 #include "host/core.h"
 #include "layout/bake_bands.h"
 #include "layout/layout_pixel_mapping.h"
+#include "layout/render_hooks.h"
 #include "layout/render_mesh_view.h"
 #include "panel/layout_utility.h"
 #include "panel/panel_controls.h"
+#include "panel/utility_extension.h"
 #include "spline/row_bands.h"
 
 namespace {
@@ -90,19 +91,28 @@ void ForEachWireframeLine(const LayoutView& view, const UVEdgeTable& edges, bool
   }
 }
 
-// The wireframe pass, line after line through the Extras' strokes.
+// One stroke through the hooks, or the plain line itself when that is all their stroke is.
+void Stroke(RenderHooks& hooks, bool plain, Bitmap* image, LayoutPixel start, LayoutPixel end, Colour16 c,
+            int wrap, StrokeKind kind) {
+  if (plain)
+    DrawLine(start.x, start.y, end.x, end.y, c.r, c.g, c.b, image, wrap);
+  else
+    hooks.Stroke(image, start.x, start.y, end.x, end.y, c.r, c.g, c.b, wrap, kind);
+}
+
+// The wireframe pass, line after line through the hooks' strokes.
 void DrawWireframe(const LayoutView& view, const UVEdgeTable& edges, bool filterByMatId,
                    bool drawAllEdges, bool markOpenEdges, Colour16 line, Colour16 open,
-                   ExtrasRender& extras) {
-  const int wrap = extras.WireframeWrap();
-  extras.BeginStrokes(wrap);
+                   RenderHooks& hooks) {
+  const int wrap = WrapArgument(hooks.WireframeLineMode());
+  const bool plain = hooks.StrokesArePlainLines();
+  hooks.BeginStrokes(wrap);
   ForEachWireframeLine(view, edges, filterByMatId, drawAllEdges, markOpenEdges, 0, WireframeSlots(view, edges),
                        [&](LayoutPixel start, LayoutPixel end, bool openEdge) {
-                         const Colour16 c = openEdge ? open : line;
-                         extras.Stroke(view.image, start.x, start.y, end.x, end.y, c.r, c.g, c.b, wrap,
-                                       openEdge ? StrokeKind::OpenEdge : StrokeKind::Edge);
+                         Stroke(hooks, plain, view.image, start, end, openEdge ? open : line, wrap,
+                                openEdge ? StrokeKind::OpenEdge : StrokeKind::Edge);
                        });
-  extras.EndStrokes(view.image);
+  hooks.EndStrokes(view.image);
 }
 
 // The wireframe on every core. First the lines are listed, slots cut into pieces that the
@@ -112,11 +122,11 @@ void DrawWireframe(const LayoutView& view, const UVEdgeTable& edges, bool filter
 // anti-aliasing), and only with the memory for the lists: otherwise one line after another.
 void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool filterByMatId,
                           bool drawAllEdges, bool markOpenEdges, Colour16 line, Colour16 open,
-                          ExtrasRender& extras) {
+                          RenderHooks& hooks) {
   const int threads = RenderThreadCount();
   const int slots = WireframeSlots(view, edges);
-  if (threads <= 1 || slots <= 0 || !extras.StrokesArePlainLines()) {
-    DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, extras);
+  if (threads <= 1 || slots <= 0 || !hooks.StrokesArePlainLines()) {
+    DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, hooks);
     return;
   }
   struct Line {
@@ -128,14 +138,14 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
     std::vector<PackedRows> rows;
     PackedRows reach{0, 0};  // every row of the piece's lines: a band it misses skips them all
   };
-  const int wrap = extras.WireframeWrap();
+  const int wrap = WrapArgument(hooks.WireframeLineMode());
   constexpr int kSlotsPerPiece = 64;
   const int pieceCount = std::min(threads * 4, (slots + kSlotsPerPiece - 1) / kSlotsPerPiece);
   std::vector<Piece> pieces;
   try {
     pieces.resize(static_cast<std::size_t>(pieceCount));
   } catch (const std::bad_alloc&) {
-    DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, extras);
+    DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, hooks);
     return;
   }
   std::atomic<bool> outOfMemory{false};
@@ -173,7 +183,7 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
   });
   if (outOfMemory.load()) {
     pieces.clear();
-    DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, extras);
+    DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, hooks);
     return;
   }
   RunRowBands(view.height, threads, 2, [&](RowBand band) {
@@ -194,8 +204,9 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
 // The tick pass: one clipped cross per face corner whose mesh vertex is selected, at that
 // corner's layout position. Corners that refer outside the vertices, the selection or the
 // layout channel are skipped.
-void DrawTicks(const LayoutView& view, bool filterByMatId, Colour16 tick, ExtrasRender& extras) {
+void DrawTicks(const LayoutView& view, bool filterByMatId, Colour16 tick, RenderHooks& hooks) {
   if (!view.layoutFaces) return;
+  const bool plain = hooks.StrokesArePlainLines();
   const auto vertLimit = static_cast<DWORD>(view.vertCount < view.selection->GetSize()
                                                 ? view.vertCount
                                                 : view.selection->GetSize());
@@ -209,15 +220,15 @@ void DrawTicks(const LayoutView& view, bool filterByMatId, Colour16 tick, Extras
       if (mapVert >= mapLimit) continue;
       LayoutPixel p;
       if (!MapLayoutPixel(view.layoutVerts[mapVert], view.width, view.height, &p)) continue;
-      extras.Stroke(view.image, p.x - 4, p.y - 4, p.x + 4, p.y + 4, tick.r, tick.g, tick.b, 0, StrokeKind::Tick);
-      extras.Stroke(view.image, p.x + 4, p.y - 4, p.x - 4, p.y + 4, tick.r, tick.g, tick.b, 0, StrokeKind::Tick);
+      Stroke(hooks, plain, view.image, {p.x - 4, p.y - 4}, {p.x + 4, p.y + 4}, tick, 0, StrokeKind::Tick);
+      Stroke(hooks, plain, view.image, {p.x + 4, p.y - 4}, {p.x - 4, p.y + 4}, tick, 0, StrokeKind::Tick);
     }
   }
 }
 
-// The Extras page's face fill, before the wireframe: every face of the layout, under the
+// The hooks' face fill, before the wireframe: every face of the layout, under the
 // wireframe's material filter.
-bool FillFaces(const LayoutView& view, bool filterByMatId, ExtrasRender& extras) {
+bool FillFaces(const LayoutView& view, bool filterByMatId, RenderHooks& hooks) {
   std::vector<unsigned char> keep;
   if (filterByMatId) {
     try {
@@ -228,13 +239,57 @@ bool FillFaces(const LayoutView& view, bool filterByMatId, ExtrasRender& extras)
     }
     for (int f = 0; f < view.faceCount; ++f) keep[static_cast<std::size_t>(f)] = FaceHasMatId(view, f) ? 1 : 0;
   }
-  return extras.FillFaces(view.image, view.layoutFaces, view.faceCount, view.layoutVerts, view.layoutVertCount,
-                          view.faces, filterByMatId ? keep.data() : nullptr);
+  return hooks.FillFaces(view.image, LayoutFaces{view.layoutFaces, view.faceCount, view.layoutVerts,
+                                                 view.layoutVertCount, view.faces,
+                                                 filterByMatId ? keep.data() : nullptr});
+}
+
+// Step 11 of the render, the texture search: the hooks' when they bake in place of the pass
+// (*hooksBake), else the search by normal into sources. Answers false when the render ends;
+// *texturePass false when there is nothing to bake.
+bool FindSources(LayoutUtility& u, RenderHooks& hooks, const BakeScene& scene, TextureSource* sources,
+                 bool* texturePass, bool* hooksBake) {
+  *hooksBake = *texturePass && hooks.ReplacesBake(scene, scene.node->GetMtl());
+  if (*hooksBake) {
+    u.textureSourceCount = 0;
+    if (!hooks.FindSources(scene, scene.node->GetMtl(), &u.textureSourceCount)) return false;
+  }
+  if (!*texturePass) return true;
+  if (!*hooksBake && !u.FindTextureSources(scene.node, scene.mesh, sources)) return false;
+  if (u.textureSourceCount == 0) *texturePass = false;
+  // The search's warnings have no owner window: the user may have closed the panel while
+  // one was up, and the rest of the render reads the panel's controls.
+  return u.panelWindow && u.matIdSpinner;
+}
+
+// Step 13, the bake: the hooks before and after it, and the pass itself or the hooks' own.
+// Answers false when the render ends.
+bool Bake(LayoutUtility& u, RenderHooks& hooks, const BakeScene& scene, const TextureSource* sources,
+          bool hooksBake, Colour16 background) {
+  Bitmap* output = u.outputBitmap;
+  if (!hooks.BeforeBake(output->Width(), output->Height())) return false;
+  if (hooksBake) {
+    if (!hooks.Bake(output, scene)) return false;
+  } else if (!u.BakeTextures(scene.mesh, *scene.nodeTransform, scene.layoutFaces, scene.layoutVerts, sources,
+                             scene.layoutVertCount, hooks.BakeFace())) {
+    return false;
+  }
+  return hooks.AfterBake(output, background.r, background.g, background.b);
 }
 
 }  // namespace
 
 void LayoutUtility::RenderLayout() {
+  if (!extension) {
+    RenderHooks asWritten;
+    RenderLayout(asWritten);
+    return;
+  }
+  Interface* core = GetCOREInterface();
+  extension->Render(core ? core->GetLineSink() : nullptr, [this](RenderHooks& hooks) { RenderLayout(hooks); });
+}
+
+void LayoutUtility::RenderLayout(RenderHooks& hooks) {
   // 1. Layout channel.
   const int channel = channelSpinner->GetIVal();
 
@@ -249,15 +304,14 @@ void LayoutUtility::RenderLayout() {
   }
   const Colour16 background = FromSwatch(backgroundSwatch);
   outputBitmap->Fill(background.r, background.g, background.b, 0);
-  Interface* core = GetCOREInterface();
-  ExtrasRender extras(settings.extras, core ? core->GetLineSink() : nullptr);
-  extras.BeginImage(outputBitmap);
+  hooks.BeginImage(outputBitmap);
   const Colour16 lineColour = FromSwatch(lineSwatch);
   const Colour16 tickColour = FromSwatch(tickSwatch);
   const Colour16 openEdgeColour = FromSwatch(openEdgeSwatch);
 
   // 6. Evaluated state. From here on every return is an early end: the render mesh
   // releases itself, the selection copy and the state go out of scope.
+  Interface* core = GetCOREInterface();
   const TimeValue t = core->GetTime();
   const ObjectState state = pickedNode->EvalWorldState(t, TRUE);
   if (!state.obj || state.obj->SuperClassID() != GEOMOBJECT_CLASS_ID) {
@@ -288,42 +342,24 @@ void LayoutUtility::RenderLayout() {
   view.layoutVertCount = view.layoutVerts ? mesh->getNumMapVerts(channel) : 0;
 
   // 11. Texture sources.
+  const BakeScene scene{pickedNode, mesh, &nodeTransform, view.layoutFaces, view.layoutVerts, view.layoutVertCount};
   TextureSource sources[kTextureSourceSlots];
   bool texturePass = settings.textureMapTriangles != 0;
-  const bool byMaterialId = texturePass && extras.ByMaterialId(pickedNode->GetMtl());
-  if (byMaterialId) {
-    textureSourceCount = 0;
-    if (!extras.FindSources(pickedNode->GetMtl(), mesh, &textureSourceCount)) return;
-  }
-  if (texturePass) {
-    if (!byMaterialId && !FindTextureSources(pickedNode, mesh, sources)) return;
-    if (textureSourceCount == 0) texturePass = false;
-    // The search's warnings have no owner window: the user may have closed the panel
-    // while one was up, and the rest of the render reads the panel's controls.
-    if (!panelWindow || !matIdSpinner) return;
-  }
+  bool hooksBake = false;
+  if (!FindSources(*this, hooks, scene, sources, &texturePass, &hooksBake)) return;
 
-  // 12, 13. Material ID, bake pass (with the Extras: by material ID, mirrored faces, the
-  // coverage that the transparent background and the padding after it need).
+  // 12, 13. Material ID, bake pass (with the hooks before, on each face and after it).
   view.matId = matIdSpinner->GetIVal();
-  if (texturePass) {
-    if (!extras.PrepareBake(view.width, view.height)) return;
-    if (byMaterialId)
-      extras.BakeByMaterialId(outputBitmap, mesh, view.layoutFaces, view.layoutVerts, view.layoutVertCount);
-    else if (!BakeTextures(mesh, nodeTransform, view.layoutFaces, view.layoutVerts, sources,
-                           view.layoutVertCount, extras.Bake()))
-      return;
-    if (!extras.AfterBake(outputBitmap, background.r, background.g, background.b)) return;
-  }
+  if (texturePass && !Bake(*this, hooks, scene, sources, hooksBake, background)) return;
 
   // 14, 15, 16. Wireframe and tick marks. The material filter holds for the wireframe only
   // when no texture was baked; for the ticks whenever it is ticked.
   const bool useMatId = Ticked(panelWindow, kUseMatIdBox);
-  if (extras.FillsFaces() && !FillFaces(view, useMatId && !texturePass, extras)) return;
+  if (hooks.FillsFaces() && !FillFaces(view, useMatId && !texturePass, hooks)) return;
   if (!texturePass || Ticked(panelWindow, kOverlayWireframeBox))
     DrawWireframeInBands(view, edgeTable, useMatId && !texturePass, Ticked(panelWindow, kDrawAllEdgesBox),
-                         Ticked(panelWindow, kMarkOpenEdgesBox), lineColour, openEdgeColour, extras);
-  if (Ticked(panelWindow, kUseTickMarksBox)) DrawTicks(view, useMatId, tickColour, extras);
+                         Ticked(panelWindow, kMarkOpenEdgesBox), lineColour, openEdgeColour, hooks);
+  if (Ticked(panelWindow, kUseTickMarksBox)) DrawTicks(view, useMatId, tickColour, hooks);
 
   // 17, 18, 19. Release the mesh, refresh the window; the selection copy and the state go
   // with the scope.

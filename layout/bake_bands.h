@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "extras/bake_face.h"
+#include "layout/bake_face.h"
 #include "raster/row_band_raster.h"
 #include "spline/row_bands.h"
 
@@ -55,18 +55,18 @@ void RunRowBands(int height, int threads, int bandsPerThread, const std::functio
 
 // One bake pass on `threads` threads: prepare(f, face) for every face f = 0 .. faceCount - 1
 // (faces in parallel; true when face f is drawn, its corners, texture and alpha set), the
-// Extras' corners applied, then DrawBakeFacesInBands into image, the Extras' coverage
-// recorded there too. The same image as DrawBakeFace(extras, image, ...) for each prepared
+// hook's placement applied, then DrawBakeFacesInBands into image, the hook's coverage
+// recorded there too. The same image as DrawBakeFace(hook, image, ...) for each prepared
 // face in order. Answers false, having drawn nothing, when its memory cannot be had or the
 // coverage cannot be recorded in bands (the caller then draws on its own thread).
 // prepare is called on several threads at once, and again for each band a face reaches:
 // it must only read shared data, so that every call for a face gives the same face.
 template <class Prepare>
-bool DrawFacesInBands(Bitmap* image, const BakeExtras* extras, int faceCount, int threads,
+bool DrawFacesInBands(Bitmap* image, const BakeFaceHook* hook, int faceCount, int threads,
                       const Prepare& prepare) {
   if (faceCount <= 0) return true;
   PixelMask coverage;
-  if (!BakeCoverageMask(extras, image->Height(), &coverage)) return false;
+  if (!BakeCoverageMask(hook, image->Height(), &coverage)) return false;
   const int height = image->Height();
   // Only the rows each face reaches are kept, four bytes a face: the bands prepare their
   // faces again where they draw them, which costs less than writing, faulting in and
@@ -76,7 +76,7 @@ bool DrawFacesInBands(Bitmap* image, const BakeExtras* extras, int faceCount, in
   if (!rows) return false;
   auto face = [&](int f, BakeFaceDraw& draw) {
     if (!prepare(f, draw)) return false;
-    BakeFaceCorners(extras, draw.corners);
+    BakeFaceCorners(hook, draw.corners);
     return true;
   };
   RunBands(faceCount, threads, 4096, [&](int first, int last, int) {

@@ -3,9 +3,9 @@
 // normal. With spline blending each source gets an image of its own (alpha marking the faces
 // it wins), and the images are merged into the output one by one with the multiresolution
 // spline, so that the seams between projections blend.
-#include "extras/bake_face.h"
 #include "host/core.h"
 #include "layout/bake_bands.h"
+#include "layout/bake_face.h"
 #include "layout/bake_vertices.h"
 #include "layout/projection_directions.h"
 #include "panel/layout_utility.h"
@@ -79,7 +79,7 @@ void DeleteImages(Bitmap** images, int from, int to) {
 bool LayoutUtility::BakeTextures(Mesh* mesh, const Matrix3& nodeTransform,
                                  const TVFace* layoutFaces, const Point3* layoutVerts,
                                  const TextureSource* table, int layoutVertCount,
-                                 const BakeExtras* extras) {
+                                 const BakeFaceHook* hook) {
   const int count = textureSourceCount < kMaxSources ? textureSourceCount : kMaxSources;
   if (count < 1) return true;
   const bool blend = settings.splineBlending != 0;
@@ -113,7 +113,7 @@ bool LayoutUtility::BakeTextures(Mesh* mesh, const Matrix3& nodeTransform,
                            width, height,         blend,       p};
 
     // Faces: in bands of rows on every core, otherwise one by one.
-    if (threads > 1 && DrawFacesInBands(image, extras, faceCount, threads, [&in](int f, BakeFaceDraw& face) {
+    if (threads > 1 && DrawFacesInBands(image, hook, faceCount, threads, [&in](int f, BakeFaceDraw& face) {
           return PrepareFace(in, f, face.corners, &face.texture, &face.alpha);
         }))
       continue;
@@ -121,7 +121,7 @@ bool LayoutUtility::BakeTextures(Mesh* mesh, const Matrix3& nodeTransform,
       TexVertex corners[3];
       Bitmap* texture = nullptr;
       int alpha = 0;
-      if (PrepareFace(in, f, corners, &texture, &alpha)) DrawBakeFace(extras, image, corners, texture, alpha);
+      if (PrepareFace(in, f, corners, &texture, &alpha)) DrawBakeFace(hook, image, corners, texture, alpha);
     }
   }
 

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "layout/test_scene.h"
+#include "extras/extras_test_scene.h"
 #include "tests/thread_count.h"
 
 namespace layout_test {
@@ -109,19 +109,19 @@ struct RenderCase {
 
 std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
   const ThreadCount count(threads);
-  LayoutScene scene(kWidth, kHeight);
+  ExtrasScene scene(kWidth, kHeight);
   scene.u.settings.textureMapTriangles = s.texture ? 1 : 0;
   scene.u.settings.splineBlending = s.blend ? 1 : 0;
-  scene.u.settings.extras.bakeMirrored = s.mirrored ? 1 : 0;
-  scene.u.settings.extras.clipLines = s.clip ? 1 : 0;
-  scene.u.settings.extras.padding = s.coverage ? 2 : 0;
-  scene.u.settings.extras.transparentBackground = s.coverage ? 1 : 0;
+  scene.extras.settings.bakeMirrored = s.mirrored ? 1 : 0;
+  scene.extras.settings.clipLines = s.clip ? 1 : 0;
+  scene.extras.settings.padding = s.coverage ? 2 : 0;
+  scene.extras.settings.transparentBackground = s.coverage ? 1 : 0;
   scene.Check(kOverlayWireframe, s.overlay);
   scene.Check(kDrawAllEdges, true);
   scene.Check(kUseMatId, s.matIdFilter);
   scene.SetMatId(2);
   SceneNode* node = scene.AddNode(s.grid ? RowOrderedGrid() : Tangle());
-  scene.u.settings.extras.subMaterialsByMatId = s.byMaterialId ? 1 : 0;
+  scene.extras.settings.subMaterialsByMatId = s.byMaterialId ? 1 : 0;
   if (s.byMaterialId)
     node->SetMaterial(SubMaterials());
   else if (s.sixProjections)

@@ -6,7 +6,7 @@
 
 int splineWarningShown = 0;
 
-LayoutUtility::LayoutUtility() {
+LayoutUtility::LayoutUtility(UtilityExtension* ext) : extension(ext) {
   // Built before the module handle is known, so this is always the system wait cursor.
   waitCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(IDC_WAIT_ID));
   outputInfo.SetWidth(640);

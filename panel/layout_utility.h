@@ -2,14 +2,14 @@
 // open, the picked node, its UV edge table, and the output image with its description.
 #pragma once
 
-#include "extras/bake_face.h"
-#include "extras/extras_page.h"
-#include "extras/extras_settings.h"
 #include "host/bitmap.h"
 #include "host/controls.h"
 #include "host/core.h"
+#include "layout/render_hooks.h"
 #include "layout/texture_source.h"
 #include "layout/uv_edge_table.h"
+
+class UtilityExtension;
 
 // What outlives the panel, with the defaults of a fresh module. Colours are r, g, b in 0..1;
 // switches are 0 or nonzero.
@@ -29,13 +29,13 @@ struct LayoutSettings {
   int textureMapTriangles = 1;
   int overlayWireframe = 0;
   int splineBlending = 0;
-  // The Extras page's settings; their defaults leave the render as written.
-  ExtrasSettings extras;
 };
 
 class LayoutUtility : public UtilityObj {
  public:
-  LayoutUtility();
+  // extension: what the module adds to the plug-in as written (pages, render hooks); null
+  // for none. It outlives the utility.
+  explicit LayoutUtility(UtilityExtension* extension = nullptr);
   ~LayoutUtility() override;
   LayoutUtility(const LayoutUtility&) = delete;
   LayoutUtility& operator=(const LayoutUtility&) = delete;
@@ -59,8 +59,11 @@ class LayoutUtility : public UtilityObj {
 
   // Refills edgeTable from pickedNode for the channel spinner's value.
   void RebuildEdgeTable();
-  // Draws the whole layout image (background, bake pass, wireframe, tick marks).
+  // Draws the whole layout image (background, bake pass, wireframe, tick marks), through the
+  // extension's render hooks when there is one.
   void RenderLayout();
+  // The same with these hooks.
+  void RenderLayout(RenderHooks& hooks);
 
   // Long work: show the wait cursor, then put back the one it replaced.
   void ShowWaitCursor();
@@ -71,10 +74,10 @@ class LayoutUtility : public UtilityObj {
   bool FindTextureSources(INode* node, Mesh* mesh, TextureSource* table);
   // The bake pass into outputBitmap; answers false when the render must end.
   // layoutVertCount is the number of layout map vertices: corners beyond it are not read.
-  // extras: what the Extras page adds to each face drawn (null: the pass as written).
+  // hook: what a render hook adds to each face drawn (null: the pass as written).
   bool BakeTextures(Mesh* mesh, const Matrix3& nodeTransform, const TVFace* layoutFaces,
                     const Point3* layoutVerts, const TextureSource* table, int layoutVertCount,
-                    const BakeExtras* extras = nullptr);
+                    const BakeFaceHook* hook = nullptr);
 
   // Fields, in declaration order; control pointers are valid while the panel is open.
   ISpinnerControl* channelSpinner = nullptr;
@@ -96,8 +99,8 @@ class LayoutUtility : public UtilityObj {
   HCURSOR savedCursor = nullptr;
   INode* pickedNode = nullptr;
   Bitmap* outputBitmap = nullptr;  // owned
-  // The Extras page, open while the main page is.
-  ExtrasPage extrasPage;
+  // Pages and render hooks beyond the plug-in as written; null for none.
+  UtilityExtension* extension = nullptr;
 };
 
 // Whether node is still reachable from the scene root (the root itself is not).

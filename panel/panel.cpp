@@ -4,6 +4,7 @@
 #include "panel/layout_utility.h"
 #include "panel/panel_controls.h"
 #include "panel/panel_proc.h"
+#include "panel/utility_extension.h"
 #include "plugin/module_state.h"
 #include "plugin/resources.h"
 
@@ -12,7 +13,7 @@ void LayoutUtility::BeginEdit(Interface* ip, IUtil*) {
   // The dialog is created inside this call: InitPanel runs before panelWindow is set.
   panelWindow = ip->AddRollupPage(hInstance, IDD_PANEL, PanelProc, LoadResourceString(IDS_CLASS_NAME), 0, 0,
                                   ROLLUP_CAT_STANDARD);
-  extrasPage.Open(ip);
+  if (extension) extension->OpenPages(ip);
 }
 
 void LayoutUtility::EndEdit(Interface* ip, IUtil*) {
@@ -23,7 +24,7 @@ void LayoutUtility::EndEdit(Interface* ip, IUtil*) {
   hostInterface = nullptr;
   if (core && panelWindow) core->DeleteRollupPage(panelWindow);
   panelWindow = nullptr;
-  extrasPage.Close(core);
+  if (extension) extension->ClosePages(core);
 }
 
 void LayoutUtility::InitPanel(HWND window) {

@@ -30,4 +30,4 @@ MAPLOOM_EXPORT BOOL DllMain(HINSTANCE module, ULONG, LPVOID) {
   return TRUE;
 }
 
-MAPLOOM_EXPORT const ModuleResources* HostModuleResources() { return &theModuleResources; }
+MAPLOOM_EXPORT const ModuleResources* HostModuleResources() { return &TheModuleResources(); }

@@ -1,18 +1,18 @@
-// The string table, dialog template 103 (the utility panel) and template 104 (the Extras
-// page). Controls are listed in template order, which is also the tab order; positions and
+// The string table and dialog template 103 (the utility panel), served together with those of
+// the module's extension (plugin/module_extension.h). Controls are listed in template order, which is also the tab order; positions and
 // sizes are dialog units.
 #include "plugin/resources.h"
 
 #include <iterator>
+#include <vector>
 
-#include "extras/extras_controls.h"
 #include "panel/panel_controls.h"
+#include "plugin/module_extension.h"
 
 namespace {
 
 const StringResource kStrings[] = {
     {IDS_CLASS_NAME, "Maploom"},
-    {IDS_EXTRAS_TITLE, "Maploom Extras"},
 };
 
 using K = ControlKind;
@@ -58,36 +58,31 @@ const DialogControl kPanelControls[] = {
     {K::CheckBox, kSplineBlendingBox, "Spline Blending", 15, 183, 65, 10},
 };
 
-// The Extras page, below the main page: the bake, the face fill and the strokes.
-const DialogControl kExtrasControls[] = {
-    {K::GroupBox, -1, "Bake:", 4, 4, 99, 66},
-    {K::CheckBox, kBakeMirroredBox, "Bake mirrored faces", 10, 14, 90, 10},
-    {K::CheckBox, kSubMaterialsByMatIdBox, "Sub-materials by Mat ID", 10, 26, 90, 10},
-    {K::RightText, -1, "Padding :", 8, 40, 40, 11},
-    {K::CustEdit, kPaddingEdit, "", 50, 40, 28, 10},
-    {K::SpinnerControl, kPaddingSpinner, "", 78, 40, 10, 10},
-    {K::CheckBox, kTransparentBackgroundBox, "Transparent background", 10, 54, 90, 10},
-    {K::GroupBox, -1, "Face Fill:", 4, 74, 99, 62},
-    {K::CheckBox, kFillMaterialBox, "By material ID", 10, 84, 90, 10},
-    {K::CheckBox, kFillIslandBox, "By UV island", 10, 96, 90, 10},
-    {K::CheckBox, kFillCheckBox, "Check faces", 10, 108, 90, 10},
-    {K::RightText, -1, "Opacity % :", 8, 121, 40, 11},
-    {K::CustEdit, kFillOpacityEdit, "", 50, 121, 28, 10},
-    {K::SpinnerControl, kFillOpacitySpinner, "", 78, 121, 10, 10},
-    {K::GroupBox, -1, "Lines:", 4, 140, 99, 50},
-    {K::RightText, -1, "Width :", 8, 150, 40, 11},
-    {K::CustEdit, kLineWidthEdit, "", 50, 150, 28, 10},
-    {K::SpinnerControl, kLineWidthSpinner, "", 78, 150, 10, 10},
-    {K::CheckBox, kAntialiasBox, "Anti-aliased", 10, 163, 90, 10},
-    {K::CheckBox, kClipLinesBox, "Clip at the image edge", 10, 175, 90, 10},
-};
-
 const DialogTemplate kDialogs[] = {
     {IDD_PANEL, 109, 464, "MS Sans Serif", 8, kPanelControls, static_cast<int>(std::size(kPanelControls))},
-    {IDD_EXTRAS, 109, 196, "MS Sans Serif", 8, kExtrasControls, static_cast<int>(std::size(kExtrasControls))},
+};
+
+// The module's own table followed by its extension's, built on the first call.
+struct CombinedResources {
+  std::vector<StringResource> strings;
+  std::vector<DialogTemplate> dialogs;
+  ModuleResources table{};
+
+  CombinedResources() {
+    strings.assign(std::begin(kStrings), std::end(kStrings));
+    dialogs.assign(std::begin(kDialogs), std::end(kDialogs));
+    if (const UtilityExtension* extension = ModuleExtension()) {
+      const ModuleResources& more = extension->Resources();
+      strings.insert(strings.end(), more.strings, more.strings + more.stringCount);
+      dialogs.insert(dialogs.end(), more.dialogs, more.dialogs + more.dialogCount);
+    }
+    table = {strings.data(), static_cast<int>(strings.size()), dialogs.data(), static_cast<int>(dialogs.size())};
+  }
 };
 
 }  // namespace
 
-const ModuleResources theModuleResources{kStrings, static_cast<int>(std::size(kStrings)), kDialogs,
-                                         static_cast<int>(std::size(kDialogs))};
+const ModuleResources& TheModuleResources() {
+  static const CombinedResources resources;
+  return resources.table;
+}

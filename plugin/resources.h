@@ -1,5 +1,5 @@
-// The module's resources: the string table and the dialog templates of the panel and of the
-// Extras page.
+// The module's resources: the string table and the dialog template of the panel, and those of
+// the module's extension.
 #pragma once
 
 #include "host/resources.h"
@@ -7,4 +7,5 @@
 constexpr int IDS_CLASS_NAME = 30619;
 constexpr int IDD_PANEL = 103;
 
-extern const ModuleResources theModuleResources;
+// The module's strings and dialog templates: its own, then its extension's.
+const ModuleResources& TheModuleResources();

@@ -4,9 +4,10 @@
 #include "panel/layout_utility.h"
 #include "panel/node_picking.h"
 #include "plugin/class_desc.h"
+#include "plugin/module_extension.h"
 
 ProjectionDirectionTable ProjectionDirections;
-LayoutUtility theLayoutUtility;
+LayoutUtility theLayoutUtility{ModuleExtension()};
 LayoutUtilityClassDesc theClassDesc;
 GeomNodeFilter theGeomNodeFilter;
 NodePickMode theNodePickMode;

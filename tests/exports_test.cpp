@@ -72,6 +72,7 @@ TEST_F(ExportsTest, EntryInitialisesTheControlsOnlyOnce) {
   EXPECT_EQ(host.commonControlsInitialised, 2);
 }
 
+#if MAPLOOM_WITH_EXTRAS  // the panel and the Extras page
 TEST_F(ExportsTest, StringTableAndPanelPage) {
   char text[256];
   EXPECT_EQ(LoadStringA(module->instance(), 30619, text, sizeof(text)), 7);
@@ -90,6 +91,7 @@ TEST_F(ExportsTest, StringTableAndPanelPage) {
   EXPECT_TRUE(core.rollupPages().empty());
   EXPECT_FALSE(module->panel());
 }
+#endif
 
 TEST_F(ExportsTest, UnloadWithoutAnImageTouchesNoImage) {
   Open();

@@ -192,7 +192,7 @@ TEST_F(CommandLine, FailuresNameTheUsersFilesAndKeepAnExistingImage) {
       {{"render", obj, "-o", (dir / "no/such/x.png").string()},
        InQuotes((dir / "no/such/x.png").string()),
        ".maploom-"},
-      {{"render", obj, "-o", (dir / "folder.png").string()}, "cannot write: Is a directory", "Success"},
+      {{"render", obj, "-o", (dir / "folder.png").string()}, "is a folder, not a file an image can be written to", "Success"},
       // 70000 would wrap to 4464 in the host's 16-bit sizes and still report success.
       {{"render", obj, "-o", kept, "--width", "70000"},
        "--width: \"70000\" is not a whole number from 0 to 65535",
@@ -809,7 +809,7 @@ TEST_F(CommandLine, ABatchRendersEveryFileAndReportsTheWorst) {
   run = Maploom(
       {"render", one, two, "-o", (dir / "c-{stem}.png").string(), "--module", MAPLOOM_CRASHING_MODULE, "-q"});
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("the render ended by signal 11"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("the render ended by signal 9"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("2 scene files: 0 rendered, 2 failed"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(dir / "c-one.png"));
   // Warnings of many files meet on one standard error: each names its file, in parallel too.

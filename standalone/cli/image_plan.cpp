@@ -37,7 +37,8 @@ bool PlanImages(SceneNode& node, const std::string& nodeName, const std::string&
   for (std::size_t i = 0; i < count; ++i) {
     ImageJob job;
     if (!plan->tiles.empty()) job.udim = std::to_string(plan->tiles[i].udim);
-    const std::string path = ExpandOutputPattern(options.outputPath, stem, nodeName, job.udim);
+    // A node named "" still fills {node}: with a character a file name can hold.
+    const std::string path = ExpandOutputPattern(options.outputPath, stem, nodeName.empty() ? "_" : nodeName, job.udim);
     if (!job.output.Prepare(path, error)) return false;
     plan->jobs.push_back(std::move(job));
   }

@@ -1,5 +1,6 @@
 // The pending image and its move into place: rename within the target's folder (atomic),
-// permission bits kept, symlinks written through; or a copy to standard output.
+// permission bits kept, symlinks written through; or, for a stream, a memory file sent into
+// it whole.
 #include "standalone/cli/output_file.h"
 
 #include <fcntl.h>
@@ -28,7 +29,8 @@ bool ResolveSymlinks(const std::string& path, std::string* resolved, std::string
   fs::path current = path;
   for (int hops = 0; hops < 40; ++hops) {
     std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(current, ec))) {
+    // /dev/stdout leads to /proc/self/fd/1: an open file, written into as it is.
+    if (OutputKindOf(current.string(), nullptr) == OutputKind::Open || !fs::is_symlink(fs::symlink_status(current, ec))) {
       *resolved = current.string();
       return true;
     }
@@ -46,30 +48,33 @@ bool ResolveSymlinks(const std::string& path, std::string* resolved, std::string
 OutputFile::~OutputFile() { Discard(); }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : path_(std::move(other.path_)), target_(std::move(other.target_)), pending_(std::move(other.pending_)) {
+    : path_(std::move(other.path_)),
+      target_(std::move(other.target_)),
+      pending_(std::move(other.pending_)),
+      memory_(std::move(other.memory_)) {
   other.pending_.clear();
 }
 
 bool OutputFile::Prepare(const std::string& path, std::string* error) {
   path_ = path;
-  if (toStandardOutput()) {
-    // A private temporary: the host's writer replaces it with the complete image.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/maploom-stdout-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-      *error = "cannot make a temporary file for standard output: " + std::string(std::strerror(errno));
+  if (!toStandardOutput() && !ResolveSymlinks(path, &target_, error)) return false;
+  std::string problem;
+  const OutputKind kind = toStandardOutput() ? OutputKind::Stream : OutputKindOf(target_, &problem);
+  if (kind == OutputKind::Refused) {
+    *error = Quoted(path) + ": " + problem + ", not a file an image can be written to";
+    return false;
+  }
+  if (kind == OutputKind::Stream || kind == OutputKind::Open) {
+    // The host writes into memory; nothing reaches the stream before Commit.
+    memory_ = std::make_unique<MemoryImageFile>();
+    if (!memory_->ok()) {
+      *error = Quoted(path) + ": cannot hold the image in memory: " + std::strerror(errno);
+      memory_.reset();
       return false;
     }
-    close(fd);
-    pending_ = name.data();
-    RegisterTemporary(pending_);
-    std::remove(pending_.c_str());  // written() tells whether the host wrote it
+    pending_ = memory_->path();
     return true;
   }
-  if (!ResolveSymlinks(path, &target_, error)) return false;
   // The image is written under a short hidden name in the real target's folder, so a
   // failed or refused render never leaves a file under the target's name.
   pending_ = PendingPath(target_);
@@ -78,26 +83,17 @@ bool OutputFile::Prepare(const std::string& path, std::string* error) {
 }
 
 bool OutputFile::written() const {
+  if (memory_) return memory_->size() > 0;
   std::error_code ec;
   return !pending_.empty() && fs::exists(pending_, ec);
 }
 
 bool OutputFile::Commit(std::string* error) {
-  if (toStandardOutput()) {
-    std::FILE* in = std::fopen(pending_.c_str(), "rb");
-    if (!in) {
-      *error = "standard output: cannot read the image back: " + std::string(std::strerror(errno));
-      return false;
-    }
-    char buffer[1 << 16];
-    std::size_t n;
-    bool ok = true;
-    while (ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, n, stdout) == n;
-    ok = ok && !std::ferror(in) && std::fflush(stdout) == 0;
-    std::fclose(in);
-    if (!ok) *error = "standard output: cannot write the image: " + std::string(std::strerror(errno));
+  if (memory_) {
+    const bool sent = toStandardOutput() ? std::fflush(stdout) == 0 && memory_->SendTo(STDOUT_FILENO, "standard output", error)
+                                         : memory_->SendToPath(target_, error);
     Discard();
-    return ok;
+    return sent;
   }
   // An existing target keeps its permission bits (a new one gets what the umask gives).
   struct stat existing;
@@ -115,6 +111,11 @@ bool OutputFile::Commit(std::string* error) {
 }
 
 void OutputFile::Discard() {
+  if (memory_) {
+    memory_.reset();
+    pending_.clear();
+    return;
+  }
   if (pending_.empty()) return;
   std::remove(pending_.c_str());
   UnregisterTemporary(pending_);

@@ -248,6 +248,8 @@ TEST(OutputPattern, FieldsAndPlainFileNames) {
   EXPECT_EQ(standalone::ExpandOutputPattern("x/{node}.png", "", "../etc/a\\b", ""), "x/.._etc_a_b.png");
   EXPECT_EQ(standalone::ExpandOutputPattern("x/{node}.png", "", "..", ""), "x/__.png");
   EXPECT_EQ(standalone::ExpandOutputPattern("{stem}{stem}", "a", "", ""), "aa");
+  // Names from the model file with control characters in them stay one plain name.
+  EXPECT_EQ(standalone::ExpandOutputPattern("x/{node}.png", "", "two\nlines\r\t\x7f", ""), "x/two_lines___.png");
 }
 
 // The one question (the spline's Time Warning, OK or Cancel) from a script: standard input a

@@ -64,10 +64,11 @@ std::optional<long long> ParseDecimal(const std::string& text, long long minimum
 namespace {
 
 // A field's value as one file-name part: the names come from the model file, so a slash
-// must not lead the output into another folder ("../x" stays in the folder -o names).
+// must not lead the output into another folder ("../x" stays in the folder -o names), and a
+// newline or other control character must not end up in a file name.
 std::string FileNamePart(std::string value) {
   for (char& c : value)
-    if (c == '/' || c == '\\' || c == '\0') c = '_';
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
   if (value.find_first_not_of('.') == std::string::npos)
     for (char& c : value) c = '_';
   return value;

@@ -16,6 +16,7 @@
 
 #include "standalone/imageio/image_format_table.h"
 #include "standalone/imageio/image_formats.h"
+#include "standalone/imageio/stream_output.h"
 #include "standalone/imageio/replace_file.h"
 
 namespace standalone {
@@ -108,6 +109,22 @@ bool WriteImageFile(const std::string& path, const std::string& format, const BM
         error, path,
         "no pixels to write (" + std::to_string(width) + " x " + std::to_string(height) + ")");
   const PixelView view{pixels, width, height};
+  // Only a regular file is replaced through a temporary: a device or a FIFO is written
+  // into once the image is complete in memory, an open file of this process as it is.
+  std::string problem;
+  switch (OutputKindOf(path, &problem)) {
+    case OutputKind::Refused:
+      return Fail(error, path, problem + ", not a file an image can be written to");
+    case OutputKind::Open:
+      return writer(path, path, view, options, error);
+    case OutputKind::Stream: {
+      MemoryImageFile memory;
+      if (!memory.ok()) return Fail(error, path, std::string("cannot hold the image in memory: ") + std::strerror(errno));
+      return writer(memory.path(), path, view, options, error) && memory.SendToPath(path, error);
+    }
+    case OutputKind::File:
+      break;
+  }
   return ReplaceFileAtomically(
       path,
       [&](const std::string& temporary, std::string* message) {

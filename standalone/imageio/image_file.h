@@ -48,6 +48,10 @@ std::string FormatFromExtension(const std::string& path);
 // - pixels must hold width * height values; width and height at least 1 (TGA, BMP and
 //   JPEG at most 65535).
 // - Answers false with a message naming `path` on any failure; `path` is then untouched.
+// - A character device or a FIFO at `path` (symlinks followed) is written into once the
+//   image is complete in memory, never replaced; an open file named by number
+//   (/proc/self/fd/N, /dev/fd/N) is written into as it is; a folder, a socket or a block
+//   device is refused (stream_output.h).
 bool WriteImageFile(const std::string& path, const std::string& format,
                     const BMM_Color_64* pixels, int width, int height,
                     const WriteOptions& options, std::string* error);

@@ -56,7 +56,7 @@ TEST_F(WriteFailure, ExistingTargetSurvivesAFailedWrite) {
   std::filesystem::create_directory(Path("folder.png"));
   std::string error;
   EXPECT_FALSE(WriteImageFile(Path("folder.png"), "png", kPixels.data(), 3, 2, {}, &error));
-  EXPECT_EQ(error.rfind(testing::ErrorText(Path("folder.png"), "cannot replace file: "), 0), 0u) << error;
+  EXPECT_EQ(error, testing::ErrorText(Path("folder.png"), "is a folder, not a file an image can be written to"));
   EXPECT_EQ(FolderContents().size(), 3u);  // x.png, x.jpg, folder.png: no temporary
 }
 

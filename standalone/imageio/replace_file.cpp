@@ -155,6 +155,14 @@ bool RenameDurably(const std::string& from, const std::string& to, std::string* 
     if (why) *why = std::strerror(errno);
     return false;
   };
+  // Nothing but a regular file (or a symlink) is ever replaced: a device, FIFO, socket or
+  // folder under that name stays what it is.
+  struct stat existing;
+  if (lstat(to.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+    errno = S_ISDIR(existing.st_mode) ? EISDIR : EEXIST;
+    if (why) *why = S_ISDIR(existing.st_mode) ? "it is a folder" : "it is not a regular file, and is never replaced";
+    return false;
+  }
   if (!SyncPath(from, false)) return failed();
   const int replaced = HoldReplaced(to);
   if (std::rename(from.c_str(), to.c_str()) != 0) {

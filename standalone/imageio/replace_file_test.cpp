@@ -40,6 +40,7 @@ const char* Name(Old old) {
   return "?";
 }
 
+// Whatever file stood at the name is replaced; a FIFO is not a file and is left as it was.
 TEST_F(ReplaceFile, WhateverStoodAtTheNameIsReplaced) {
   const Bytes large(std::size_t{2} << 20, 3);  // past the size whose release is moved off the caller
   const Bytes fresh = {'n', 'e', 'w'};
@@ -74,15 +75,24 @@ TEST_F(ReplaceFile, WhateverStoodAtTheNameIsReplaced) {
           break;
       }
       std::string error;
-      ASSERT_TRUE(ReplaceFileAtomically(
+      const bool replaced = ReplaceFileAtomically(
           target,
           [&](const std::string& temporary, std::string*) {
             testing::WriteBytes(temporary, fresh);
             return true;
           },
-          &error))
-          << error;
+          &error);
       struct stat info {};
+      if (old == Old::kFifo) {
+        // Nothing but a file is renamed over: the FIFO stays, the temporary is gone.
+        EXPECT_FALSE(replaced);
+        EXPECT_EQ(error, "\"" + target + "\": cannot replace file: it is not a regular file, and is never replaced");
+        ASSERT_EQ(lstat(target.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("")), {}), 1);
+        continue;
+      }
+      ASSERT_TRUE(replaced) << error;
       ASSERT_EQ(lstat(target.c_str(), &info), 0);
       EXPECT_TRUE(S_ISREG(info.st_mode));
       EXPECT_EQ(testing::ReadBytes(target), fresh);
