@@ -102,6 +102,7 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
       if (!CollectPairSums(in.mesh, geometry, texels, labels, views, visibility, workers, &sums))
         return false;
       fig.gains = SolveGains(sums);
+      fig.levelled = true;
     }
     // The mosaic: every won texel in its camera's levelled colour.
     std::vector<std::uint16_t> mosaic(4 * texelCount, 0);
