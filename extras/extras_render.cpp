@@ -7,6 +7,9 @@
 #include "extras/cameras/host_projection.h"
 #include "extras/passes/coverage_mask.h"
 #include "extras/passes/face_fill.h"
+#include "extras/passes/face_problems.h"
+#include "host/core.h"
+#include "host/face_report.h"
 #include "extras/passes/padding.h"
 #include "extras/passes/stroke.h"
 #include "extras/passes/stroke_batch.h"
@@ -14,6 +17,10 @@
 struct ExtrasRender::Coverage {
   CoverageMask mask;
 };
+
+static_assert(int{kFaceFlipped} == int{kFaceReportFlipped} && int{kFaceOverlapping} == int{kFaceReportOverlapping} &&
+                  int{kFaceOutside} == int{kFaceReportOutside} && int{kFaceTaken} == int{kFaceReportPlaced},
+              "the check fill's findings reach the host as they are");
 
 namespace {
 
@@ -114,10 +121,18 @@ bool ExtrasRender::AfterBake(Bitmap* output, int backgroundR, int backgroundG, i
 bool ExtrasRender::FillFaces(Bitmap* image, const LayoutFaces& faces) {
   if (!FillsFaces() || !faces.faces || !faces.verts) return true;
   FillLayout layout{faces.faces, faces.faceCount, faces.verts, faces.vertCount, faces.meshFaces, faces.keep};
-  if (!FillLayoutFaces(image, layout, settings_.fill, settings_.fillOpacity)) {
+  const FaceFillMode mode = settings_.fill;
+  // The host's face report gets the findings of the check fill, so that a report and the
+  // picture come from one analysis.
+  Interface* core = mode == FaceFillMode::Check ? GetCOREInterface() : nullptr;
+  IFaceReport* report = core ? core->GetFaceReport() : nullptr;
+  std::vector<std::uint8_t> findings;
+  if (!FillLayoutFaces(image, layout, mode, settings_.fillOpacity, 0, report ? &findings : nullptr)) {
     MemoryError("Not enough memory to fill the faces.\n");
     return false;
   }
+  if (report)
+    report->TakeFaceFindings(image->Width(), image->Height(), findings.data(), static_cast<int>(findings.size()));
   return true;
 }
 

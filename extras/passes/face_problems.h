@@ -10,6 +10,7 @@ enum FaceProblem : std::uint8_t {
   kFaceFlipped = 1,      // the layout triangle is clockwise (v up)
   kFaceOverlapping = 2,  // its interior and another taken face's interior share a point
   kFaceOutside = 4,      // a corner has u or v outside 0..1
+  kFaceTaken = 8,        // the fill placed the face (not set by FindFaceProblems)
 };
 
 // problems[f] = the FaceProblem bits of face f (0 for faces not in `taken`).

@@ -50,6 +50,8 @@ class Core final : public Interface {
   void DeleteRollupPage(HWND page) override;
   // The host state's stroke recorder while it records strokes (vector output), else none.
   ILineSink* GetLineSink() override;
+  // The host state's face-findings recorder while it records them (maploom check), else none.
+  IFaceReport* GetFaceReport() override;
   // The calibrated photo cameras of the render, when it has some (borrowed; null: none).
   IPhotoCameras* GetPhotoCameras() override { return photoCameras_; }
   void SetPhotoCameras(IPhotoCameras* cameras) { photoCameras_ = cameras; }
