@@ -14,6 +14,7 @@
 #include "extras/cameras/seam_step.h"
 #include "extras/cameras/surface_texels.h"
 #include "extras/cameras/view_selection.h"
+#include "host/thread_count.h"
 #include "spline/row_bands.h"
 
 namespace {
@@ -59,7 +60,7 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
   result->labels.clear();
   if (width <= 0 || height <= 0) return true;
   StepClock clock(&fig);
-  BandWorkers workers(SplineThreadCount());
+  BandWorkers workers(PassThreadCount());
   const int cameras = in.photoCount;
   const std::size_t texelCount = static_cast<std::size_t>(width) * height;
   try {
