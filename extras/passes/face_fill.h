@@ -53,7 +53,7 @@ constexpr FillColour kCheckGood{0x8000, 0x8000, 0x8000};         // none of thes
 //   as FindFaceProblems decides them.
 // - opacityPercent is clamped to 0..100 (alpha (p * 65535 + 50) / 100); 0 and mode Off leave
 //   the image as it is. The image is read and written by the calling thread only, in rows;
-//   threads (0: the machine's) composite bands of rows. Same result for every thread count.
+//   threads (0: PassThreadCount()) composite bands of rows. Same result for every thread count.
 // - Answers false, leaving the image untouched, when the working memory cannot be had (all
 //   of it is taken before the first pixel is written); no exception escapes.
 // - findings (mode Check only, may be null): per face the FaceProblem bits the colours come

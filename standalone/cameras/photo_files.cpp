@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "host/thread_count.h"
 #include "standalone/imageio/image_file.h"
-#include "standalone/runtime/worker_threads.h"
 
 namespace fs = std::filesystem;
 
@@ -118,7 +118,7 @@ bool LoadPhotos(const std::vector<PhotoCameraSpec>& specs, const std::vector<std
       }
     }
   };
-  const int threads = std::max(1, std::min(WorkerThreadCount(), total));
+  const int threads = std::max(1, std::min(PassThreadCount(), total));
   std::vector<std::thread> pool;
   try {
     for (int t = 1; t < threads; ++t) pool.emplace_back(work);

@@ -24,7 +24,7 @@ std::string FindPhoto(const std::string& name, const PhotoCameraSpec& spec, cons
 
 // Decodes the photo and mask of every spec that names a photo (specs without one carry no
 // photo and are left out) and adds the cameras to *set, in order. Each file is decoded
-// once, on up to WorkerThreadCount() threads; `progress` (may be empty) hears each photo
+// once, on up to PassThreadCount() threads; `progress` (may be empty) hears each photo
 // done.
 // - A photo must be the camera's width × height, a mask the photo's size.
 // - Answers false with a message naming the camera (and where it was defined) and the file:

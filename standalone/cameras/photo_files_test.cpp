@@ -7,7 +7,6 @@
 
 #include "standalone/cameras/camera_test_files.h"
 #include "standalone/cameras/load_cameras.h"
-#include "standalone/runtime/worker_threads.h"
 
 namespace standalone {
 namespace {

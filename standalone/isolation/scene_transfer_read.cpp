@@ -22,8 +22,8 @@
 #include <set>
 #include <vector>
 
+#include "host/thread_count.h"
 #include "standalone/import/import_workers.h"
-#include "standalone/runtime/worker_threads.h"
 
 namespace standalone {
 namespace {
@@ -139,7 +139,7 @@ class ArrayJobs {
   void Run(const Reader& from) {
     constexpr std::size_t kParallelBytes = 1 << 20;
     const std::size_t threads =
-        bytes_ < kParallelBytes ? 1 : std::min(jobs_.size(), static_cast<std::size_t>(WorkerThreadCount()));
+        bytes_ < kParallelBytes ? 1 : std::min(jobs_.size(), static_cast<std::size_t>(PassThreadCount()));
     if (threads <= 1) {
       for (auto& job : jobs_) job(from);
       return;

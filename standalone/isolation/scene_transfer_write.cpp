@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "standalone/import/import_workers.h"
-#include "standalone/runtime/worker_threads.h"
 
 namespace standalone {
 namespace {
