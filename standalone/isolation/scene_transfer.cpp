@@ -225,6 +225,7 @@ class SceneWriter {
       out_.Put(m.ClassID());
       out_.Put(o ? KnownTexture(o->diffuse.get()) : std::int32_t{-1});
     }
+    out_.String(m.undefinedIn);
   }
 
   void WriteObject(SceneObject* object) {
@@ -235,6 +236,7 @@ class SceneWriter {
     if (auto* g = dynamic_cast<GeomObject*>(object)) {
       out_.Put(kGeometric);
       out_.Put(static_cast<std::uint8_t>(g->IsRenderable() != FALSE));
+      out_.String(g->uvProblem);
       WriteMesh(g->mesh());
       return;
     }
@@ -506,6 +508,7 @@ class SceneReader {
       throw Damaged{};
     }
     m->name = std::move(name);
+    m->undefinedIn = in_.String();
     return m;
   }
 
@@ -518,6 +521,7 @@ class SceneReader {
     }
     if (kind != kGeometric) throw Damaged{};
     const bool renderable = in_.Get<std::uint8_t>() != 0;
+    std::string uvProblem = in_.String();
     // Every array's place first, then the arrays filled together.
     ArrayJobs jobs;
     const std::size_t verts = MeshCount();
@@ -555,6 +559,7 @@ class SceneReader {
         throw Damaged{};
     auto object = std::make_shared<GeomObject>(std::move(mesh));
     object->SetRenderable(renderable);
+    object->uvProblem = std::move(uvProblem);
     node.SetObject(std::move(object));
   }
 
