@@ -4,8 +4,12 @@
 #include <new>
 #include <vector>
 
+#include "extras/cameras/host_projection.h"
 #include "extras/passes/coverage_mask.h"
 #include "extras/passes/face_fill.h"
+#include "extras/passes/face_problems.h"
+#include "host/core.h"
+#include "host/face_report.h"
 #include "extras/passes/padding.h"
 #include "extras/passes/stroke.h"
 #include "extras/passes/stroke_batch.h"
@@ -13,6 +17,10 @@
 struct ExtrasRender::Coverage {
   CoverageMask mask;
 };
+
+static_assert(int{kFaceFlipped} == int{kFaceReportFlipped} && int{kFaceOverlapping} == int{kFaceReportOverlapping} &&
+                  int{kFaceOutside} == int{kFaceReportOutside} && int{kFaceTaken} == int{kFaceReportPlaced},
+              "the check fill's findings reach the host as they are");
 
 namespace {
 
@@ -48,11 +56,26 @@ void ExtrasRender::BeginImage(Bitmap* image) {
   if (sink_) sink_->BeginImage(image->Width(), image->Height());
 }
 
+namespace {
+
+IPhotoCameras* HostCameras() {
+  Interface* core = GetCOREInterface();
+  return core ? core->GetPhotoCameras() : nullptr;
+}
+
+}  // namespace
+
 bool ExtrasRender::ReplacesBake(const BakeScene&, Mtl* material) const {
+  if (settings_.projectFromCameras && CamerasWithPhotos(HostCameras()) > 0) return true;
   return UsesMaterialIds(settings_.subMaterialsByMatId, material);
 }
 
 bool ExtrasRender::FindSources(const BakeScene& scene, Mtl* material, int* count) {
+  fromCameras_ = settings_.projectFromCameras && CamerasWithPhotos(HostCameras()) > 0;
+  if (fromCameras_) {
+    *count = CamerasWithPhotos(HostCameras());
+    return true;
+  }
   const bool go = FindMaterialIdSources(material, scene.mesh, &idSources_);
   *count = idSources_.usableCount;
   return go;
@@ -72,8 +95,14 @@ bool ExtrasRender::BeforeBake(int width, int height) {
 }
 
 bool ExtrasRender::Bake(Bitmap* output, const BakeScene& scene) {
-  BakeByMaterialId(output, scene.mesh, scene.layoutFaces, scene.layoutVerts, scene.layoutVertCount, idSources_,
-                   BakeFace());
+  if (fromCameras_) {
+    const HostProjectionScene projected{scene.node,        scene.mesh,        scene.nodeTransform,
+                                        scene.layoutFaces, scene.layoutVerts, scene.layoutVertCount};
+    return ProjectHostCameras(output, projected, GetCOREInterface(), HostCameras(), ProjectionSettings{},
+                              coverage_ ? &coverage_->mask.covered : nullptr);
+  }
+  BakeByMaterialId(output, scene.mesh, scene.layoutFaces, scene.layoutVerts, scene.layoutVertCount,
+                   idSources_, BakeFace());
   return true;
 }
 
@@ -92,10 +121,18 @@ bool ExtrasRender::AfterBake(Bitmap* output, int backgroundR, int backgroundG, i
 bool ExtrasRender::FillFaces(Bitmap* image, const LayoutFaces& faces) {
   if (!FillsFaces() || !faces.faces || !faces.verts) return true;
   FillLayout layout{faces.faces, faces.faceCount, faces.verts, faces.vertCount, faces.meshFaces, faces.keep};
-  if (!FillLayoutFaces(image, layout, settings_.fill, settings_.fillOpacity)) {
+  const FaceFillMode mode = settings_.fill;
+  // The host's face report gets the findings of the check fill, so that a report and the
+  // picture come from one analysis.
+  Interface* core = mode == FaceFillMode::Check ? GetCOREInterface() : nullptr;
+  IFaceReport* report = core ? core->GetFaceReport() : nullptr;
+  std::vector<std::uint8_t> findings;
+  if (!FillLayoutFaces(image, layout, mode, settings_.fillOpacity, 0, report ? &findings : nullptr)) {
     MemoryError("Not enough memory to fill the faces.\n");
     return false;
   }
+  if (report)
+    report->TakeFaceFindings(image->Width(), image->Height(), findings.data(), static_cast<int>(findings.size()));
   return true;
 }
 

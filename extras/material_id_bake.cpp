@@ -2,6 +2,7 @@
 // material is its own slot, and each face is baked with the slot its material ID names.
 #include "extras/material_id_bake.h"
 
+#include "host/thread_count.h"
 #include "layout/bake_bands.h"
 #include "layout/bake_vertices.h"
 
@@ -75,7 +76,7 @@ void BakeByMaterialId(Bitmap* output, Mesh* mesh, const TVFace* layoutFaces, con
 
   // On every core, in bands of rows, as the bake pass by normal does (layout/bake_bands.h);
   // one face after another when that cannot be had.
-  const int threads = RenderThreadCount();
+  const int threads = PassThreadCount();
   if (threads > 1 && DrawFacesInBands(output, hook, faceCount, threads, [&prepare](int f, BakeFaceDraw& face) {
         face.alpha = 0xFFFF;
         return prepare(f, face.corners, &face.texture);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "host/face_report.h"
 #include "host/line_sink.h"
 #include "host/photo_cameras.h"
 #include "host/scene.h"
@@ -77,6 +78,10 @@ class Interface {
 
   // The host's calibrated photo cameras, or null when it offers none.
   virtual IPhotoCameras* GetPhotoCameras() { return nullptr; }
+
+  // The host's face report for what the check fill of the next renders finds, or null when
+  // it offers none.
+  virtual IFaceReport* GetFaceReport() { return nullptr; }
 
  protected:
   virtual ~Interface() = default;

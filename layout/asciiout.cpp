@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/core.h"
+#include "host/thread_count.h"
 #include "layout/bake_bands.h"
 #include "layout/layout_pixel_mapping.h"
 #include "layout/render_hooks.h"
@@ -123,7 +124,7 @@ void DrawWireframe(const LayoutView& view, const UVEdgeTable& edges, bool filter
 void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool filterByMatId,
                           bool drawAllEdges, bool markOpenEdges, Colour16 line, Colour16 open,
                           RenderHooks& hooks) {
-  const int threads = RenderThreadCount();
+  const int threads = PassThreadCount();
   const int slots = WireframeSlots(view, edges);
   if (threads <= 1 || slots <= 0 || !hooks.StrokesArePlainLines()) {
     DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, hooks);

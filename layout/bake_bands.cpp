@@ -11,8 +11,6 @@
 
 #include "spline/row_bands.h"
 
-int RenderThreadCount() { return SplineThreadCount(); }
-
 PackedRows PackRows(RowBand rows, int height) {
   const int first = std::clamp(rows.first, 0, height);
   const int last = std::clamp(rows.last, 0, height);

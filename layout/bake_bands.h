@@ -15,9 +15,6 @@
 #include "raster/row_band_raster.h"
 #include "spline/row_bands.h"
 
-// Threads for the render passes: MAPLOOM_THREADS or the machine's cores (as the spline's).
-int RenderThreadCount();
-
 // One face as the bake pass draws it: corners, texture and alpha. Plain data, filled in by
 // the pass's prepare step.
 struct BakeFaceDraw {

@@ -4,6 +4,7 @@
 // it wins), and the images are merged into the output one by one with the multiresolution
 // spline, so that the seams between projections blend.
 #include "host/core.h"
+#include "host/thread_count.h"
 #include "layout/bake_bands.h"
 #include "layout/bake_face.h"
 #include "layout/bake_vertices.h"
@@ -87,7 +88,7 @@ bool LayoutUtility::BakeTextures(Mesh* mesh, const Matrix3& nodeTransform,
   const int width = outputBitmap->Width();
   const int height = outputBitmap->Height();
   const int faceCount = mesh->getNumFaces();
-  const int threads = RenderThreadCount();
+  const int threads = PassThreadCount();
 
   // Image 0 is the output; images 1 to count - 1 are this pass's own, all alive at once
   // between the last drawing pass and the first merge.

@@ -77,7 +77,7 @@ class UVEdgeTable {
   // Rebuilds the table from the mesh's map faces of channel; leaves it as it was when the
   // mesh lacks the channel. A map face side that names a map vertex past the channel's
   // count is skipped. Should memory run out, the table is left empty (length 0). Large
-  // meshes are read on RenderThreadCount() threads, joined before the call returns; the
+  // meshes are read on PassThreadCount() threads, joined before the call returns; the
   // table is the same for every thread count.
   void BuildFromMesh(const Mesh& mesh, int channel);
   // The same on `threads` threads (1 or more), whatever the mesh's size.

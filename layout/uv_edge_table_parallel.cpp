@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/thread_count.h"
 #include "layout/bake_bands.h"
 
 namespace {
@@ -109,7 +110,7 @@ std::size_t Piece(std::size_t n, int pieces, int k) { return n * static_cast<std
 void UVEdgeTable::BuildFromMesh(const Mesh& mesh, int channel) {
   // Small meshes on the caller's thread; large ones with a good share of faces per thread.
   constexpr int kFacesPerThread = 1 << 15;
-  BuildFromMesh(mesh, channel, std::min(RenderThreadCount(), mesh.getNumFaces() / kFacesPerThread));
+  BuildFromMesh(mesh, channel, std::min(PassThreadCount(), mesh.getNumFaces() / kFacesPerThread));
 }
 
 void UVEdgeTable::BuildFromMesh(const Mesh& mesh, int channel, int threads) {

@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev libexpat1-dev
   clang-14 libclang-rt-14-dev  # the libFuzzer targets (scripts/fuzz.sh)
   hyperfine  # whole-process timings (bench/render_timings.sh)
+  libdeflate-dev  # the deflate comparison (bench/deflate_bench)
   libcpp-httplib-dev  # the studio's HTTP server
 )
 # Real model files of many formats for the end-to-end tests (they skip without them).

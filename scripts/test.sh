@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs the whole test suite twice: in the normal build (build/) and in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/).
+# Checks the include rule (scripts/include_check.sh), then runs the whole test suite twice: in
+# the normal build (build/) and in a build with AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/include_check.sh  # the plug-in's folders include neither extras/ nor standalone/
 MAPLOOM_SKIP_EXAMPLE=1 bash scripts/build.sh  # dependencies and the normal build
 jobs=$(nproc)
 

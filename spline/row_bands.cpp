@@ -10,17 +10,6 @@
 #include <thread>
 #include <vector>
 
-int SplineThreadCount() {
-  constexpr int kMaxThreads = 64;
-  if (const char* text = std::getenv("MAPLOOM_THREADS")) {
-    char* end = nullptr;
-    const long n = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && n >= 1) return static_cast<int>(std::min<long>(n, kMaxThreads));
-  }
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return std::clamp(static_cast<int>(hardware), 1, kMaxThreads);
-}
-
 void RunBands(int rows, int workers, int minRows, const std::function<void(int, int, int)>& work) {
   if (rows <= 0) return;
   const int bands = std::clamp(rows / std::max(minRows, 1), 1, std::max(workers, 1));

@@ -5,10 +5,6 @@
 
 #include <functional>
 
-// Threads to use: MAPLOOM_THREADS when it holds a number from 1 on (1 = the caller's thread
-// only), otherwise std::thread::hardware_concurrency(); at most 64.
-int SplineThreadCount();
-
 // Calls work(first, last, worker) for consecutive bands [first, last) that together cover
 // rows 0 ... rows - 1, on at most `workers` threads (the caller's thread is worker 0), each
 // band at least minRows long where possible; returns when all bands are done. Worker numbers

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/thread_count.h"
 #include "host/win.h"
 #include "spline/fused_pyramid.h"
 #include "spline/pyramid_depth.h"
@@ -128,7 +129,7 @@ int Blend(Bitmap* main, Bitmap* other) {
   }
   auto pixels = [&](int k) { return start[k + 1] - start[k]; };
 
-  const int workers = SplineThreadCount();
+  const int workers = PassThreadCount();
   CallBuffers b;
   BandWorkers& pool = b.Workers(workers);
   // Fresh pages are faulted in (and cleared by the system) on first touch; touching each

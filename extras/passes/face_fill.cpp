@@ -45,6 +45,31 @@ bool MapFace(const FillLayout& layout, int f, int width, int height, LayoutPixel
   return true;
 }
 
+// One face's pixels in rows bandRow0..bandRow1-1: those with a 4-neighbour outside the
+// face's pixels (its outline) in `edge`, the rest in `inside`. A triangle fills one span
+// per row, so the rows just above and below the band tell the outline.
+template <typename RowPixels>
+void FillOutlined(const LayoutPixel* corners, int width, int height, int bandRow0, int bandRow1, FillColour inside,
+                  FillColour edge, std::uint32_t alpha, RowPixels rowPixels) {
+  int first[kBandRows + 2], end[kBandRows + 2];  // rows bandRow0 - 1 .. bandRow1
+  std::fill_n(first, kBandRows + 2, 0);
+  std::fill_n(end, kBandRows + 2, 0);
+  extras::ForEachFaceSpan(corners, width, height, bandRow0 - 1, bandRow1 + 1, [&](int row, int f, int e) {
+    first[row - bandRow0 + 1] = f;
+    end[row - bandRow0 + 1] = e;
+  });
+  auto fills = [&](int k, int x) { return x >= first[k] && x < end[k]; };
+  for (int row = std::max(bandRow0, 0); row < bandRow1; ++row) {
+    const int k = row - bandRow0 + 1;
+    BMM_Color_64* p = first[k] < end[k] ? rowPixels(row) : nullptr;
+    for (int x = first[k]; x < end[k]; ++x) {
+      const bool outline = x == first[k] || x == end[k] - 1 || !fills(k - 1, x) || !fills(k + 1, x);
+      const FillColour& c = outline ? edge : inside;
+      extras::Over(&p[x], c.r, c.g, c.b, alpha);
+    }
+  }
+}
+
 }  // namespace
 
 FillColour FillPaletteColour(int index) {
@@ -58,7 +83,7 @@ bool FillFaceTaken(const FillLayout& layout, int f, int width, int height) {
 }
 
 bool FillLayoutFaces(Bitmap* image, const FillLayout& layout, FaceFillMode mode, int opacityPercent,
-                     int threads) {
+                     int threads, std::vector<std::uint8_t>* findings) {
   const std::uint32_t alpha = extras::OpacityAlpha(opacityPercent);
   if (mode == FaceFillMode::Off || alpha == 0 || !layout.faces || layout.faceCount <= 0) return true;
   const int width = image->Width(), height = image->Height();
@@ -69,9 +94,10 @@ bool FillLayoutFaces(Bitmap* image, const FillLayout& layout, FaceFillMode mode,
   // Placement and colour of every face.
   auto corners = TryAllocate<LayoutPixel>(3 * n);
   auto colour = TryAllocate<FillColour>(n);
-  std::vector<std::uint8_t> taken;
+  std::vector<std::uint8_t> taken, outlined;  // outlined: the face's outline in kCheckOutside
   try {
     taken.assign(n, 0);
+    outlined.assign(mode == FaceFillMode::Check ? n : 0, 0);
   } catch (...) {
     return false;
   }
@@ -102,6 +128,16 @@ bool FillLayoutFaces(Bitmap* image, const FillLayout& layout, FaceFillMode mode,
                                               : (p & kFaceOverlapping) ? kCheckOverlapping
                                               : (p & kFaceOutside)     ? kCheckOutside
                                                                        : kCheckGood;
+        outlined[static_cast<std::size_t>(f)] = (p & kFaceOutside) && (p & (kFaceFlipped | kFaceOverlapping));
+      }
+      if (findings) {
+        try {
+          findings->assign(problems.begin(), problems.end());
+        } catch (...) {
+          return false;
+        }
+        for (std::size_t f = 0; f < n; ++f)
+          if (taken[f]) (*findings)[f] |= kFaceTaken;
       }
       break;
     }
@@ -159,12 +195,15 @@ bool FillLayoutFaces(Bitmap* image, const FillLayout& layout, FaceFillMode mode,
         for (std::size_t i = bandStart[b]; i < bandStart[b + 1]; ++i) {
           const int f = bandFaces[i];
           const FillColour c = colour[static_cast<std::size_t>(f)];
-          extras::ForEachFaceSpan(&corners[3 * static_cast<std::size_t>(f)], width, height, bandRow0,
-                                  bandRow1, [&](int row, int first, int end) {
-                                    BMM_Color_64* p = rowPixels(row);
-                                    for (int x = first; x < end; ++x)
-                                      extras::Over(&p[x], c.r, c.g, c.b, alpha);
-                                  });
+          const LayoutPixel* faceCorners = &corners[3 * static_cast<std::size_t>(f)];
+          if (!outlined.empty() && outlined[static_cast<std::size_t>(f)]) {
+            FillOutlined(faceCorners, width, height, bandRow0, bandRow1, c, kCheckOutside, alpha, rowPixels);
+            continue;
+          }
+          extras::ForEachFaceSpan(faceCorners, width, height, bandRow0, bandRow1, [&](int row, int first, int end) {
+            BMM_Color_64* p = rowPixels(row);
+            for (int x = first; x < end; ++x) extras::Over(&p[x], c.r, c.g, c.b, alpha);
+          });
         }
       }
     });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "extras/passes/face_fill_mode.h"
 #include "host/bitmap.h"
@@ -30,7 +31,8 @@ constexpr int kFillPaletteSize = 16;
 FillColour FillPaletteColour(int index);
 
 // The colours of "check", in order of precedence: a face that is several of these takes
-// the first that holds.
+// the first that holds. A flipped or overlapping face that is also outside keeps the
+// outside colour on its outline: its pixels with a 4-neighbour the face does not fill.
 constexpr FillColour kCheckFlipped{0xFFFF, 0x0000, 0x0000};      // clockwise layout triangle
 constexpr FillColour kCheckOverlapping{0xFFFF, 0x8000, 0x0000};  // overlaps another face's interior
 constexpr FillColour kCheckOutside{0x0000, 0x4000, 0xFFFF};      // a corner outside 0..1 in u or v
@@ -51,11 +53,13 @@ constexpr FillColour kCheckGood{0x8000, 0x8000, 0x8000};         // none of thes
 //   as FindFaceProblems decides them.
 // - opacityPercent is clamped to 0..100 (alpha (p * 65535 + 50) / 100); 0 and mode Off leave
 //   the image as it is. The image is read and written by the calling thread only, in rows;
-//   threads (0: the machine's) composite bands of rows. Same result for every thread count.
+//   threads (0: PassThreadCount()) composite bands of rows. Same result for every thread count.
 // - Answers false, leaving the image untouched, when the working memory cannot be had (all
 //   of it is taken before the first pixel is written); no exception escapes.
+// - findings (mode Check only, may be null): per face the FaceProblem bits the colours come
+//   from, with kFaceTaken for every face taken (host/face_report.h's FaceReportBits).
 bool FillLayoutFaces(Bitmap* image, const FillLayout& layout, FaceFillMode mode, int opacityPercent,
-                     int threads = 0);
+                     int threads = 0, std::vector<std::uint8_t>* findings = nullptr);
 
 // Whether face f is taken by the fill (see above), for a width x height image.
 bool FillFaceTaken(const FillLayout& layout, int f, int width, int height);

@@ -326,7 +326,7 @@ TEST(FillLayoutFaces, ModesOnDrawnLayouts) {
 TEST(FillLayoutFaces, CheckColoursAndTheirPrecedence) {
   // Face 0: good. Face 1: flipped. Faces 2 and 3: overlapping. Face 4: outside. Face 5:
   // flipped and overlapping face 6 (red wins over orange). Face 7: overlapping and outside
-  // (orange wins over blue), with face 8.
+  // (orange wins over blue, which stays on its outline), with face 8.
   Layout l;
   l.Own(0.05f, 0.05f, 0.25f, 0.05f, 0.05f, 0.25f);
   l.Own(0.35f, 0.05f, 0.35f, 0.25f, 0.55f, 0.05f);
@@ -344,7 +344,46 @@ TEST(FillLayoutFaces, CheckColoursAndTheirPrecedence) {
   EXPECT_EQ(PixelAt(image, 0.08f, 0.38f), Composited(kCheckOverlapping, 0xFFFF));
   EXPECT_EQ(PixelAt(image, 0.90f, 0.10f), Composited(kCheckOutside, 0xFFFF));
   EXPECT_EQ(PixelAt(image, 0.75f, 0.38f), Composited(kCheckFlipped, 0xFFFF));
-  EXPECT_EQ(PixelAt(image, 1.00f * 0.99f, 0.81f), Composited(kCheckOverlapping, 0xFFFF));
+  EXPECT_EQ(PixelAt(image, 0.97f, 0.83f), Composited(kCheckOverlapping, 0xFFFF));
+  EXPECT_EQ(PixelAt(image, 0.99f, 0.81f), Composited(kCheckOutside, 0xFFFF));  // its outline at the image edge
+}
+
+// A face both flipped (or overlapping) and outside keeps "outside" visible: its outline,
+// the pixels with a 4-neighbour the face does not fill, in the outside colour, the rest in
+// the colour that wins. A face only flipped has no outline. Bands of 32 rows cut through
+// the faces, so the outline is right across band borders too.
+//
+//   0.9 +          face 0: clockwise, reaching u = 1.2 (red, blue outline)
+//       |\         face 1: clockwise, inside (red, no outline)
+//   0.1 +--------------- 1.2
+TEST(FillLayoutFaces, OutsideOutlineOverTheWinningColour) {
+  Layout l;
+  l.Own(0.1f, 0.1f, 0.1f, 0.9f, 1.2f, 0.1f);
+  l.Own(0.02f, 0.92f, 0.02f, 0.98f, 0.3f, 0.92f);
+  const int w = 100, h = 100;
+  Image image = MakeImage(w, h, kBelow);
+  std::vector<std::uint8_t> findings;
+  ASSERT_TRUE(FillLayoutFaces(image.get(), l.View(), FaceFillMode::Check, 100, 3, &findings));
+  EXPECT_EQ(findings, (std::vector<std::uint8_t>{kFaceFlipped | kFaceOutside | kFaceTaken, kFaceFlipped | kFaceTaken}));
+  for (int f = 0; f < 2; ++f) {
+    std::vector<std::uint8_t> inFace(w * h, 0);
+    LayoutPixel c[3];
+    for (int k = 0; k < 3; ++k) MapLayoutPixel(l.verts[l.faces[f].t[k]], w, h, &c[k]);
+    extras::ForEachFaceSpan(c, w, h, 0, h, [&](int row, int first, int end) {
+      for (int x = first; x < end; ++x) inFace[row * w + x] = 1;
+    });
+    auto filled = [&](int x, int y) { return x >= 0 && x < w && y >= 0 && y < h && inFace[y * w + x]; };
+    int outline = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (!inFace[y * w + x]) continue;
+        const bool edge = f == 0 && !(filled(x - 1, y) && filled(x + 1, y) && filled(x, y - 1) && filled(x, y + 1));
+        outline += edge;
+        const BMM_Color_64 expected = Composited(edge ? kCheckOutside : kCheckFlipped, 0xFFFF);
+        ASSERT_EQ(image->pixels()[y * w + x], expected) << "face " << f << " at " << x << ", " << y;
+      }
+    EXPECT_EQ(outline > 150, f == 0) << outline;
+  }
 }
 
 TEST(FillLayoutFaces, OpacityOverAStraightAlphaBackground) {

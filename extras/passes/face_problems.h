@@ -10,6 +10,7 @@ enum FaceProblem : std::uint8_t {
   kFaceFlipped = 1,      // the layout triangle is clockwise (v up)
   kFaceOverlapping = 2,  // its interior and another taken face's interior share a point
   kFaceOutside = 4,      // a corner has u or v outside 0..1
+  kFaceTaken = 8,        // the fill placed the face (not set by FindFaceProblems)
 };
 
 // problems[f] = the FaceProblem bits of face f (0 for faces not in `taken`).
@@ -24,7 +25,7 @@ enum FaceProblem : std::uint8_t {
 //   lower-left corner of their boxes' overlap: linear in the face count for layouts of
 //   faces of like size. The work is the faces' cell entries plus the pairs sharing a cell,
 //   so faces far larger than the mean, or many faces heaped on one spot, cost more.
-// taken[f] != 0 marks the faces to look at (size faceCount). threads: 0 = the machine's;
+// taken[f] != 0 marks the faces to look at (size faceCount). threads: 0 = PassThreadCount();
 // the result is the same for every count. Answers false when the memory cannot be had.
 bool FindFaceProblems(const FillLayout& layout, const std::vector<std::uint8_t>& taken,
                       std::vector<std::uint8_t>* problems, int threads = 0);

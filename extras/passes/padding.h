@@ -20,7 +20,7 @@ constexpr int kMaxPaddingRadius = 64;
 //   answers true). Nothing outside the image counts as baked: the border ends the search.
 // - Cost: linear in the image size (a distance transform banded to the radius), independent
 //   of the radius but for the rows read around padded pixels; working memory 2 bytes a pixel
-//   plus a band of rows. threads: how many threads compute it (0: the machine's); the image
+//   plus a band of rows. threads: how many threads compute it (0: PassThreadCount()); the image
 //   is read and written only by the calling thread, in runs of pixels.
 bool PadBakedPixels(Bitmap* image, const CoverageMask& baked, int radius, int threads = 0);
 

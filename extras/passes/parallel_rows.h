@@ -7,14 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "host/thread_count.h"
+
 namespace extras {
 
-// The thread count a pass uses for `requested` (0 or less: the machine's hardware threads).
-inline int ThreadCount(int requested) {
-  if (requested > 0) return requested;
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : static_cast<int>(std::min(n, 64u));
-}
+// The thread count a pass uses for `requested` (0 or less: the one rule, PassThreadCount).
+inline int ThreadCount(int requested) { return requested > 0 ? requested : PassThreadCount(); }
 
 // Calls work(begin, end) over [0, count) in contiguous chunks of at least minChunk items, on
 // up to `threads` threads (the calling thread among them). A thread that cannot be started

@@ -20,7 +20,7 @@ class StrokeBatch {
 
   // Draws every stroke added, in the order added, and empties the batch. The image ends
   // exactly as after DrawStroke(image, ..., style) for each stroke in that order, whatever
-  // the thread count (threads: 0 = the machine's): each band of rows composites the strokes
+  // the thread count (threads: 0 = PassThreadCount()): each band of rows composites the strokes
   // that reach it in their order, and a pixel lies in one band. Width 1 without
   // anti-aliasing draws through DrawLine, one stroke after the other. The image is read and
   // written by the calling thread only, in whole rows of the bands the strokes reach. When

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -61,13 +63,18 @@ std::vector<std::string> ChildArgs(const std::vector<std::string>& args, std::si
   return child;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, std::string* error) {
+// Starts a child; with outputFd >= 0 its standard output goes there.
+pid_t Spawn(const std::vector<std::string>& args, int outputFd, std::string* error) {
   std::vector<char*> argv;
   std::vector<std::string> copy = args;
   for (std::string& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (outputFd >= 0) posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+  const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     *error = std::strerror(rc);
     return -1;
@@ -75,9 +82,42 @@ pid_t Spawn(const std::vector<std::string>& args, std::string* error) {
   return pid;
 }
 
+// A child's standard output kept in a file without a name until it is printed whole.
+int OutputFile(std::string* error) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string path = std::string(folder && *folder ? folder : "/tmp") + "/maploom-batch-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) {
+    *error = std::string("cannot make a file for its output: ") + std::strerror(errno);
+    return -1;
+  }
+  unlink(path.c_str());
+  return fd;
+}
+
+void CopyToStandardOutput(int fd) {
+  std::fflush(stdout);
+  char buffer[1 << 16];
+  lseek(fd, 0, SEEK_SET);
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(STDOUT_FILENO, buffer + done, static_cast<std::size_t>(n - done));
+      if (w <= 0) return;
+      done += w;
+    }
+}
+
 }  // namespace
 
 int RunBatch(const RenderOptions& options, const std::vector<std::string>& args) {
+  BatchRun run;
+  run.scenePaths = options.scenePaths;
+  run.jobs = options.jobs;
+  run.quiet = options.quiet;
+  return RunBatch(run, args);
+}
+
+int RunBatch(const BatchRun& options, const std::vector<std::string>& args) {
   InstallInterruptHandlers();
   static const bool cleanupAdded = AddInterruptCleanup(EndChildren);
   (void)cleanupAdded;
@@ -89,14 +129,28 @@ int RunBatch(const RenderOptions& options, const std::vector<std::string>& args)
   const bool showProgress = !options.quiet && isatty(STDERR_FILENO);
   std::size_t done = 0;
   std::size_t next = 0;
+  // Collected outputs, printed in file order as soon as every earlier file's is.
+  std::vector<int> outputs(count, -1);
+  std::vector<bool> finished(count, false);
+  std::size_t printed = 0;
+  auto printReady = [&] {
+    for (; printed < count && finished[printed]; ++printed)
+      if (outputs[printed] >= 0) {
+        CopyToStandardOutput(outputs[printed]);
+        close(outputs[printed]);
+        outputs[printed] = -1;
+      }
+  };
   while (next < count || !running.empty()) {
     while (next < count && running.size() < parallel) {
       std::string error;
-      const pid_t pid = Spawn(ChildArgs(args, next), &error);
+      if (options.collectOutput) outputs[next] = OutputFile(&error);
+      const pid_t pid = options.collectOutput && outputs[next] < 0 ? -1 : Spawn(ChildArgs(args, next), outputs[next], &error);
       if (pid < 0) {
         std::fprintf(stderr, "maploom: %s: cannot start a process for it: %s\n", options.scenePaths[next].c_str(),
                      error.c_str());
         status[next] = kExitFailed;
+        finished[next] = true;
       } else {
         Track(pid);
         running[pid] = next;
@@ -119,16 +173,21 @@ int RunBatch(const RenderOptions& options, const std::vector<std::string>& args)
       status[it->second] = kExitFailed;
     }
     ++done;
+    finished[it->second] = true;
+    printReady();
     if (showProgress) {
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started[pid]).count();
       const int s = status[it->second];
       std::fprintf(stderr, "maploom: [%zu/%zu] %s: %s (%.2f s)\n", done, count, options.scenePaths[it->second].c_str(),
-                   s == kExitWritten ? "rendered" : s == kExitStrict ? "refused by --strict" : "failed", seconds);
+                   s == kExitWritten ? options.doneWord : s == kExitStrict ? options.strictWord : "failed", seconds);
     }
     started.erase(pid);
     running.erase(it);
   }
 
+  printReady();
+  for (int fd : outputs)
+    if (fd >= 0) close(fd);
   int worst = kExitWritten;
   std::size_t written = 0, failed = 0, refused = 0;
   for (int s : status) {
@@ -138,9 +197,9 @@ int RunBatch(const RenderOptions& options, const std::vector<std::string>& args)
     else ++failed;
   }
   if (!options.quiet || worst != kExitWritten) {
-    std::string summary = "maploom: " + std::to_string(count) + " scene files: " + std::to_string(written) +
-                          " rendered, " + std::to_string(failed) + " failed";
-    if (refused > 0) summary += ", " + std::to_string(refused) + " refused by --strict";
+    std::string summary = "maploom: " + std::to_string(count) + " scene files: " + std::to_string(written) + " " +
+                          options.doneWord + ", " + std::to_string(failed) + " failed";
+    if (refused > 0) summary += ", " + std::to_string(refused) + " " + options.strictWord;
     std::fprintf(stderr, "%s\n", summary.c_str());
   }
   return worst;

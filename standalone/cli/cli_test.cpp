@@ -468,6 +468,43 @@ TEST_F(CommandLine, JpegQualityTradesSizeForFidelity) {
   }
 }
 
+// A module without the Extras page draws as written: the command line leaves its own Extras
+// defaults aside, takes --as-written (which that module already is), and refuses each Extras
+// option given, naming them, as it refuses tiles, which need the page's clip mode.
+TEST_F(CommandLine, AModuleWithoutTheExtrasPageDrawsAsWritten) {
+  if (MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "the module of this build has the Extras page";
+  std::string obj = Write("quad.obj", kQuadObj);
+  const std::string out = (dir / "quad.png").string();
+  const std::vector<std::string> size = {"--width", "64", "--height", "64", "-q"};
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string reason;  // empty: written
+    std::string output = "";  // empty: quad.png
+  };
+  const Case cases[] = {
+      {{}, 0, ""},
+      {{"--as-written"}, 0, ""},
+      {{"--padding", "4", "--fill", "check"}, 1, "the plug-in module has no Extras page, which --padding and --fill need"},
+      {{"--no-bake-mirrored"}, 1, "the plug-in module has no Extras page, which --bake-mirrored needs"},
+      {{"--tiles", "udim"}, 1, "has no clip mode for the wireframe", (dir / "t.{udim}.png").string()},
+  };
+  for (const Case& c : cases) {
+    fs::remove(out);
+    std::vector<std::string> args = {"render", obj, "-o", c.output.empty() ? out : c.output};
+    args.insert(args.end(), size.begin(), size.end());
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result run = Maploom(args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.reason.empty()) {
+      EXPECT_EQ(ReadImage(out).width, 64) << run.err;
+    } else {
+      EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+      EXPECT_FALSE(fs::exists(out));
+    }
+  }
+}
+
 TEST_F(CommandLine, VersionNamesTheProgramAndTheModule) {
   Result run = Maploom({"--version"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -534,6 +571,7 @@ TEST_F(CommandLine, SymlinkedOutputsAreWrittenThroughAndKeepTheirMode) {
 // Each thing the image would hide is one warning line; the image is still written (exit 0),
 // -q silences it, and --strict makes it a failure with exit 3 and no file.
 TEST_F(CommandLine, WarningsForWhatTheImageHidesAndStrictFailures) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "needs the Extras page: its cases count on the command line's Extras defaults";
   const std::string quad = Write("quad.obj", kQuadObj);
   const std::string noUvs = Write("nouv.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n");
   // A DAE-like trap: every UV at one point.
@@ -852,6 +890,7 @@ const char* kUdimIslands = R"({
                                 "faces": [[0,1,2],[0,2,3], [4,5,6],[4,6,7], [8,9,10],[8,10,11]]}}}}]})";
 
 TEST_F(CommandLine, UdimTilesWriteOneImagePerOccupiedTile) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "needs the Extras page: tiles draw in the Extras page's clip mode";
   const std::string scene = Write("tiles.json", kUdimIslands);
   fs::create_directories(dir / "out");
   Result run = Maploom({"render", scene, "-o", (dir / "out" / "{stem}.{udim}.png").string(), "--tiles",
@@ -964,6 +1003,7 @@ TEST_F(CommandLine, QuietPrintsNothingButErrors) {
 //   from them would say +x) while its own bake turns the normal to -x. Each must take the
 //   photo it takes alone.
 TEST_F(CommandLine, MergedNodesBakeAsTheyDoAlone) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "needs the Extras page: its models bake their materials by material ID";
   const standalone::WriteOptions options;
   std::string error;
   const BMM_Color_64 red{0xFFFF, 0, 0, 0xFFFF}, green{0, 0xFFFF, 0, 0xFFFF};

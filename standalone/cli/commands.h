@@ -21,6 +21,19 @@ int RenderScene(const RenderOptions& options);
 // status is the worst of them.
 int RunBatch(const RenderOptions& options, const std::vector<std::string>& args);
 
+// A batch of any command: its scene files, processes at once, and the words its progress and
+// summary use for exit 0 and exit 3. With collectOutput each child's standard output is kept
+// and printed whole, in file order, so that parallel children never mix their lines.
+struct BatchRun {
+  std::vector<std::string> scenePaths;
+  int jobs = 1;
+  bool quiet = false;
+  bool collectOutput = false;
+  const char* doneWord = "rendered";
+  const char* strictWord = "refused by --strict";
+};
+int RunBatch(const BatchRun& options, const std::vector<std::string>& args);
+
 struct InfoOptions {
   std::string scenePath;
   bool json = false;  // the same facts as JSON

@@ -2,6 +2,7 @@
 //
 //   maploom render SCENE... -o OUT [options]   draw a node's texture layout into an image file
 //   maploom info SCENE [--json]                what a scene holds: nodes, channels, materials
+//   maploom check SCENE... [--json] [options]  a UV lint with a report and exit codes
 //   maploom --version                          the version and the plug-in module's description
 //
 // Exit status: 0 written, 1 the render or the write failed, 2 bad usage, 3 a warning under
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "standalone/cli/check_options.h"
 #include "standalone/cli/command_flags.h"
 #include "standalone/cli/commands.h"
 #include "standalone/cli/suggest.h"
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
   standalone::InfoOptions info;
   CLI::App* infoCommand = standalone::AddInfoCommand(app, info);
   CLI::App* studioCommand = standalone::AddStudioCommand(app);
+  standalone::CheckOptions check;
+  CLI::App* checkCommand = standalone::AddCheckCommand(app, check);
 
   // A mistyped subcommand: the nearest known one.
   if (argc > 1 && argv[1][0] != '-') {
@@ -117,7 +121,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     // The subcommand that was being parsed, for its option names and its help hint.
     const CLI::App* command = nullptr;
-    for (const CLI::App* sub : {renderCommand, infoCommand})
+    for (const CLI::App* sub : {renderCommand, infoCommand, checkCommand})
       if (sub->parsed()) command = sub;
     if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
       for (const std::string& arg : app.remaining(true))
@@ -131,6 +135,7 @@ int main(int argc, char** argv) {
 
   if (*studioCommand) return standalone::RunStudioCommand();
   if (*infoCommand) return standalone::RunInfo(info);
+  if (*checkCommand) return standalone::RunCheck(check, std::vector<std::string>(argv + 1, argv + argc));
   render.exitWhenWritten = standalone::kLeavesWithoutTeardown;
   return standalone::RunRender(render, std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -70,7 +70,8 @@ LayoutChecks CheckLayout(SceneNode& node, const std::string& label, const Render
                                 "selection; a scene file's \"selection\" gives one)");
   }
 
-  if (textures) CheckTextures(node, label, options, &checks);
+  // The camera projection fills the layout from photos: the material's textures are not used.
+  if (textures && !options.projectFromCameras) CheckTextures(node, label, options, &checks);
   if (checks.missingTexture && checks.emptyCause.empty() && options.overlayWireframe == false)
     checks.emptyCause = "a texture image is missing and --no-overlay-wireframe leaves out the wireframe";
 

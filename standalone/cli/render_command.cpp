@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 #include "standalone/cli/commands.h"
 #include "standalone/imageio/image_format_table.h"
@@ -59,6 +60,16 @@ std::string UsageProblem(const RenderOptions& options) {
   if (options.allNodes && !options.nodeNames.empty()) return "--all-nodes and --node exclude each other";
   if (options.batchIndex >= static_cast<int>(options.scenePaths.size()))
     return "--batch-index " + std::to_string(options.batchIndex) + " names no scene file";
+  if (!options.cameras.source.photosFolder.empty() && options.cameras.source.camerasPath.empty())
+    return "--photos needs --cameras (a scene file's cameras name their photos relative to the scene file)";
+  for (const auto& [flag, path] : {std::pair<std::string, std::string>{"--report", options.cameras.reportPath},
+                                   {"--labels", options.cameras.labelsPath}}) {
+    if (path.empty()) continue;
+    if (options.tiles != TileMode::None) return flag + " writes one file, not one per UDIM tile: leave out --tiles";
+    if (options.scenePaths.size() > 1 && !HasField(path, "stem"))
+      return "several scene files need {stem} in " + flag + ", e.g. " + flag + " 'out/{stem}" +
+             (flag == "--report" ? ".json'" : ".labels.png'") + ", so each has its own";
+  }
   return "";
 }
 

@@ -112,6 +112,7 @@ CLI::App* AddRenderCommand(CLI::App& app, RenderOptions& render) {
   AddRunFlags(command, render);
   AddSceneOptions(command, render.scene, LoadsModule::Yes);
   AddExtrasOptions(command, render.extras);
+  AddCameraOptions(command, render.cameras);
   return command;
 }
 

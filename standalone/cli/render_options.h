@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/win.h"
+#include "standalone/cli/camera_options.h"
 #include "standalone/cli/extras_options.h"
 #include "standalone/imageio/image_file.h"
 #include "standalone/isolation/scene_options.h"
@@ -49,6 +50,10 @@ struct RenderOptions {
       overlayWireframe, splineBlending;
   std::optional<COLORREF> background, lineColor, tickColor, openEdgeColor;
   ExtrasOptions extras;  // the Extras page's controls
+  CameraOptions cameras;  // calibrated cameras whose photos are projected into the layout
+  // Set by the render itself when its cameras carry photos: the bake is the camera
+  // projection, whatever the material.
+  bool projectFromCameras = false;
 
   TileMode tiles = TileMode::None;
   bool strict = false;  // every warning fails the render (exit 3, nothing written)

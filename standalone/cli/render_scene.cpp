@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "panel/panel_controls.h"
+#include "standalone/cli/camera_render.h"
 #include "standalone/cli/commands.h"
 #include "standalone/cli/extras_options.h"
 #include "standalone/cli/image_plan.h"
@@ -80,6 +81,7 @@ class SceneRender {
 
  private:
   bool LoadTheScene();
+  bool LoadTheCameras();
   bool ChooseTheNode();
   bool OpenThePanel();
   bool PlanTheImages();
@@ -114,6 +116,7 @@ class SceneRender {
   ImagePlan plan_;
   std::unique_ptr<PluginModule> module_;
   HWND panel_ = nullptr;
+  CameraRender cameras_;  // calibrated cameras whose photos the bake projects, if any
 };
 
 // In a parallel batch the files' progress lines would cut into each other: the batch says
@@ -140,8 +143,8 @@ int SceneRender::Run() {
   Host().recordStrokes = format_ == "svg";  // vector output keeps the strokes as lines
   Host().writeOptions = options_.write;
   SetCore(&core_);
-  if (!LoadTheScene() || !ChooseTheNode() || !OpenThePanel() || !PlanTheImages() || !SetTheControls() ||
-      !SaveEach())
+  if (!LoadTheScene() || !LoadTheCameras() || !ChooseTheNode() || !OpenThePanel() || !PlanTheImages() ||
+      !SetTheControls() || !SaveEach())
     return kExitFailed;
   return Commit();
 }
@@ -166,6 +169,14 @@ bool SceneRender::LoadTheScene() {
   return Fail(error);
 }
 
+// The cameras of --cameras or of the scene file, offered to the plug-in when they carry photos.
+bool SceneRender::LoadTheCameras() {
+  std::string error;
+  if (cameras_.Load(options_, core_, progress_, &error)) return true;
+  WarnImport({});
+  return Fail(error);
+}
+
 // The node to pick: one of the scene's, or all the chosen ones merged into a new one.
 bool SceneRender::ChooseTheNode() {
   std::string error;
@@ -180,6 +191,7 @@ bool SceneRender::ChooseTheNode() {
 // What the image would hide, and the images to write.
 bool SceneRender::PlanTheImages() {
   SceneNode& node = *node_.node;
+  cameras_.AdjustOptions(options_);  // photos to project: the texture pass, whatever the material
   if (IsGeometric(node)) {
     // Nothing to bake (a model without texture images): the wireframe of every face, as
     // --no-texture draws it, instead of only material ID 1's. --texture, and the options
@@ -195,7 +207,9 @@ bool SceneRender::PlanTheImages() {
   WarnImport(checks_.said);
   for (const std::string& w : checks_.warnings) warnings_.Say(w);
   std::string error;
-  return PlanImages(node, node_.name, label_, options_, &plan_, &error, Warner()) || Fail(error);
+  return (PlanImages(node, node_.name, label_, options_, &plan_, &error, Warner()) &&
+          cameras_.Prepare(options_, node_.name, &error)) ||
+         Fail(error);
 }
 
 // The plug-in, with its panel open. A module without the Extras page renders as written:
@@ -215,6 +229,7 @@ bool SceneRender::SetTheControls() {
   std::string error;
   if (!ApplyPanelOptions(panel_, options_, &error)) return Fail(error);
   if (!ApplyExtrasOptions(core_, node_.node, options_.extras, &error)) return Fail(error);
+  if (!cameras_.TickProjection(core_, &error)) return Fail(error);
   if (!plan_.tiles.empty() && !TickClipLines(core_))
     return Fail("the plug-in module has no clip mode for the wireframe (the Extras page), which tiles need");
   progress_.WatchPlugin();
@@ -225,7 +240,8 @@ bool SceneRender::SaveEach() {
   for (std::size_t i = 0; i < plan_.jobs.size(); ++i)
     if (!SaveOne(i)) return false;
   frontEnd_.SaveInto(nullptr, format_);
-  return true;
+  std::string error;
+  return cameras_.WriteOutputs(plan_.jobs.front().output.path(), &error) || Fail(error);
 }
 
 // Pick Object, then the node (the plug-in's own filter decides whether it can be picked);
@@ -290,6 +306,7 @@ int SceneRender::Commit() {
   std::string error;
   for (ImageJob& job : plan_.jobs)
     if (!job.output.Commit(&error)) return Fail(error), kExitFailed;
+  if (!cameras_.Commit(&error)) return Fail(error), kExitFailed;
   if (options_.exitWhenWritten) {
     // Every image is renamed into place and synced, every message printed: what is left
     // is releasing memory, which the system does faster all at once.

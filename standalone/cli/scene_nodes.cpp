@@ -63,26 +63,99 @@ std::string ListNodeNames(SceneNode& root) {
   return list.empty() ? "(none)" : list;
 }
 
-SceneNode* MergeNodes(SceneNode& root, const std::vector<SceneNode*>& nodes, const std::string& name) {
-  // Materials: one shared, or a multi/sub-object material of all of them.
+namespace {
+
+// The merged node's material: the one all nodes share, or a multi/sub-object material whose
+// slots are theirs in order, with where each node's slots begin and how many it has.
+struct MergedMaterial {
+  std::shared_ptr<MultiMaterial> multi;  // null: the nodes share one material
+  std::vector<int> firstSlot, slotCount;
+};
+
+MergedMaterial MergeMaterials(const std::vector<SceneNode*>& nodes, const std::string& name) {
+  MergedMaterial m;
+  m.firstSlot.assign(nodes.size(), 0);
+  m.slotCount.assign(nodes.size(), 1);
   bool sameMaterial = true;
   for (SceneNode* node : nodes) sameMaterial = sameMaterial && node->material() == nodes[0]->material();
-  std::shared_ptr<MultiMaterial> multi;
-  std::vector<int> firstSlot(nodes.size(), 0), slotCount(nodes.size(), 1);
-  if (!sameMaterial) {
-    multi = std::make_shared<MultiMaterial>();
-    multi->name = name;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      firstSlot[i] = static_cast<int>(multi->slots.size());
-      Material* material = nodes[i]->material();
-      if (auto* sub = dynamic_cast<MultiMaterial*>(material); sub && !sub->slots.empty()) {
-        for (const std::shared_ptr<Material>& slot : sub->slots) multi->slots.push_back(slot);
-        slotCount[i] = static_cast<int>(sub->slots.size());
-      } else {
-        multi->slots.push_back(Borrowed(material));
-      }
+  if (sameMaterial) return m;
+  m.multi = std::make_shared<MultiMaterial>();
+  m.multi->name = name;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    m.firstSlot[i] = static_cast<int>(m.multi->slots.size());
+    Material* material = nodes[i]->material();
+    if (auto* sub = dynamic_cast<MultiMaterial*>(material); sub && !sub->slots.empty()) {
+      for (const std::shared_ptr<Material>& slot : sub->slots) m.multi->slots.push_back(slot);
+      m.slotCount[i] = static_cast<int>(sub->slots.size());
+    } else {
+      m.multi->slots.push_back(Borrowed(material));
     }
   }
+  return m;
+}
+
+// Geometry, faces, face normals and selection. Each face normal is the node's own normal
+// turned by its world transform, the one its single bake scores: one built from the world
+// vertices would point the other way under a mirroring transform.
+void CopyGeometry(const std::vector<SceneNode*>& nodes, const std::vector<const Mesh*>& meshes,
+                  const MergedMaterial& material, Mesh& merged) {
+  std::vector<Point3> normals(static_cast<std::size_t>(merged.getNumFaces()));
+  int vertBase = 0, faceBase = 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const Mesh& mesh = *meshes[i];
+    const Matrix3 world = nodes[i]->GetObjectTM(0);
+    for (int v = 0; v < mesh.getNumVerts(); ++v) {
+      merged.setVert(vertBase + v, world.PointTransform(mesh.verts()[v]));
+      if (mesh.vertSel()[v]) merged.vertSel().Set(vertBase + v);
+    }
+    for (int f = 0; f < mesh.getNumFaces(); ++f) {
+      Face face = mesh.faces()[f];
+      for (DWORD& v : face.v) v += static_cast<DWORD>(vertBase);
+      if (material.multi)
+        face.setMatID(static_cast<WORD>(material.firstSlot[i] + face.getMatID() % material.slotCount[i]));
+      merged.faces()[faceBase + f] = face;
+      normals[static_cast<std::size_t>(faceBase + f)] = world.VectorTransform(mesh.getFaceNormal(f));
+    }
+    vertBase += mesh.getNumVerts();
+    faceBase += mesh.getNumFaces();
+  }
+  merged.setFaceNormals(std::move(normals));
+}
+
+// One map channel: each node's map vertices after the previous ones', its map faces offset.
+void CopyMapChannel(const std::vector<const Mesh*>& meshes, int ch, Mesh& merged) {
+  int mapVerts = 0;
+  bool anyLacking = false;
+  for (const Mesh* mesh : meshes) {
+    mapVerts += mesh->getNumMapVerts(ch);
+    anyLacking = anyLacking || (!mesh->mapFaces(ch) && mesh->getNumFaces() > 0);
+  }
+  const int spare = mapVerts;  // the map vertex at 0, 0, 0 for faces without this channel
+  merged.setNumMapVerts(ch, mapVerts + (anyLacking ? 1 : 0));
+  Point3* outVerts = merged.mapVerts(ch);
+  TVFace* outFaces = merged.mapFaces(ch);
+  if (anyLacking) outVerts[spare] = Point3{0, 0, 0};
+  int mapBase = 0, faceBase = 0;
+  for (const Mesh* mesh : meshes) {
+    const int count = mesh->getNumMapVerts(ch);
+    for (int k = 0; k < count; ++k) outVerts[mapBase + k] = mesh->mapVerts(ch)[k];
+    if (outFaces) {
+      const TVFace* faces = mesh->mapFaces(ch);
+      for (int f = 0; f < mesh->getNumFaces(); ++f) {
+        TVFace& out = outFaces[faceBase + f];
+        for (int k = 0; k < 3; ++k)
+          out.t[k] = faces ? faces[f].t[k] + static_cast<DWORD>(mapBase) : static_cast<DWORD>(spare);
+      }
+    }
+    mapBase += count;
+    faceBase += mesh->getNumFaces();
+  }
+}
+
+}  // namespace
+
+SceneNode* MergeNodes(SceneNode& root, const std::vector<SceneNode*>& nodes, const std::string& name) {
+  const MergedMaterial material = MergeMaterials(nodes, name);
 
   // Sizes, and the channels any node has.
   std::vector<const Mesh*> meshes;
@@ -107,65 +180,12 @@ SceneNode* MergeNodes(SceneNode& root, const std::vector<SceneNode*>& nodes, con
   merged.setNumFaces(totalFaces);
   for (int ch = 0; ch < MAX_MESHMAPS; ++ch)
     if (channelUsed[ch]) merged.setMapSupport(ch, true, channelFaces[ch]);
-
-  // Geometry, faces, face normals and selection. Each face normal is the node's own normal
-  // turned by its world transform, the one its single bake scores: one built from the world
-  // vertices would point the other way under a mirroring transform.
-  std::vector<Point3> normals(static_cast<std::size_t>(totalFaces));
-  int vertBase = 0, faceBase = 0;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const Mesh& mesh = *meshes[i];
-    const Matrix3 world = nodes[i]->GetObjectTM(0);
-    for (int v = 0; v < mesh.getNumVerts(); ++v) {
-      merged.setVert(vertBase + v, world.PointTransform(mesh.verts()[v]));
-      if (mesh.vertSel()[v]) merged.vertSel().Set(vertBase + v);
-    }
-    for (int f = 0; f < mesh.getNumFaces(); ++f) {
-      Face face = mesh.faces()[f];
-      for (DWORD& v : face.v) v += static_cast<DWORD>(vertBase);
-      if (multi) face.setMatID(static_cast<WORD>(firstSlot[i] + face.getMatID() % slotCount[i]));
-      merged.faces()[faceBase + f] = face;
-      normals[static_cast<std::size_t>(faceBase + f)] = world.VectorTransform(mesh.getFaceNormal(f));
-    }
-    vertBase += mesh.getNumVerts();
-    faceBase += mesh.getNumFaces();
-  }
-  merged.setFaceNormals(std::move(normals));
-
-  // Map channels: each node's map vertices after the previous ones', its map faces offset.
-  for (int ch = 0; ch < MAX_MESHMAPS; ++ch) {
-    if (!channelUsed[ch]) continue;
-    int mapVerts = 0;
-    bool anyLacking = false;
-    for (const Mesh* mesh : meshes) {
-      mapVerts += mesh->getNumMapVerts(ch);
-      anyLacking = anyLacking || (!mesh->mapFaces(ch) && mesh->getNumFaces() > 0);
-    }
-    const int spare = mapVerts;  // the map vertex at 0, 0, 0 for faces without this channel
-    merged.setNumMapVerts(ch, mapVerts + (anyLacking ? 1 : 0));
-    Point3* outVerts = merged.mapVerts(ch);
-    TVFace* outFaces = merged.mapFaces(ch);
-    if (anyLacking) outVerts[spare] = Point3{0, 0, 0};
-    int mapBase = 0;
-    faceBase = 0;
-    for (const Mesh* mesh : meshes) {
-      const int count = mesh->getNumMapVerts(ch);
-      for (int k = 0; k < count; ++k) outVerts[mapBase + k] = mesh->mapVerts(ch)[k];
-      if (outFaces) {
-        const TVFace* faces = mesh->mapFaces(ch);
-        for (int f = 0; f < mesh->getNumFaces(); ++f) {
-          TVFace& out = outFaces[faceBase + f];
-          for (int k = 0; k < 3; ++k)
-            out.t[k] = faces ? faces[f].t[k] + static_cast<DWORD>(mapBase) : static_cast<DWORD>(spare);
-        }
-      }
-      mapBase += count;
-      faceBase += mesh->getNumFaces();
-    }
-  }
+  CopyGeometry(nodes, meshes, material, merged);
+  for (int ch = 0; ch < MAX_MESHMAPS; ++ch)
+    if (channelUsed[ch]) CopyMapChannel(meshes, ch, merged);
 
   SceneNode* node = AddMeshNode(root, name, std::move(merged));
-  if (multi) node->SetMaterial(multi);
+  if (material.multi) node->SetMaterial(material.multi);
   else node->SetMaterial(Borrowed(nodes[0]->material()));
   return node;
 }

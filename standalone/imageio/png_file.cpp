@@ -22,10 +22,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "host/thread_count.h"
 #include "standalone/imageio/background_sync.h"
 #include "standalone/imageio/image_formats.h"
 #include "standalone/imageio/parallel_deflate.h"
-#include "standalone/runtime/worker_threads.h"
 
 namespace standalone {
 namespace {
@@ -224,7 +224,7 @@ bool EncodePng(PngSession* s, const PixelView& image, const WriteOptions& option
   DeflateOptions deflate;
   deflate.level = options.pngCompressionLevel;
   deflate.strategy = Z_FILTERED;  // what libpng itself uses for filtered rows
-  deflate.threads = WorkerThreadCount();
+  deflate.threads = PassThreadCount();
   std::vector<FilterScratch> scratch(static_cast<std::size_t>(deflate.threads));
   const bool subFilter = options.pngSubFilter;
   const auto source = [&](int y, unsigned char* out, int worker) {

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <thread>
 
+#include "host/thread_count.h"
 #include "standalone/imageio/image_formats.h"
-#include "standalone/runtime/worker_threads.h"
 
 namespace standalone {
 namespace {
@@ -86,7 +86,7 @@ constexpr off_t kReleaseOffThreadBytes = off_t{1} << 20;
 // A reference to the large regular file at `path` that nothing else names (one link), or
 // -1. O_PATH opens nothing: a FIFO or a file without read permission is never touched.
 int HoldReplaced(const std::string& path) {
-  if (WorkerThreadCount() <= 1) return -1;
+  if (PassThreadCount() <= 1) return -1;
   const int fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info {};

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/thread_count.h"
 #include "standalone/imageio/image_formats.h"
-#include "standalone/runtime/worker_threads.h"
 
 namespace standalone {
 namespace {
@@ -130,7 +130,7 @@ void AppendLines(std::string& out, const std::vector<LineStroke>& strokes, std::
 bool WriteLines(std::FILE* out, const std::vector<LineStroke>& strokes, int w, int h) {
   constexpr std::size_t kBlock = 1 << 14;
   const std::size_t blocks = (strokes.size() + kBlock - 1) / kBlock;
-  const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(WorkerThreadCount()), blocks);
+  const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(PassThreadCount()), blocks);
   auto format = [&](std::size_t block, std::string& text) {
     text.clear();
     AppendLines(text, strokes, block * kBlock, std::min(strokes.size(), (block + 1) * kBlock), w, h);

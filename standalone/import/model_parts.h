@@ -38,7 +38,7 @@ struct ModelImport {
   // For MergeObjMeshes: the joined vertex of each file position of the node being built,
   // all unset between nodes (kept so that a file of many objects fills it once).
   std::vector<DWORD> objJoined;
-  // Threads for MergeObjMeshes: 0 for WorkerThreadCount(), with nodes of few corners built
+  // Threads for MergeObjMeshes: 0 for PassThreadCount(), with nodes of few corners built
   // on one thread; from 2 on, every node is built on that many threads; 1, on one thread.
   int objMergeThreads = 0;
   // The parallel build's tables kept between the nodes of one file (workers, joined values).

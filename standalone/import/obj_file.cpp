@@ -20,8 +20,8 @@
 #include <optional>
 #include <string_view>
 
+#include "host/thread_count.h"
 #include "standalone/import/import_workers.h"
-#include "standalone/runtime/worker_threads.h"
 
 namespace standalone {
 namespace {
@@ -74,7 +74,7 @@ bool ReadRange(int fd, char* out, std::size_t begin, std::size_t end) {
 
 // Threads the reader uses by default: MAPLOOM_THREADS or one per core, at most 8 (more gain
 // nothing on the page cache's copy and the number parser).
-std::size_t DefaultThreads() { return std::min<std::size_t>(static_cast<std::size_t>(WorkerThreadCount()), 8); }
+std::size_t DefaultThreads() { return std::min<std::size_t>(static_cast<std::size_t>(PassThreadCount()), 8); }
 
 // The reader's threads: one set for all its steps (the read, the count, the parse, the face
 // copy), started the first time a step has more than one task, so a small file starts none.

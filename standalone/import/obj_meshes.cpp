@@ -4,11 +4,11 @@
 // file position index finds its vertex directly once that position has been joined.
 #include <algorithm>
 
+#include "host/thread_count.h"
 #include "standalone/import/import_workers.h"
 #include "standalone/import/mesh_builder.h"
 #include "standalone/import/model_parts.h"
 #include "standalone/import/polygon_triangulation.h"
-#include "standalone/runtime/worker_threads.h"
 
 namespace standalone {
 namespace {
@@ -31,7 +31,7 @@ MergedMesh MergeObjMeshes(ModelImport& import, const std::vector<MeshPiece>& pie
   // Nodes of fewer corners than this are built faster on one thread than the parallel
   // build's tables are set up.
   constexpr std::size_t kParallelCorners = 1 << 15;
-  const int threads = import.objMergeThreads > 0 ? import.objMergeThreads : WorkerThreadCount();
+  const int threads = import.objMergeThreads > 0 ? import.objMergeThreads : PassThreadCount();
   if (threads > 1) {
     std::size_t corners = 0;
     for (const MeshPiece& piece : pieces) corners += piece.objMesh->position.size();

@@ -22,6 +22,35 @@ bool InTriangle(const P2& p, const P2& a, const P2& b, const P2& c, double s) {
 
 bool SamePoint(const P2& a, const P2& b) { return a.x == b.x && a.y == b.y; }
 
+// The polygon in its plane (Newell's normal, its largest component dropped) into flat;
+// answers the orientation there (1 or -1), 0 when the polygon has no plane.
+double FlattenToPlane(const std::vector<Point3>& points, std::vector<P2>& flat) {
+  const int n = static_cast<int>(points.size());
+  double nx = 0, ny = 0, nz = 0;
+  for (int i = 0; i < n; ++i) {
+    const Point3& a = points[static_cast<std::size_t>(i)];
+    const Point3& b = points[static_cast<std::size_t>((i + 1) % n)];
+    nx += (double(a.y) - b.y) * (double(a.z) + b.z);
+    ny += (double(a.z) - b.z) * (double(a.x) + b.x);
+    nz += (double(a.x) - b.x) * (double(a.y) + b.y);
+  }
+  const double ax = std::fabs(nx), ay = std::fabs(ny), az = std::fabs(nz);
+  if (!(ax + ay + az > 0) || !std::isfinite(ax + ay + az)) return 0;
+  flat.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const Point3& p = points[static_cast<std::size_t>(i)];
+    if (az >= ax && az >= ay)
+      flat[static_cast<std::size_t>(i)] = {p.x, p.y};
+    else if (ax >= ay)
+      flat[static_cast<std::size_t>(i)] = {p.y, p.z};
+    else
+      flat[static_cast<std::size_t>(i)] = {p.z, p.x};
+  }
+  if (az >= ax && az >= ay) return nz > 0 ? 1 : -1;
+  if (ax >= ay) return nx > 0 ? 1 : -1;
+  return ny > 0 ? 1 : -1;
+}
+
 }  // namespace
 
 std::vector<PolygonTriangle> TriangulatePolygon(const std::vector<Point3>& points) {
@@ -57,38 +86,12 @@ void TriangulatePolygon(const std::vector<Point3>& points, std::vector<PolygonTr
     return;
   }
 
-  // Plane: Newell's normal; drop its largest component and remember the orientation.
-  double nx = 0, ny = 0, nz = 0;
-  for (int i = 0; i < n; ++i) {
-    const Point3& a = points[static_cast<std::size_t>(i)];
-    const Point3& b = points[static_cast<std::size_t>((i + 1) % n)];
-    nx += (double(a.y) - b.y) * (double(a.z) + b.z);
-    ny += (double(a.z) - b.z) * (double(a.x) + b.x);
-    nz += (double(a.x) - b.x) * (double(a.y) + b.y);
-  }
-  const double ax = std::fabs(nx), ay = std::fabs(ny), az = std::fabs(nz);
-  if (!(ax + ay + az > 0) || !std::isfinite(ax + ay + az)) {
+  std::vector<P2>& flat = scratch.flat;
+  const double s = FlattenToPlane(points, flat);
+  if (s == 0) {
     fanRest();
     return;
   }
-  std::vector<P2>& flat = scratch.flat;
-  flat.resize(static_cast<std::size_t>(n));
-  double s;
-  for (int i = 0; i < n; ++i) {
-    const Point3& p = points[static_cast<std::size_t>(i)];
-    if (az >= ax && az >= ay)
-      flat[static_cast<std::size_t>(i)] = {p.x, p.y};
-    else if (ax >= ay)
-      flat[static_cast<std::size_t>(i)] = {p.y, p.z};
-    else
-      flat[static_cast<std::size_t>(i)] = {p.z, p.x};
-  }
-  if (az >= ax && az >= ay)
-    s = nz > 0 ? 1 : -1;
-  else if (ax >= ay)
-    s = nx > 0 ? 1 : -1;
-  else
-    s = ny > 0 ? 1 : -1;
 
   // Clip ears until a triangle is left; a sweep that finds none hands the rest to the fan.
   while (rest.size() > 3) {

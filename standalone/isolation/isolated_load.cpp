@@ -137,19 +137,96 @@ int RunImportChildCommand(int argc, char** argv) {
   EndChild(code, readyFd);
 }
 
-bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, SceneNode& root,
-                           ImportReport* report, std::string* error, const TextureSearch& textures,
-                           ImportLimits limits) {
+namespace {
+
+// The limits a load runs under: the defaults for those not given. A model file's own time
+// grows with its size (*timeBySize); a scene file names others, and keeps 120 s.
+ImportLimits LimitsFor(const std::string& path, ImportLimits limits, bool* timeBySize) {
   const ImportLimits defaults = DefaultImportLimits();
   if (limits.memoryBytes == 0) limits.memoryBytes = defaults.memoryBytes;
-  // A model file's own time grows with its size; a scene file names others, and keeps 120 s.
-  const bool timeBySize = !(limits.seconds > 0) && !IsSceneFilePath(path);
-  if (timeBySize) {
+  *timeBySize = !(limits.seconds > 0) && !IsSceneFilePath(path);
+  if (*timeBySize) {
     std::error_code ec;
     const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
     limits.seconds = ec ? defaults.seconds : DefaultImportSeconds(bytes);
   }
   if (!(limits.seconds > 0)) limits.seconds = defaults.seconds;
+  return limits;
+}
+
+// Rebuilds under root the result the child wrote to fd (child: its process while it exits,
+// whose memory holds the arrays it left in place; 0 once it is gone). Answers "" when the
+// scene was read and loaded, else the message.
+std::string TakeLoadResult(int fd, const std::string& path, pid_t child, std::uint64_t memoryLimit, SceneNode& root,
+                           ImportReport* report) {
+  // Sealed first: a child that shrank the file under the mapping would fault this process.
+  struct stat st;
+  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+    return path + ": cannot read the import result: " + std::strerror(errno);
+  if (fstat(fd, &st) != 0 || st.st_size <= 0) return path + ": the import process handed back nothing";
+  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (data == MAP_FAILED) return path + ": cannot read the import result: " + std::strerror(errno);
+  std::string message, problem;
+  bool read = false, loaded = false;
+  try {
+    // The arrays the child says it holds are in its memory, which is within its limit: a
+    // child claiming more is refused before anything is allocated for it.
+    const std::uint64_t held = child > 0 ? std::min<std::uint64_t>(memoryLimit, HeldBytes(child)) : 0;
+    read = ReadLoadResult(data, size, root, report, &loaded, &message, &problem, ArraySource{child, held});
+  } catch (...) {
+    problem = "not enough memory for the scene";
+  }
+  munmap(data, size);
+  if (!read) return path + ": " + problem;
+  if (!loaded) return message.empty() ? path + ": cannot be read" : message;
+  return "";
+}
+
+// The command line of a fresh import program: the result's file, the ready channel, the
+// caller, the limits, the temporary folder, the scene and the texture search.
+std::vector<std::string> ChildArguments(const std::string& program, int fd, int readyFd, const ImportLimits& limits,
+                                        const std::string& path, const TextureSearch& textures) {
+  std::vector<std::string> args = {program,
+                                   kImportChildCommand,
+                                   std::to_string(fd),
+                                   std::to_string(readyFd),
+                                   std::to_string(getpid()),
+                                   std::to_string(limits.memoryBytes),
+                                   ExactSeconds(limits.seconds),
+                                   TemporaryFolder(),
+                                   path,
+                                   textures.confine ? "1" : "0"};
+  args.insert(args.end(), textures.folders.begin(), textures.folders.end());
+  return args;
+}
+
+// What went wrong with the child, "" when it ended well.
+std::string OutcomeProblem(const ChildOutcome& outcome, const std::string& path, const ImportLimits& limits,
+                           bool timeBySize) {
+  switch (outcome.kind) {
+    case ChildOutcome::Kind::NotStarted: return path + ": cannot start the import process: " + outcome.error;
+    case ChildOutcome::Kind::Crashed:
+      return path + ": crashed while reading (signal " + std::to_string(outcome.signal) + ")";
+    case ChildOutcome::Kind::TimedOut:
+      return path + ": gave up after " + FormatSeconds(limits.seconds) + " s" +
+             (timeBySize ? " (the time a file of its size is given; --import-timeout sets another)" : "");
+    case ChildOutcome::Kind::OutOfMemory: return path + ": needed more than " + FormatMemorySize(limits.memoryBytes);
+    case ChildOutcome::Kind::Exited: break;
+  }
+  if (outcome.code == kExitOutOfMemory) return path + ": needed more than " + FormatMemorySize(limits.memoryBytes);
+  if (outcome.code == kExitCannotWrite) return path + ": not enough memory to hand the scene over";
+  if (outcome.code != 0) return path + ": the import process failed (exit code " + std::to_string(outcome.code) + ")";
+  return "";
+}
+
+}  // namespace
+
+bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, SceneNode& root,
+                           ImportReport* report, std::string* error, const TextureSearch& textures,
+                           ImportLimits given) {
+  bool timeBySize = false;
+  const ImportLimits limits = LimitsFor(path, given, &timeBySize);
   auto fail = [&](const std::string& message) {
     if (error) *error = message;
     return false;
@@ -167,43 +244,12 @@ bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, S
   const int fd = result.fd();
 
   // The result, rebuilt under root as soon as the child has written it (while it exits).
-  bool taken = false, loaded = false;
+  bool taken = false;
   std::string takenError;
   auto take = [&](pid_t child) {
     taken = true;
-    // Sealed first: a child that shrank the file under the mapping would fault this process.
-    struct stat st;
-    if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-      takenError = path + ": cannot read the import result: " + std::strerror(errno);
-      return;
-    }
-    if (fstat(fd, &st) != 0 || st.st_size <= 0) {
-      takenError = path + ": the import process handed back nothing";
-      return;
-    }
-    const std::size_t size = static_cast<std::size_t>(st.st_size);
-    void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (data == MAP_FAILED) {
-      takenError = path + ": cannot read the import result: " + std::strerror(errno);
-      return;
-    }
-    std::string message, problem;
-    bool read = false;
-    try {
-      // The arrays the child says it holds are in its memory, which is within its limit: a
-      // child claiming more is refused before anything is allocated for it.
-      const std::uint64_t held = child > 0 ? std::min<std::uint64_t>(limits.memoryBytes, HeldBytes(child)) : 0;
-      read = ReadLoadResult(data, size, root, report, &loaded, &message, &problem, ArraySource{child, held});
-    } catch (...) {
-      problem = "not enough memory for the scene";
-    }
-    munmap(data, size);
-    if (!read)
-      takenError = path + ": " + problem;
-    else if (!loaded)
-      takenError = message.empty() ? path + ": cannot be read" : message;
+    takenError = TakeLoadResult(fd, path, child, limits.memoryBytes, root, report);
   };
-
   const ChildOutcome outcome =
       program.empty()
           ? RunInChild(
@@ -212,40 +258,10 @@ bool LoadSceneIsolatedWith(const SceneLoader& loader, const std::string& path, S
                 take)
           : RunProgramInChild(
                 limits, program,
-                [&](int readyFd) {
-                  std::vector<std::string> args = {program,
-                                                   kImportChildCommand,
-                                                   std::to_string(fd),
-                                                   std::to_string(readyFd),
-                                                   std::to_string(getpid()),
-                                                   std::to_string(limits.memoryBytes),
-                                                   ExactSeconds(limits.seconds),
-                                                   TemporaryFolder(),
-                                                   path,
-                                                   textures.confine ? "1" : "0"};
-                  args.insert(args.end(), textures.folders.begin(), textures.folders.end());
-                  return args;
-                },
-                {fd}, take);
-
-  switch (outcome.kind) {
-    case ChildOutcome::Kind::NotStarted:
-      return fail(path + ": cannot start the import process: " + outcome.error);
-    case ChildOutcome::Kind::Crashed:
-      return fail(path + ": crashed while reading (signal " + std::to_string(outcome.signal) + ")");
-    case ChildOutcome::Kind::TimedOut:
-      return fail(path + ": gave up after " + FormatSeconds(limits.seconds) + " s" +
-                  (timeBySize ? " (the time a file of its size is given; --import-timeout sets another)" : ""));
-    case ChildOutcome::Kind::OutOfMemory:
-      return fail(path + ": needed more than " + FormatMemorySize(limits.memoryBytes));
-    case ChildOutcome::Kind::Exited:
-      break;
-  }
-  if (outcome.code == kExitOutOfMemory)
-    return fail(path + ": needed more than " + FormatMemorySize(limits.memoryBytes));
-  if (outcome.code == kExitCannotWrite) return fail(path + ": not enough memory to hand the scene over");
-  if (outcome.code != 0)
-    return fail(path + ": the import process failed (exit code " + std::to_string(outcome.code) + ")");
+                [&](int readyFd) { return ChildArguments(program, fd, readyFd, limits, path, textures); }, {fd},
+                take);
+  if (const std::string problem = OutcomeProblem(outcome, path, limits, timeBySize); !problem.empty())
+    return fail(problem);
   if (!taken) take(0);
   if (!takenError.empty()) return fail(takenError);
   return true;

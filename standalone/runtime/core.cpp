@@ -291,6 +291,8 @@ void Core::DeleteRollupPage(HWND page) {
 
 ILineSink* Core::GetLineSink() { return Host().recordStrokes ? &Host().strokeRecorder : nullptr; }
 
+IFaceReport* Core::GetFaceReport() { return Host().recordFaceFindings ? &Host().faceFindings : nullptr; }
+
 void SetCore(Core* core) { currentCore = core; }
 Core* CurrentCore() { return currentCore; }
 

@@ -50,6 +50,11 @@ class Core final : public Interface {
   void DeleteRollupPage(HWND page) override;
   // The host state's stroke recorder while it records strokes (vector output), else none.
   ILineSink* GetLineSink() override;
+  // The host state's face-findings recorder while it records them (maploom check), else none.
+  IFaceReport* GetFaceReport() override;
+  // The calibrated photo cameras of the render, when it has some (borrowed; null: none).
+  IPhotoCameras* GetPhotoCameras() override { return photoCameras_; }
+  void SetPhotoCameras(IPhotoCameras* cameras) { photoCameras_ = cameras; }
 
   SceneNode& root() { return root_; }
   void SetTime(TimeValue t) { time_ = t; }
@@ -90,6 +95,7 @@ class Core final : public Interface {
   std::vector<RollupPage> pages_;
   SceneNode* aimedAt_ = nullptr;  // PickNode's target during its hit test
   const ViewProjection* view_ = nullptr;  // the front end's view during its hit test
+  IPhotoCameras* photoCameras_ = nullptr;
 };
 
 // The core that GetCOREInterface answers; set by whoever runs the host (null: none).

@@ -53,6 +53,18 @@ void StrokeRecorder::BeginImage(int width, int height) {
   height_ = height;
 }
 
+void FaceFindingsRecorder::TakeFaceFindings(int width, int height, const unsigned char* findings, int faceCount) {
+  width_ = width;
+  height_ = height;
+  ++reports_;
+  try {
+    findings_.assign(findings, findings + (faceCount > 0 && findings ? faceCount : 0));
+  } catch (...) {
+    findings_.clear();
+    reports_ = -1;  // a report was lost: no check may read what is left
+  }
+}
+
 BOOL StrokeRecorder::TakeStroke(const LineStroke& stroke) {
   try {
     strokes_.push_back(stroke);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/bitmap.h"
+#include "host/face_report.h"
 #include "host/line_sink.h"
 #include "host/win.h"
 #include "standalone/imageio/image_file.h"
@@ -48,6 +49,22 @@ class StrokeRecorder final : public ILineSink {
   int width_ = 0, height_ = 0;
 };
 
+// The face report the standalone host offers when asked to (maploom check): it keeps what
+// the last check fill of a render found, face by face.
+class FaceFindingsRecorder final : public IFaceReport {
+ public:
+  void TakeFaceFindings(int width, int height, const unsigned char* findings, int faceCount) override;
+  const std::vector<unsigned char>& findings() const { return findings_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int reports() const { return reports_; }  // how many fills reported
+  void Clear() { *this = FaceFindingsRecorder(); }
+
+ private:
+  std::vector<unsigned char> findings_;
+  int width_ = 0, height_ = 0, reports_ = 0;
+};
+
 struct HostState {
   // The run's front end (InstallFrontEnd); null: the scripted front end, which follows the
   // script fields below where they are set and the FrontEnd defaults elsewhere.
@@ -71,6 +88,10 @@ struct HostState {
   // written as SVG carries the strokes recorded for it.
   bool recordStrokes = false;
   StrokeRecorder strokeRecorder;
+
+  // While set, the core offers faceFindings as its face report.
+  bool recordFaceFindings = false;
+  FaceFindingsRecorder faceFindings;
 
   // Script of the scripted front end, one field per FrontEnd method (see there); unset ones
   // take the FrontEnd default.

@@ -10,9 +10,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "host/thread_count.h"
 #include "standalone/imageio/image_file.h"
 #include "standalone/runtime/host_state.h"
-#include "standalone/runtime/worker_threads.h"
 #include "standalone/runtime/window.h"
 
 BitmapManager* TheManager = &standalone::Bitmaps();
@@ -107,7 +107,7 @@ int MemoryBitmap::Fill(int r, int g, int b, int a) {
   // image also takes its page faults, which then spread over the cores too.
   constexpr std::size_t kPixelsPerThread = std::size_t{1} << 20;
   const std::size_t threads =
-      std::min<std::size_t>(static_cast<std::size_t>(WorkerThreadCount()), count / kPixelsPerThread);
+      std::min<std::size_t>(static_cast<std::size_t>(PassThreadCount()), count / kPixelsPerThread);
   if (threads <= 1) {
     std::fill_n(pixels_, count, c);
     return 1;

@@ -49,40 +49,64 @@ std::string FileUrlPath(const std::string& url) {
 
 }  // namespace
 
+// The page as the run's front end: each dialog waits for the page's answer, image windows
+// and progress become events.
+class StudioFrontEnd final : public FrontEnd {
+ public:
+  explicit StudioFrontEnd(Studio::Impl& studio) : studio_(studio) {}
+  ~StudioFrontEnd() override {
+    if (Host().frontEnd == this) InstallFrontEnd(nullptr);
+  }
+  int AnswerMessageBox(const MessageBoxRecord& box) override { return studio_.AnswerMessageBox(box); }
+  bool SelectOutputFile(BitmapInfo& info, const std::string& title) override {
+    return studio_.SelectOutputFile(info, title);
+  }
+  bool OpenDocument(const ShellRecord& record) override { return studio_.OpenDocument(record); }
+  void ImageWindowChanged(Bitmap* bitmap, ImageWindowEvent event) override { studio_.OnImageWindow(bitmap, event); }
+  void CursorChanged(HCURSOR cursor) override { studio_.CursorChanged(cursor); }
+  void BitmapCreated(int width, int height) override { studio_.BitmapCreated(width, height); }
+  void ImageWriting(const BMM_Color_64*, int, int) override { studio_.PublishProgress(true, "saving"); }
+
+ private:
+  Studio::Impl& studio_;
+};
+
 void Studio::Impl::InstallHostHooks() {
   ResetHostState();
-  HostState& host = Host();
-  host.answerMessageBox = [this](const MessageBoxRecord& box) {
-    PendingDialog d;
-    d.shown = {0, "message", box.caption, box.text, AnswersOf(box.type)};
-    d.type = box.type;
-    return Ask(d).answer;
-  };
-  host.selectOutputFile = [this](BitmapInfo& info, const std::string& title) {
-    PendingDialog d;
-    d.shown = {0, "file", title, "", {IDOK, IDCANCEL}};
-    const PendingDialog answered = Ask(d);
-    if (answered.answer != IDOK) return false;
-    info.SetName(answered.target.path.c_str());
-    info.SetDevice(answered.target.format.c_str());
-    saving_ = answered.target;
-    return true;
-  };
-  host.openDocument = [this](const ShellRecord& record) { return OpenDocument(record); };
-  host.onImageWindow = [this](Bitmap* bitmap, ImageWindowEvent event) { OnImageWindow(bitmap, event); };
-  host.onCursorChanged = [this](HCURSOR cursor) {
-    const bool wait = CursorId(cursor) == IDC_WAIT_ID;
-    if (progress_.merging && !wait) ++progress_.merges;
-    progress_.merging = wait;
-    PublishProgress(true, wait ? "merging" : "");
-  };
-  host.onBitmapCreated = [this](int width, int height) {
-    // The first image of an action is the output image; the ones after it the bake pass's.
-    ++progress_.images;
-    progress_.what = "Drawing into a " + std::to_string(width) + " x " + std::to_string(height) + " image";
-    PublishProgress(true, progress_.images == 1 ? "drawing" : "baking");
-  };
-  host.onImageWrite = [this](const BMM_Color_64*, int, int) { PublishProgress(true, "saving"); };
+  if (!frontEnd_) frontEnd_ = std::make_unique<StudioFrontEnd>(*this);
+  InstallFrontEnd(frontEnd_.get());
+}
+
+int Studio::Impl::AnswerMessageBox(const MessageBoxRecord& box) {
+  PendingDialog d;
+  d.shown = {0, "message", box.caption, box.text, AnswersOf(box.type)};
+  d.type = box.type;
+  return Ask(d).answer;
+}
+
+bool Studio::Impl::SelectOutputFile(BitmapInfo& info, const std::string& title) {
+  PendingDialog d;
+  d.shown = {0, "file", title, "", {IDOK, IDCANCEL}};
+  const PendingDialog answered = Ask(d);
+  if (answered.answer != IDOK) return false;
+  info.SetName(answered.target.path.c_str());
+  info.SetDevice(answered.target.format.c_str());
+  saving_ = answered.target;
+  return true;
+}
+
+void Studio::Impl::CursorChanged(HCURSOR cursor) {
+  const bool wait = CursorId(cursor) == IDC_WAIT_ID;
+  if (progress_.merging && !wait) ++progress_.merges;
+  progress_.merging = wait;
+  PublishProgress(true, wait ? "merging" : "");
+}
+
+void Studio::Impl::BitmapCreated(int width, int height) {
+  // The first image of an action is the output image; the ones after it the bake pass's.
+  ++progress_.images;
+  progress_.what = "Drawing into a " + std::to_string(width) + " x " + std::to_string(height) + " image";
+  PublishProgress(true, progress_.images == 1 ? "drawing" : "baking");
 }
 
 bool Studio::Impl::Load(std::string* error) {

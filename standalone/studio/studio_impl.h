@@ -70,6 +70,8 @@ class Studio::Impl {
   int port = 0;
 
   // ---- on the UI thread (studio_host.cpp) ----
+  // The studio's front end (the page answers the dialogs and hears of the progress),
+  // installed once per load.
   void InstallHostHooks();
   bool Load(std::string* error);
   void Unload();
@@ -81,6 +83,10 @@ class Studio::Impl {
   PendingDialog Ask(PendingDialog dialog);
   void OnImageWindow(Bitmap* bitmap, ImageWindowEvent event);
   bool OpenDocument(const ShellRecord& record);
+  int AnswerMessageBox(const MessageBoxRecord& box);
+  bool SelectOutputFile(BitmapInfo& info, const std::string& title);
+  void CursorChanged(HCURSOR cursor);
+  void BitmapCreated(int width, int height);
   // After every action: the node's render checks and the empty-image check again.
   void Recheck();
   // A node was picked: the image is current again and its checks are the node's.
@@ -125,6 +131,7 @@ class Studio::Impl {
   std::string tempFolder_;
 
   // UI thread only.
+  std::unique_ptr<FrontEnd> frontEnd_;
   std::unique_ptr<Core> core_;
   std::unique_ptr<PluginModule> module_;
   Bitmap* shown_ = nullptr;

@@ -61,6 +61,7 @@ void Studio::Impl::ReloadIfChanged() {
     image_.state.stale = image_.state.version > 0;
     sceneFile_ = {"reloaded", "The scene file " + name + " changed and was loaded again: pick the node again."};
   }
+  PublishState();  // the stale mark is in the state before the page hears of the new scene
   events_.Publish("scene", json{{"reloaded", true}}.dump());
   events_.Publish("notice", json{{"text", "The scene file changed and was loaded again: pick the node again."}}.dump());
 }

@@ -319,6 +319,11 @@ TEST_F(StudioApi, WatchLoadsTheChangedSceneAndThePluginForgetsItsNode) {
   }
   fs::rename(scenePath + ".new", scenePath);
   ASSERT_TRUE(events.WaitFor([](const std::string& name, const json&) { return name == "scene"; }));
+  // The image shows the old scene until the node is picked again: marked so.
+  const json reloaded = json::parse(client->Get("/api/state", Headers())->body);
+  EXPECT_TRUE(reloaded["image"]["stale"]);
+  EXPECT_EQ(reloaded["sceneFile"]["status"], "reloaded");
+  EXPECT_NE(reloaded["sceneFile"]["text"].get<std::string>().find("scene.json"), std::string::npos);
   auto scene = client->Get("/api/scene", Headers());
   ASSERT_TRUE(scene);
   EXPECT_NE(scene->body.find("\"Crate\""), std::string::npos);
@@ -328,6 +333,16 @@ TEST_F(StudioApi, WatchLoadsTheChangedSceneAndThePluginForgetsItsNode) {
   auto [status, picked] = Post("/api/viewport/click", {{"x", 140}, {"y", 270}, {"view", TopView()}}, session);
   EXPECT_TRUE(picked["picked"]);
   EXPECT_EQ((*Control(picked["state"], kPickObject))["text"], "Crate");
+  EXPECT_FALSE(picked["state"]["image"]["stale"]);
+  EXPECT_EQ(picked["state"]["sceneFile"]["status"], "loaded");
+  // A deleted scene file is said; the scene stays.
+  fs::remove(scenePath);
+  auto missing = events.WaitFor([](const std::string& name, const json& s) {
+    return name == "state" && s["sceneFile"]["status"] == "missing";
+  });
+  ASSERT_TRUE(missing);
+  EXPECT_NE((*missing)["sceneFile"]["text"].get<std::string>().find("scene.json was deleted"), std::string::npos);
+  EXPECT_NE(client->Get("/api/scene", Headers())->body.find("\"Crate\""), std::string::npos);
 }
 
 TEST_F(StudioApi, StoppingAnswersAnOpenDialogAndEndsTheWaitingRequest) {

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the whole project with a module without the Extras page (-DMAPLOOM_EXTRAS=OFF,
+# Release, no benchmarks, into build-extras-off/) and runs its test suite: every test that
+# needs no Extras (the Extras' own are not built there).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+cmake -S . -B build-extras-off -G Ninja -DCMAKE_BUILD_TYPE=Release -DMAPLOOM_EXTRAS=OFF \
+  -DMAPLOOM_BENCHMARKS=OFF ${MAPLOOM_CMAKE_FLAGS:-}
+cmake --build build-extras-off -j"$jobs"
+ctest --test-dir build-extras-off --output-on-failure -j"$jobs"
