@@ -74,7 +74,9 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
     if (!SetUpViews(in, workers, &views)) return false;
     clock.Done("depth");
 
-    const std::vector<long long> scores = FaceScores(in.mesh, geometry, texels, views, workers);
+    Visibility visibility;
+    std::vector<long long> scores;
+    if (!FindVisibility(in.mesh, geometry, texels, views, workers, &visibility, &scores)) return false;
     const std::vector<int> faceCamera = ChooseFaceViews(
         scores, in.mesh.world.faceCount, cameras, FaceNeighbours(in.mesh.world), in.settings.smoothness);
     fig.faces = in.mesh.world.faceCount;
@@ -82,7 +84,8 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
     clock.Done("views");
 
     TexelLabels labels;
-    if (!LabelTexels(in.mesh, geometry, texels, views, faceCamera, workers, &labels)) return false;
+    if (!LabelTexels(in.mesh, geometry, texels, views, visibility, faceCamera, workers, &labels))
+      return false;
     fig.cameraTexels.assign(static_cast<std::size_t>(cameras), 0);
     for (std::size_t t = 0; t < texelCount; ++t) {
       if (texels.start[t + 1] == texels.start[t]) continue;
@@ -97,8 +100,10 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
     fig.gains.assign(static_cast<std::size_t>(cameras), {1, 1, 1});
     if (in.settings.levelling && cameras > 1) {
       PairSums sums;
-      if (!CollectPairSums(in.mesh, geometry, texels, labels, views, workers, &sums)) return false;
+      if (!CollectPairSums(in.mesh, geometry, texels, labels, views, visibility, workers, &sums))
+        return false;
       fig.gains = SolveGains(sums);
+      fig.levelled = true;
     }
     // The mosaic: every won texel in its camera's levelled colour.
     std::vector<std::uint16_t> mosaic(4 * texelCount, 0);
@@ -123,13 +128,13 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
                t < static_cast<std::size_t>(last) * width; ++t) {
             const int own = labels.camera[t];
             if (own < 0 || own == c) continue;
-            const TexelCandidate& cand = texels.candidates[labels.candidate[t]];
+            const std::uint32_t k = labels.candidate[t];
+            if (!visibility.seen.empty() && !(visibility.seen[k] >> c & 1)) continue;
+            const TexelCandidate& cand = texels.candidates[k];
             double X[3];
             CandidatePoint(in.mesh.world, cand, X);
             Sighting s;
-            if (!CameraSees(views[c], X, geometry.normal[cand.face].data(), geometry.texelSize[cand.face],
-                            &s))
-              continue;
+            if (!visibility.Sees(views, geometry, k, cand.face, c, X, &s)) continue;
             float rgb[3];
             SamplePhoto(*views[c].photo, s.x, s.y, rgb);
             for (int ch = 0; ch < 3; ++ch)

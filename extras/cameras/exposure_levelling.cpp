@@ -59,8 +59,8 @@ void PairSums::Reset(int n) {
 }
 
 bool CollectPairSums(const LayoutMesh& mesh, const FaceGeometry& geometry, const SurfaceTexels& texels,
-                     const TexelLabels& labels, const std::vector<CameraView>& views, BandWorkers& workers,
-                     PairSums* out) {
+                     const TexelLabels& labels, const std::vector<CameraView>& views,
+                     const Visibility& visibility, BandWorkers& workers, PairSums* out) {
   const int cameras = static_cast<int>(views.size());
   const std::size_t total = texels.TexelCount();
   const int step =
@@ -83,15 +83,17 @@ bool CollectPairSums(const LayoutMesh& mesh, const FaceGeometry& geometry, const
       for (int i = 0; i < texels.width; i += step) {
         const std::size_t t = static_cast<std::size_t>(j) * texels.width + i;
         if (labels.camera[t] < 0) continue;
-        const TexelCandidate& cand = texels.candidates[labels.candidate[t]];
+        const std::uint32_t k = labels.candidate[t];
+        const TexelCandidate& cand = texels.candidates[k];
         double X[3];
         CandidatePoint(mesh.world, cand, X);
         seen.clear();
         colour.clear();
-        for (int c = 0; c < cameras; ++c) {
+        for (std::uint32_t v = visibility.faceStart[cand.face]; v < visibility.faceStart[cand.face + 1];
+             ++v) {
+          const int c = visibility.faceCameras[v];
           Sighting s;
-          if (!CameraSees(views[c], X, geometry.normal[cand.face].data(), geometry.texelSize[cand.face], &s))
-            continue;
+          if (!visibility.Sees(views, geometry, k, cand.face, c, X, &s)) continue;
           float rgb[3];
           SamplePhoto(*views[c].photo, s.x, s.y, rgb);
           seen.push_back(c);

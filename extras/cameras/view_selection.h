@@ -21,12 +21,32 @@ struct FaceGeometry {
 };
 bool FaceGeometryOf(const LayoutMesh& mesh, int width, int height, FaceGeometry* out);
 
-// Face f's score for camera c at [f * cameras + c]: the sum over the face's texels that the
-// camera sees of their quality, in units of 2^-20 (a face without texels is scored at its
-// centroid). Integer sums, so the result does not depend on the worker count.
-std::vector<long long> FaceScores(const LayoutMesh& mesh, const FaceGeometry& geometry,
-                                  const SurfaceTexels& texels, const std::vector<CameraView>& views,
-                                  BandWorkers& workers);
+// Which camera sees which texel candidate: per face the cameras that may see some of it (its
+// plane turned towards them, inside their view), and per candidate the cameras that see it
+// (when there are at most 64 cameras; more are tested again each time they are asked).
+struct Visibility {
+  std::vector<std::uint32_t> faceStart;    // faces + 1 entries
+  std::vector<std::uint16_t> faceCameras;  // ascending per face
+  std::vector<std::uint64_t> seen;         // per candidate: bit c for camera c
+
+  // Whether camera c (one of face f's) sees candidate k at point X, and how.
+  bool Sees(const std::vector<CameraView>& views, const FaceGeometry& geometry, std::uint32_t k, int f, int c,
+            const double X[3], Sighting* out) const {
+    if (!seen.empty()) {
+      if (!(seen[k] >> c & 1)) return false;
+      return CameraSight(views[c], X, geometry.normal[f].data(), geometry.texelSize[f], out);
+    }
+    return CameraSees(views[c], X, geometry.normal[f].data(), geometry.texelSize[f], out);
+  }
+};
+
+// The visibility, and face f's score for camera c at [f * cameras + c]: the sum over the
+// face's texels that the camera sees of their quality, in units of 2^-20 (a face without
+// texels is scored at its centroid). Integer sums: the result does not depend on the worker
+// count. False when memory runs out.
+bool FindVisibility(const LayoutMesh& mesh, const FaceGeometry& geometry, const SurfaceTexels& texels,
+                    const std::vector<CameraView>& views, BandWorkers& workers, Visibility* visibility,
+                    std::vector<long long>* scores);
 
 // Pairs of faces that share a world edge (by vertex index), each pair once, first < second.
 std::vector<std::array<int, 2>> FaceNeighbours(const WorldTriangles& world);
@@ -47,5 +67,5 @@ struct TexelLabels {
 // Per texel: among its candidates seen by their face's camera the best seen one; when none
 // is, the best camera that sees any candidate; otherwise none.
 bool LabelTexels(const LayoutMesh& mesh, const FaceGeometry& geometry, const SurfaceTexels& texels,
-                 const std::vector<CameraView>& views, const std::vector<int>& faceCamera,
-                 BandWorkers& workers, TexelLabels* out);
+                 const std::vector<CameraView>& views, const Visibility& visibility,
+                 const std::vector<int>& faceCamera, BandWorkers& workers, TexelLabels* out);
