@@ -61,7 +61,7 @@ export async function harness({ limitMs = 240000 } = {}) {
   try {
     ({ chromium } = await import(path.join(here, 'node_modules', 'playwright-core', 'index.mjs')));
   } catch (e) {
-    skip('playwright-core is not installed (run scripts/studio-test-deps.sh)');
+    skip(`playwright-core is not installed (run scripts/studio-test-deps.sh): ${e.message}`);
   }
 
   const folders = [];
