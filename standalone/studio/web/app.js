@@ -62,17 +62,13 @@ const panel = new CommandPanel(document.getElementById('command-panel'), (action
   enqueue('/api/action', { page, id, action, value: value ?? 0 }, coalesce ? `${action}:${page}:${id}` : null,
     panel.describe(action, page, id)));
 
-// A pick from a view or the outliner ends an out-of-date mark once the host has drawn anew.
-function picked(reply) { if (reply.picked) imageWindow.setStale(state?.image?.stale ? staleText() : ''); }
-
 const viewports = new Viewports(document.getElementById('viewports'), {
-  onClick: (view, x, y, matrix) => enqueue('/api/viewport/click', { x, y, view: matrix }, null, 'Picking').then(picked),
+  onClick: (view, x, y, matrix) => enqueue('/api/viewport/click', { x, y, view: matrix }, null, 'Picking'),
   onEndPick: () => enqueue('/api/pick-mode/end', {}),
 });
 
 const outliner = new Outliner(document.getElementById('outliner'), {
   onPick: (node) => enqueue('/api/viewport/pick-node', { node: node.index }, null, `Picking ${node.name}`).then((reply) => {
-    picked(reply);
     if (reply.status === 200 && !reply.picked) notice(`${node.name} cannot be picked.`, 'info');
   }),
   onPoint: (index) => viewports.highlight(index),
