@@ -19,6 +19,7 @@ enum ExtrasControl : int {
   kFillCheckBox = 1506,
   kAntialiasBox = 1507,
   kClipLinesBox = 1508,
+  kProjectFromCamerasBox = 1509,
   kPaddingEdit = 1510,
   kPaddingSpinner = 1511,
   kFillOpacityEdit = 1512,

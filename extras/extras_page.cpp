@@ -32,6 +32,7 @@ bool OnCommand(ExtrasSettings& s, HWND window, int control) {
     case kTransparentBackgroundBox: s.transparentBackground = TickValue(window, control); return true;
     case kAntialiasBox: s.antialias = TickValue(window, control); return true;
     case kClipLinesBox: s.clipLines = TickValue(window, control); return true;
+    case kProjectFromCamerasBox: s.projectFromCameras = TickValue(window, control); return true;
     default:
       if (ExtrasPage::FillOfBox(control) == FaceFillMode::Off) return false;
       FillBoxClicked(window, control, s);
@@ -97,6 +98,7 @@ void ExtrasPage::Init(HWND page, const ExtrasSettings& s) {
   CheckDlgButton(page, kTransparentBackgroundBox, CheckState(s.transparentBackground));
   CheckDlgButton(page, kAntialiasBox, CheckState(s.antialias));
   CheckDlgButton(page, kClipLinesBox, CheckState(s.clipLines));
+  CheckDlgButton(page, kProjectFromCamerasBox, CheckState(s.projectFromCameras));
   for (const FillModeChoice& choice : kFillModeChoices)
     CheckDlgButton(page, choice.box, CheckState(choice.mode == s.fill));
 }
@@ -110,6 +112,7 @@ void ExtrasPage::Destroy(HWND page, ExtrasSettings& s) {
     s.transparentBackground = TickValue(page, kTransparentBackgroundBox);
     s.antialias = TickValue(page, kAntialiasBox);
     s.clipLines = TickValue(page, kClipLinesBox);
+    s.projectFromCameras = TickValue(page, kProjectFromCamerasBox);
     s.fill = FaceFillMode::Off;
     for (const FillModeChoice& choice : kFillModeChoices)
       if (Ticked(page, choice.box)) s.fill = choice.mode;

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "extras/cameras/host_projection.h"
 #include "extras/passes/coverage_mask.h"
 #include "extras/passes/face_fill.h"
 #include "extras/passes/face_problems.h"
@@ -55,11 +56,26 @@ void ExtrasRender::BeginImage(Bitmap* image) {
   if (sink_) sink_->BeginImage(image->Width(), image->Height());
 }
 
+namespace {
+
+IPhotoCameras* HostCameras() {
+  Interface* core = GetCOREInterface();
+  return core ? core->GetPhotoCameras() : nullptr;
+}
+
+}  // namespace
+
 bool ExtrasRender::ReplacesBake(const BakeScene&, Mtl* material) const {
+  if (settings_.projectFromCameras && CamerasWithPhotos(HostCameras()) > 0) return true;
   return UsesMaterialIds(settings_.subMaterialsByMatId, material);
 }
 
 bool ExtrasRender::FindSources(const BakeScene& scene, Mtl* material, int* count) {
+  fromCameras_ = settings_.projectFromCameras && CamerasWithPhotos(HostCameras()) > 0;
+  if (fromCameras_) {
+    *count = CamerasWithPhotos(HostCameras());
+    return true;
+  }
   const bool go = FindMaterialIdSources(material, scene.mesh, &idSources_);
   *count = idSources_.usableCount;
   return go;
@@ -79,8 +95,14 @@ bool ExtrasRender::BeforeBake(int width, int height) {
 }
 
 bool ExtrasRender::Bake(Bitmap* output, const BakeScene& scene) {
-  BakeByMaterialId(output, scene.mesh, scene.layoutFaces, scene.layoutVerts, scene.layoutVertCount, idSources_,
-                   BakeFace());
+  if (fromCameras_) {
+    const HostProjectionScene projected{scene.node,        scene.mesh,        scene.nodeTransform,
+                                        scene.layoutFaces, scene.layoutVerts, scene.layoutVertCount};
+    return ProjectHostCameras(output, projected, GetCOREInterface(), HostCameras(), ProjectionSettings{},
+                              coverage_ ? &coverage_->mask.covered : nullptr);
+  }
+  BakeByMaterialId(output, scene.mesh, scene.layoutFaces, scene.layoutVerts, scene.layoutVertCount,
+                   idSources_, BakeFace());
   return true;
 }
 

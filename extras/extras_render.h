@@ -24,9 +24,10 @@ class ExtrasRender final : public RenderHooks {
   // A new picture begins (for the line sink).
   void BeginImage(Bitmap* image) override;
 
-  // The texture search: by material ID when the setting asks for it and the material is a
-  // multi/sub-object material; FindSources and Bake then take the place of the search and
-  // bake as written.
+  // The texture search: the photos of the host's cameras when "Project from cameras" is on
+  // and the host offers cameras with photos (whatever the material), else by material ID when
+  // the setting asks for it and the material is a multi/sub-object material; FindSources and
+  // Bake then take the place of the search and bake as written.
   bool ReplacesBake(const BakeScene& scene, Mtl* material) const override;
   bool FindSources(const BakeScene& scene, Mtl* material, int* count) override;
   bool Bake(Bitmap* output, const BakeScene& scene) override;
@@ -46,7 +47,9 @@ class ExtrasRender final : public RenderHooks {
   bool FillFaces(Bitmap* image, const LayoutFaces& faces) override;
 
   // Clip mode, or wrap mode as written.
-  LineMode WireframeLineMode() const override { return settings_.clipLines ? LineMode::Clip : LineMode::Wrap; }
+  LineMode WireframeLineMode() const override {
+    return settings_.clipLines ? LineMode::Clip : LineMode::Wrap;
+  }
   // Whether Stroke is exactly DrawLine (no line sink, plain width).
   bool StrokesArePlainLines() const override { return plainStrokes_ && !sink_; }
 
@@ -68,6 +71,7 @@ class ExtrasRender final : public RenderHooks {
   ILineSink* sink_;
   bool plainStrokes_;
   bool bakeAdds_ = false;
+  bool fromCameras_ = false;  // this render's bake is the camera projection
   ExtrasBakeFace bake_;
   MaterialIdSources idSources_;
   struct Coverage;

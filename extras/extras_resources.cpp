@@ -12,25 +12,26 @@ namespace {
 
 using K = ControlKind;
 
-constexpr int kFillTop = 84;  // the first fill box
+constexpr int kFillTop = 96;  // the first fill box
 constexpr int kRowStep = 12;
 constexpr int kOpacityY = kFillTop + kRowStep * kFillModeChoiceCount + 1;
-constexpr int kFillGroupTop = 74;
+constexpr int kFillGroupTop = 86;
 constexpr int kFillGroupHeight = kOpacityY + 15 - kFillGroupTop;
 constexpr int kLinesTop = kFillGroupTop + kFillGroupHeight + 4;
 constexpr int kPageHeight = kLinesTop + 56;
 
 constexpr auto MakeControls() {
-  std::array<DialogControl, 17 + kFillModeChoiceCount> c{};
+  std::array<DialogControl, 18 + kFillModeChoiceCount> c{};
   std::size_t i = 0;
   const auto add = [&](DialogControl control) { c[i++] = control; };
-  add({K::GroupBox, -1, "Bake:", 4, 4, 99, 66});
+  add({K::GroupBox, -1, "Bake:", 4, 4, 99, 78});
   add({K::CheckBox, kBakeMirroredBox, "Bake mirrored faces", 10, 14, 90, 10});
   add({K::CheckBox, kSubMaterialsByMatIdBox, "Sub-materials by Mat ID", 10, 26, 90, 10});
   add({K::RightText, -1, "Padding :", 8, 40, 40, 11});
   add({K::CustEdit, kPaddingEdit, "", 50, 40, 28, 10});
   add({K::SpinnerControl, kPaddingSpinner, "", 78, 40, 10, 10});
   add({K::CheckBox, kTransparentBackgroundBox, "Transparent background", 10, 54, 90, 10});
+  add({K::CheckBox, kProjectFromCamerasBox, "Project from cameras", 10, 66, 90, 10});
   add({K::GroupBox, -1, "Face Fill:", 4, kFillGroupTop, 99, kFillGroupHeight});
   for (int k = 0; k < kFillModeChoiceCount; ++k)
     add({K::CheckBox, kFillModeChoices[k].box, kFillModeChoices[k].label, 10, kFillTop + kRowStep * k, 90, 10});

@@ -17,6 +17,9 @@ struct ExtrasSettings {
   // Texture search: a multi/sub-object material gives each face the texture of sub-material
   // (material ID mod slot count) + 1, instead of projections chosen by face normal.
   int subMaterialsByMatId = 0;
+  // Bake pass: the photos of the host's calibrated cameras projected into the layout in place
+  // of the textures, whatever the material (when the host offers cameras with photos).
+  int projectFromCameras = 0;
   // After the bake: pixels within this many pixels of a baked one take its colour (0-64).
   int padding = 0;
   // After the spline merges: pixels no face covered get the background again, alpha 0.

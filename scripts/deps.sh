@@ -10,6 +10,7 @@ packages=(
   hyperfine  # whole-process timings (bench/render_timings.sh)
   libdeflate-dev  # the deflate comparison (bench/deflate_bench)
   libcpp-httplib-dev  # the studio's HTTP server
+  python3-jsonschema python3-numpy  # maploom check's report against its schema, and the independent counts
 )
 # Real model files of many formats for the end-to-end tests (they skip without them).
 if [ "${MAPLOOM_TEST_MODELS:-1}" = 1 ]; then packages+=(assimp-testmodels); fi

@@ -68,10 +68,18 @@ bool SetUpCameraView(const ProjectionPhoto& photo, bool occlusion, const WorldTr
   return RenderDepthMap(k, photo.pose, occluders, count, &view->depth);
 }
 
-bool CameraSees(const CameraView& view, const double X[3], const double n[3], double texelSize,
-                Sighting* out) {
+namespace {
+
+// Facing, in front, inside the photo: the position and quality, and what the rest of the
+// test needs.
+struct Sight {
+  double c[3];
+  double cosine, pixelWidth;
+  CameraPoint at;
+};
+
+bool SightOf(const CameraView& view, const double X[3], const double n[3], Sight* s) {
   const ProjectionPhoto& photo = *view.photo;
-  // Turned towards the camera.
   double toCamera[3];
   if (view.orthographic) {
     std::copy(view.toCamera, view.toCamera + 3, toCamera);
@@ -85,46 +93,97 @@ bool CameraSees(const CameraView& view, const double X[3], const double n[3], do
     if (!(length > 0)) return false;
     for (double& d : toCamera) d /= length;
   }
-  const double cosine = n[0] * toCamera[0] + n[1] * toCamera[1] + n[2] * toCamera[2];
-  if (!(cosine > 0)) return false;
+  s->cosine = n[0] * toCamera[0] + n[1] * toCamera[1] + n[2] * toCamera[2];
+  if (!(s->cosine > 0)) return false;
+  WorldToCamera(photo.pose, X, s->c);
+  if (!ProjectCameraPoint(photo.intrinsics, s->c, &s->at)) return false;
+  if (!(s->at.x >= 0 && s->at.y >= 0 && s->at.x <= photo.width && s->at.y <= photo.height)) return false;
+  s->pixelWidth = view.orthographic ? 1.0 / view.pixelsPerUnit : std::fabs(s->c[2]) / view.pixelsPerUnit;
+  return true;
+}
 
-  // In front of the camera and inside the photo.
-  double c[3];
-  WorldToCamera(photo.pose, X, c);
-  CameraPoint at;
-  if (!ProjectCameraPoint(photo.intrinsics, c, &at)) return false;
-  if (!(at.x >= 0 && at.y >= 0 && at.x <= photo.width && at.y <= photo.height)) return false;
-  const Footprint f = FootprintAt(photo.width, photo.height, at.x, at.y);
-  if (!FootprintUsable(photo, f)) return false;
-
+void Fill(const Sight& s, double texelSize, Sighting* out) {
   // Photo pixels per texel: the texel's width over a photo pixel's width at the point, with
   // the foreshortening of the viewing angle.
-  const double pixelWidth =
-      view.orthographic ? 1.0 / view.pixelsPerUnit : std::fabs(c[2]) / view.pixelsPerUnit;
-  const double sine = std::sqrt(std::max(0.0, 1.0 - cosine * cosine));
+  const double pixelsPerTexel = texelSize * std::sqrt(s.cosine) / s.pixelWidth;
+  out->x = s.at.x;
+  out->y = s.at.y;
+  out->quality = s.cosine * std::min(1.0, pixelsPerTexel);
+}
 
-  if (view.occlusion) {
-    double ix = 0, iy = 0;
-    if (!IdealImagePosition(photo.intrinsics, c, &ix, &iy)) return false;
-    const double tangent = std::min(20.0, sine / std::max(cosine, 1e-6));
-    const double tolerance = 1.5 * pixelWidth * tangent + 1e-5 * std::fabs(c[2]) + 1e-6 * texelSize;
-    const Footprint d =
-        FootprintAt(view.depth.width, view.depth.height, ix - view.depth.originX, iy - view.depth.originY);
-    const double mx = ix - view.depth.originX, my = iy - view.depth.originY;
-    if (!(mx >= 0 && my >= 0 && mx <= view.depth.width && my <= view.depth.height)) return false;
-    const float* map = view.depth.depth.data();
-    const std::size_t w = static_cast<std::size_t>(view.depth.width);
-    const double limit = c[2] - tolerance;
-    for (int y : {d.y0, d.y1})
-      for (int x : {d.x0, d.x1})
-        if (map[y * w + x] < limit) return false;
-  }
+bool Hidden(const CameraView& view, const Sight& s, double texelSize) {
+  double ix = 0, iy = 0;
+  if (!IdealImagePosition(view.photo->intrinsics, s.c, &ix, &iy)) return true;
+  const double sine = std::sqrt(std::max(0.0, 1.0 - s.cosine * s.cosine));
+  const double tangent = std::min(20.0, sine / std::max(s.cosine, 1e-6));
+  const double tolerance = 1.5 * s.pixelWidth * tangent + 1e-5 * std::fabs(s.c[2]) + 1e-6 * texelSize;
+  const double mx = ix - view.depth.originX, my = iy - view.depth.originY;
+  if (!(mx >= 0 && my >= 0 && mx <= view.depth.width && my <= view.depth.height)) return true;
+  const Footprint d = FootprintAt(view.depth.width, view.depth.height, mx, my);
+  const float* map = view.depth.depth.data();
+  const std::size_t w = static_cast<std::size_t>(view.depth.width);
+  const double limit = s.c[2] - tolerance;
+  for (int y : {d.y0, d.y1})
+    for (int x : {d.x0, d.x1})
+      if (map[y * w + x] < limit) return true;
+  return false;
+}
 
-  const double pixelsPerTexel = texelSize * std::sqrt(cosine) / pixelWidth;
-  out->x = at.x;
-  out->y = at.y;
-  out->quality = cosine * std::min(1.0, pixelsPerTexel);
+}  // namespace
+
+bool CameraSees(const CameraView& view, const double X[3], const double n[3], double texelSize,
+                Sighting* out) {
+  Sight s;
+  if (!SightOf(view, X, n, &s)) return false;
+  const ProjectionPhoto& photo = *view.photo;
+  if (!FootprintUsable(photo, FootprintAt(photo.width, photo.height, s.at.x, s.at.y))) return false;
+  if (view.occlusion && Hidden(view, s, texelSize)) return false;
+  Fill(s, texelSize, out);
   return true;
+}
+
+bool CameraSight(const CameraView& view, const double X[3], const double n[3], double texelSize,
+                 Sighting* out) {
+  Sight s;
+  if (!SightOf(view, X, n, &s)) return false;
+  Fill(s, texelSize, out);
+  return true;
+}
+
+bool CameraMaySeeFace(const CameraView& view, const double corners[3][3], const double n[3]) {
+  // The face's plane turned away: no point of it faces the camera.
+  if (view.orthographic) {
+    if (!(n[0] * view.toCamera[0] + n[1] * view.toCamera[1] + n[2] * view.toCamera[2] > 0)) return false;
+  } else {
+    double side = 0;
+    for (int d = 0; d < 3; ++d) side += n[d] * (view.centre[d] - corners[0][d]);
+    if (!(side > 0)) return false;
+  }
+  // All corners beyond one edge of the view (only when all lie in front of a pinhole camera:
+  // a face crossing the camera's plane is kept).
+  const CameraIntrinsics& k = view.photo->intrinsics;
+  double lo[2] = {view.depth.width > 0 ? view.depth.originX : 0,
+                  view.depth.width > 0 ? view.depth.originY : 0};
+  double hi[2] = {view.depth.width > 0 ? view.depth.originX + view.depth.width : k.width,
+                  view.depth.width > 0 ? view.depth.originY + view.depth.height : k.height};
+  if (view.depth.width == 0 && (k.k1 != 0 || k.k2 != 0 || k.p1 != 0 || k.p2 != 0)) {
+    // No depth map to bound a distorting lens's ideal image: keep a wide margin.
+    lo[0] -= k.width;
+    lo[1] -= k.height;
+    hi[0] += k.width;
+    hi[1] += k.height;
+  }
+  int below[2] = {0, 0}, above[2] = {0, 0};
+  for (int i = 0; i < 3; ++i) {
+    double c[3], p[2];
+    WorldToCamera(view.photo->pose, corners[i], c);
+    if (!IdealImagePosition(k, c, &p[0], &p[1])) return true;
+    for (int a = 0; a < 2; ++a) {
+      below[a] += p[a] < lo[a];
+      above[a] += p[a] > hi[a];
+    }
+  }
+  return below[0] < 3 && below[1] < 3 && above[0] < 3 && above[1] < 3;
 }
 
 void SamplePhoto(const ProjectionPhoto& photo, double x, double y, float rgb[3]) {

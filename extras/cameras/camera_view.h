@@ -31,6 +31,15 @@ struct Sighting {
 bool CameraSees(const CameraView& view, const double X[3], const double n[3], double texelSize,
                 Sighting* out);
 
+// The position and quality of a point that CameraSees answered true for, without the photo's
+// usable pixels and the depth test (false only where CameraSees is false too).
+bool CameraSight(const CameraView& view, const double X[3], const double n[3], double texelSize,
+                 Sighting* out);
+
+// False when the camera cannot see any point of the face with these world corners and unit
+// normal: its plane turned away, or all corners beyond one edge of the view.
+bool CameraMaySeeFace(const CameraView& view, const double corners[3][3], const double n[3]);
+
 // The photo's colour at pixel position (x, y), bilinear between the four nearest pixel centres
 // (held at the photo's edge), 16-bit scale. Only for positions CameraSees answered.
 void SamplePhoto(const ProjectionPhoto& photo, double x, double y, float rgb[3]);

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr unsigned long long kMinPairTexels = 8;
-constexpr std::size_t kGridTexels = 1u << 20;
+constexpr std::size_t kGridTexels = 1u << 18;
 
 int Root(std::vector<int>& parent, int i) {
   while (parent[i] != i) i = parent[i] = parent[parent[i]];
@@ -59,8 +59,8 @@ void PairSums::Reset(int n) {
 }
 
 bool CollectPairSums(const LayoutMesh& mesh, const FaceGeometry& geometry, const SurfaceTexels& texels,
-                     const TexelLabels& labels, const std::vector<CameraView>& views, BandWorkers& workers,
-                     PairSums* out) {
+                     const TexelLabels& labels, const std::vector<CameraView>& views,
+                     const Visibility& visibility, BandWorkers& workers, PairSums* out) {
   const int cameras = static_cast<int>(views.size());
   const std::size_t total = texels.TexelCount();
   const int step =
@@ -88,10 +88,11 @@ bool CollectPairSums(const LayoutMesh& mesh, const FaceGeometry& geometry, const
         CandidatePoint(mesh.world, cand, X);
         seen.clear();
         colour.clear();
-        for (int c = 0; c < cameras; ++c) {
+        for (std::uint32_t v = visibility.faceStart[cand.face]; v < visibility.faceStart[cand.face + 1];
+             ++v) {
+          const int c = visibility.faceCameras[v];
           Sighting s;
-          if (!CameraSees(views[c], X, geometry.normal[cand.face].data(), geometry.texelSize[cand.face], &s))
-            continue;
+          if (!Visibility::Sees(views, geometry, cand.face, c, X, &s)) continue;
           float rgb[3];
           SamplePhoto(*views[c].photo, s.x, s.y, rgb);
           seen.push_back(c);

@@ -57,5 +57,6 @@ struct ProjectionFigures {
   long long texels = 0, texelsUnseen = 0;
   double seamStepBefore = 0, seamStepAfter = 0;
   long long seamPairs = 0;
+  bool levelled = false;
   std::vector<std::pair<const char*, double>> timings;
 };

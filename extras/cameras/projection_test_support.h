@@ -125,9 +125,11 @@ struct TexturedMesh {
   Texture texture;
 };
 
-// The photo of the meshes through the camera (no lens distortion), every colour times gain.
-inline ProjectionPhoto RenderPhoto(const std::vector<TexturedMesh>& scene, const CameraIntrinsics& k,
-                                   const CameraPose& pose, double gain = 1.0) {
+// The photo of the meshes through the camera (no lens distortion), every colour times gain,
+// as 64-bit pixels, row 0 at the top; alpha 0 where nothing is seen.
+inline std::vector<BMM_Color_64> RenderPixels(const std::vector<TexturedMesh>& scene,
+                                              const CameraIntrinsics& k, const CameraPose& pose,
+                                              double gain = 1.0) {
   std::vector<BMM_Color_64> pixels(static_cast<std::size_t>(k.width) * k.height);
   const double* R = pose.R;
   auto toWorld = [&](const Vec& c) {  // R^T (c - t)
@@ -184,6 +186,13 @@ inline ProjectionPhoto RenderPhoto(const std::vector<TexturedMesh>& scene, const
       };
       out = {word(colour[0]), word(colour[1]), word(colour[2]), 0xffff};
     }
+  return pixels;
+}
+
+// The same as a photo of the pass.
+inline ProjectionPhoto RenderPhoto(const std::vector<TexturedMesh>& scene, const CameraIntrinsics& k,
+                                   const CameraPose& pose, double gain = 1.0) {
+  const std::vector<BMM_Color_64> pixels = RenderPixels(scene, k, pose, gain);
   ProjectionPhoto photo;
   photo.Assign(k, pose, k.width, k.height, pixels.data(), nullptr);
   return photo;

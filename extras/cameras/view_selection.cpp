@@ -54,13 +54,47 @@ bool FaceGeometryOf(const LayoutMesh& mesh, int width, int height, FaceGeometry*
   return true;
 }
 
-std::vector<long long> FaceScores(const LayoutMesh& mesh, const FaceGeometry& geometry,
-                                  const SurfaceTexels& texels, const std::vector<CameraView>& views,
-                                  BandWorkers& workers) {
+bool FindVisibility(const LayoutMesh& mesh, const FaceGeometry& geometry, const SurfaceTexels& texels,
+                    const std::vector<CameraView>& views, BandWorkers& workers, Visibility* vis,
+                    std::vector<long long>* scoresOut) {
   const int faces = mesh.world.faceCount, cameras = static_cast<int>(views.size());
-  std::vector<long long> scores(static_cast<std::size_t>(faces) * cameras, 0);
+  try {
+    // The cameras of each face.
+    std::vector<std::uint64_t> mayWords(static_cast<std::size_t>(faces) * ((cameras + 63) / 64), 0);
+    const std::size_t words = (cameras + 63) / 64;
+    workers.Run(faces, 256, [&](int first, int last, int) {
+      for (int f = first; f < last; ++f) {
+        if (!geometry.valid[f]) continue;
+        double corners[3][3];
+        for (int c = 0; c < 3; ++c)
+          for (int d = 0; d < 3; ++d) corners[c][d] = Corner(mesh.world, f, c)[d];
+        for (int c = 0; c < cameras; ++c)
+          if (CameraMaySeeFace(views[c], corners, geometry.normal[f].data()))
+            mayWords[f * words + c / 64] |= std::uint64_t{1} << (c % 64);
+      }
+    });
+    vis->faceStart.assign(static_cast<std::size_t>(faces) + 1, 0);
+    for (int f = 0; f < faces; ++f) {
+      int n = 0;
+      for (std::size_t w = 0; w < words; ++w) n += __builtin_popcountll(mayWords[f * words + w]);
+      vis->faceStart[f + 1] = vis->faceStart[f] + n;
+    }
+    vis->faceCameras.resize(vis->faceStart[faces]);
+    for (int f = 0; f < faces; ++f) {
+      std::uint32_t at = vis->faceStart[f];
+      for (int c = 0; c < cameras; ++c)
+        if (mayWords[f * words + c / 64] >> (c % 64) & 1)
+          vis->faceCameras[at++] = static_cast<std::uint16_t>(c);
+    }
+    scoresOut->assign(static_cast<std::size_t>(faces) * cameras, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::vector<long long>& scores = *scoresOut;
+  // One point of face f: every camera of the face that sees it.
   auto add = [&](int f, const double X[3]) {
-    for (int c = 0; c < cameras; ++c) {
+    for (std::uint32_t i = vis->faceStart[f]; i < vis->faceStart[f + 1]; ++i) {
+      const int c = vis->faceCameras[i];
       Sighting s;
       if (!CameraSees(views[c], X, geometry.normal[f].data(), geometry.texelSize[f], &s)) continue;
       const long long q = std::max(1LL, std::llround(s.quality * kScoreUnit));
@@ -68,25 +102,34 @@ std::vector<long long> FaceScores(const LayoutMesh& mesh, const FaceGeometry& ge
           .fetch_add(q, std::memory_order_relaxed);
     }
   };
-  workers.Run(texels.height, 4, [&](int first, int last, int) {
-    for (std::size_t t = static_cast<std::size_t>(first) * texels.width;
-         t < static_cast<std::size_t>(last) * texels.width; ++t)
-      for (std::uint32_t k = texels.start[t]; k < texels.start[t + 1]; ++k) {
-        const TexelCandidate& cand = texels.candidates[k];
-        if (!geometry.valid[cand.face]) continue;
-        double X[3];
-        CandidatePoint(mesh.world, cand, X);
-        add(cand.face, X);
+  int facesWithTexels = 0;
+  for (int f = 0; f < faces; ++f) facesWithTexels += texels.faceTexels[f] > 0;
+  const double perFace = static_cast<double>(texels.candidates.size()) / std::max(1, facesWithTexels);
+  const int step = std::max(1, static_cast<int>(std::sqrt(perFace / 8.0)));
+  std::vector<int> sampled(static_cast<std::size_t>(faces), 0);
+  const int rows = (texels.height + step - 1) / step;
+  workers.Run(rows, 1, [&](int first, int last, int) {
+    for (int r = first; r < last; ++r)
+      for (int i = 0; i < texels.width; i += step) {
+        const std::size_t t = static_cast<std::size_t>(r) * step * texels.width + i;
+        for (std::uint32_t k = texels.start[t]; k < texels.start[t + 1]; ++k) {
+          const TexelCandidate& cand = texels.candidates[k];
+          if (!geometry.valid[cand.face]) continue;
+          std::atomic_ref<int>(sampled[cand.face]).fetch_add(1, std::memory_order_relaxed);
+          double X[3];
+          CandidatePoint(mesh.world, cand, X);
+          add(cand.face, X);
+        }
       }
   });
-  // Faces without texels: their centroid.
+  // Faces the lattice missed: their centroid.
   for (int f = 0; f < faces; ++f) {
-    if (!geometry.valid[f] || texels.faceTexels[f] > 0) continue;
+    if (!geometry.valid[f] || sampled[f] > 0) continue;
     double X[3];
     CandidatePoint(mesh.world, {f, 1.0f / 3, 1.0f / 3}, X);
     add(f, X);
   }
-  return scores;
+  return true;
 }
 
 std::vector<std::array<int, 2>> FaceNeighbours(const WorldTriangles& world) {
@@ -184,8 +227,8 @@ std::vector<int> ChooseFaceViews(const std::vector<long long>& scores, int faces
 }
 
 bool LabelTexels(const LayoutMesh& mesh, const FaceGeometry& geometry, const SurfaceTexels& texels,
-                 const std::vector<CameraView>& views, const std::vector<int>& faceCamera,
-                 BandWorkers& workers, TexelLabels* out) {
+                 const std::vector<CameraView>& views, const Visibility& visibility,
+                 const std::vector<int>& faceCamera, BandWorkers& workers, TexelLabels* out) {
   const std::size_t count = texels.TexelCount();
   try {
     out->camera.assign(count, -1);
@@ -195,7 +238,6 @@ bool LabelTexels(const LayoutMesh& mesh, const FaceGeometry& geometry, const Sur
     *out = {};
     return false;
   }
-  const int cameras = static_cast<int>(views.size());
   workers.Run(texels.height, 4, [&](int first, int last, int) {
     for (std::size_t t = static_cast<std::size_t>(first) * texels.width;
          t < static_cast<std::size_t>(last) * texels.width; ++t) {
@@ -210,10 +252,11 @@ bool LabelTexels(const LayoutMesh& mesh, const FaceGeometry& geometry, const Sur
           if (!geometry.valid[f]) continue;
           double X[3];
           CandidatePoint(mesh.world, texels.candidates[k], X);
-          const int from = pass == 0 ? faceCamera[f] : 0, to = pass == 0 ? faceCamera[f] + 1 : cameras;
-          for (int c = std::max(from, 0); c < to; ++c) {
+          for (std::uint32_t i = visibility.faceStart[f]; i < visibility.faceStart[f + 1]; ++i) {
+            const int c = visibility.faceCameras[i];
+            if (pass == 0 && c != faceCamera[f]) continue;
             Sighting s;
-            if (!CameraSees(views[c], X, geometry.normal[f].data(), geometry.texelSize[f], &s)) continue;
+            if (!Visibility::Sees(views, geometry, f, c, X, &s)) continue;
             if (s.quality > bestSight.quality) {
               bestSight = s;
               bestCamera = c;

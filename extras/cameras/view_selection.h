@@ -21,12 +21,27 @@ struct FaceGeometry {
 };
 bool FaceGeometryOf(const LayoutMesh& mesh, int width, int height, FaceGeometry* out);
 
-// Face f's score for camera c at [f * cameras + c]: the sum over the face's texels that the
-// camera sees of their quality, in units of 2^-20 (a face without texels is scored at its
-// centroid). Integer sums, so the result does not depend on the worker count.
-std::vector<long long> FaceScores(const LayoutMesh& mesh, const FaceGeometry& geometry,
-                                  const SurfaceTexels& texels, const std::vector<CameraView>& views,
-                                  BandWorkers& workers);
+// Which cameras may see each face: its plane turned towards them, some of it inside their
+// view.
+struct Visibility {
+  std::vector<std::uint32_t> faceStart;    // faces + 1 entries
+  std::vector<std::uint16_t> faceCameras;  // ascending per face
+
+  // Whether camera c (one of face f's) sees point X of face f, and how.
+  static bool Sees(const std::vector<CameraView>& views, const FaceGeometry& geometry, int f, int c,
+                   const double X[3], Sighting* out) {
+    return CameraSees(views[c], X, geometry.normal[f].data(), geometry.texelSize[f], out);
+  }
+};
+
+// The visibility, and face f's score for camera c at [f * cameras + c]: the sum of the
+// quality of the face's texels that the camera sees, in units of 2^-20, over the texels of a
+// lattice of every s-th column and row (s chosen so that an average face keeps about eight
+// texels; 1 on small layouts); a face with no texel on the lattice is scored at its centroid.
+// Integer sums: the result does not depend on the worker count. False when memory runs out.
+bool FindVisibility(const LayoutMesh& mesh, const FaceGeometry& geometry, const SurfaceTexels& texels,
+                    const std::vector<CameraView>& views, BandWorkers& workers, Visibility* visibility,
+                    std::vector<long long>* scores);
 
 // Pairs of faces that share a world edge (by vertex index), each pair once, first < second.
 std::vector<std::array<int, 2>> FaceNeighbours(const WorldTriangles& world);
@@ -47,5 +62,5 @@ struct TexelLabels {
 // Per texel: among its candidates seen by their face's camera the best seen one; when none
 // is, the best camera that sees any candidate; otherwise none.
 bool LabelTexels(const LayoutMesh& mesh, const FaceGeometry& geometry, const SurfaceTexels& texels,
-                 const std::vector<CameraView>& views, const std::vector<int>& faceCamera,
-                 BandWorkers& workers, TexelLabels* out);
+                 const std::vector<CameraView>& views, const Visibility& visibility,
+                 const std::vector<int>& faceCamera, BandWorkers& workers, TexelLabels* out);

@@ -32,8 +32,8 @@ std::string Problems(const NodeCheck& node) {
 
 std::string Facts(const NodeCheck& node) {
   const NodeReport& r = node.report;
-  std::string out = std::to_string(r.faces) + " faces, " + std::to_string(r.islands.size()) + " islands, coverage " +
-                    Format("%.1f%%", 100 * r.coverage);
+  std::string out = std::to_string(r.faces) + " faces, " + std::to_string(r.islands.size()) +
+                    (r.islands.size() == 1 ? " island" : " islands") + ", coverage " + Format("%.1f%%", 100 * r.coverage);
   if (r.density.min)
     out += ", density " + Format("%.4g", *r.density.min) + "-" + Format("%.4g", *r.density.max) + " (cv " +
            Format("%.2f", *r.density.cv) + ")";

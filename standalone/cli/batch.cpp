@@ -107,6 +107,26 @@ void CopyToStandardOutput(int fd) {
     }
 }
 
+// The summary line (unless quiet and all went well), and the worst of the files' exit
+// statuses.
+int Summarize(const std::vector<int>& status, const BatchRun& options) {
+  int worst = kExitWritten;
+  std::size_t written = 0, failed = 0, refused = 0;
+  for (int s : status) {
+    worst = WorseExit(worst, s);
+    if (s == kExitWritten) ++written;
+    else if (s == kExitStrict) ++refused;
+    else ++failed;
+  }
+  if (!options.quiet || worst != kExitWritten) {
+    std::string summary = "maploom: " + std::to_string(status.size()) + " scene files: " + std::to_string(written) + " " +
+                          options.doneWord + ", " + std::to_string(failed) + " failed";
+    if (refused > 0) summary += ", " + std::to_string(refused) + " " + options.strictWord;
+    std::fprintf(stderr, "%s\n", summary.c_str());
+  }
+  return worst;
+}
+
 }  // namespace
 
 int RunBatch(const RenderOptions& options, const std::vector<std::string>& args) {
@@ -188,21 +208,7 @@ int RunBatch(const BatchRun& options, const std::vector<std::string>& args) {
   printReady();
   for (int fd : outputs)
     if (fd >= 0) close(fd);
-  int worst = kExitWritten;
-  std::size_t written = 0, failed = 0, refused = 0;
-  for (int s : status) {
-    worst = WorseExit(worst, s);
-    if (s == kExitWritten) ++written;
-    else if (s == kExitStrict) ++refused;
-    else ++failed;
-  }
-  if (!options.quiet || worst != kExitWritten) {
-    std::string summary = "maploom: " + std::to_string(count) + " scene files: " + std::to_string(written) + " " +
-                          options.doneWord + ", " + std::to_string(failed) + " failed";
-    if (refused > 0) summary += ", " + std::to_string(refused) + " " + options.strictWord;
-    std::fprintf(stderr, "%s\n", summary.c_str());
-  }
-  return worst;
+  return Summarize(status, options);
 }
 
 }  // namespace standalone

@@ -1,6 +1,7 @@
 // maploom check end to end, through the plug-in module's check fill: drawn OBJ fixtures with
 // known answers, the exit codes, --image writing the same fill render --fill check draws,
-// and a batch whose reports come out whole and in file order.
+// a batch whose reports come out whole and in file order, and (in a build without the
+// Extras) the refusal of a module that has no check fill.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -107,6 +108,7 @@ class CheckCommand : public ::testing::Test {
 };
 
 TEST_F(CheckCommand, FixturesThroughTheModule) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "the module is built without the Extras";
   struct Case {
     const char* file;
     long long faces, flipped, overlapping, outside, zeroArea;
@@ -135,6 +137,7 @@ TEST_F(CheckCommand, FixturesThroughTheModule) {
 }
 
 TEST_F(CheckCommand, ExitCodes) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "the module is built without the Extras";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -175,6 +178,7 @@ TEST_F(CheckCommand, ExitCodes) {
 
 // The picture of --image is the check fill render draws for the same layout and size.
 TEST_F(CheckCommand, ImageIsTheRenderedCheckFill) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "the module is built without the Extras";
   const std::string image = (dir / "out" / "check.png").string(), rendered = (dir / "out" / "render.png").string();
   ASSERT_EQ(Maploom(dir, {"check", Path("problems.obj"), "--size", "256", "--image", image}).status, 0);
   const Outcome r = Maploom(dir, {"render", Path("problems.obj"), "-o", rendered, "--width", "256", "--height", "256",
@@ -189,6 +193,7 @@ TEST_F(CheckCommand, ImageIsTheRenderedCheckFill) {
 }
 
 TEST_F(CheckCommand, BatchPrintsEachReportWholeInFileOrder) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "the module is built without the Extras";
   const Outcome o = Maploom(dir, {"check", Path("problems.obj"), Path("clean.obj"), Path("problems.obj"), "--json",
                                   "-j", "3", "--fail-on", "overlap", "-q"});
   EXPECT_EQ(o.status, 3) << o.err;
@@ -197,6 +202,15 @@ TEST_F(CheckCommand, BatchPrintsEachReportWholeInFileOrder) {
   for (std::string line; std::getline(lines, line);) files.push_back(nlohmann::json::parse(line)["file"]);
   EXPECT_EQ(files, (std::vector<std::string>{Path("problems.obj"), Path("clean.obj"), Path("problems.obj")}));
   EXPECT_NE(o.err.find("3 scene files: 1 passed, 0 failed, 2 failed the checks"), std::string::npos) << o.err;
+}
+
+// A module without the Extras has no check fill: check says so and exits 1.
+TEST_F(CheckCommand, WithoutTheExtrasSaysSoAndExitsOne) {
+  if (MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "the module is built with the Extras";
+  const Outcome o = Maploom(dir, {"check", Path("clean.obj"), "--json"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("the plug-in module has no Extras"), std::string::npos) << o.err;
+  EXPECT_EQ(o.out, "");
 }
 
 }  // namespace

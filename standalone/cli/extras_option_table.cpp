@@ -75,8 +75,8 @@ void AddFillOptions(std::vector<ExtrasOption>& table, const ExtrasSettings& plug
   o.help = "Fill the layout's faces before the wireframe, in one of the page's fill modes";
   o.readme = "before the wireframe, every face of the layout (under the wireframe's material filter) filled at "
              "`--fill-opacity` over what is below: a fixed palette by material ID or by UV island; or \"check\": "
-             "flipped faces red, faces overlapping another face orange, faces reaching outside 0–1 blue, the rest "
-             "grey";
+             "flipped faces red, faces overlapping another face orange, faces reaching outside 0–1 blue (a flipped or "
+             "overlapping one keeps a blue outline), the rest grey";
   table.push_back(o);
 
   o = {};

@@ -20,6 +20,7 @@
 #include "standalone/cli/commands.h"
 #include "standalone/cli/suggest.h"
 #include "standalone/isolation/isolated_load.h"
+#include "standalone/runtime/huge_page_malloc.h"
 #include "standalone/studio/studio_command.h"
 
 namespace {
@@ -68,6 +69,7 @@ void PrintVersion() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  standalone::RestartWithHugePageMalloc(argv);
   // The import child a caller with several threads (the studio) starts as a fresh program.
   if (argc > 1 && std::string(argv[1]) == standalone::kImportChildCommand)
     return standalone::RunImportChildCommand(argc, argv);

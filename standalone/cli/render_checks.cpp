@@ -3,75 +3,9 @@
 
 #include <cmath>
 
+#include "standalone/cli/texture_checks.h"
+
 namespace standalone {
-namespace {
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-std::string Faces(long long n) { return std::to_string(n) + (n == 1 ? " face" : " faces"); }
-std::string Stay(long long n) { return n == 1 ? " stays" : " stay"; }
-
-// A bitmap texture that names an image but has none: its faces are left undrawn.
-const BitmapTexture* MissingImage(Material* material) {
-  Texmap* map = material ? material->GetSubTexmap(1) : nullptr;
-  auto* bitmap = dynamic_cast<BitmapTexture*>(map);
-  return bitmap && !bitmap->bitmap() ? bitmap : nullptr;
-}
-
-// The start of the line about a missing image: the import's warning when it gave one (which
-// names the file and why), noted in `said` so that it is not printed again on its own.
-std::string MissingImageText(const BitmapTexture& texture, std::size_t slot, LayoutChecks* checks) {
-  const std::string subMaterial = slot ? "sub-material " + std::to_string(slot) : "";
-  if (texture.imageProblem.empty()) {
-    const std::string of = slot ? " of " + subMaterial : "";
-    return texture.imagePath.empty() ? "the texture" + of + " names no image"
-                                     : "texture image " + Quoted(texture.imagePath) + of + " is missing";
-  }
-  checks->said.push_back(texture.imageProblem);
-  return texture.imageProblem + (slot ? " (" + subMaterial + ")" : "");
-}
-
-// Missing images of the node's material, with the faces they leave empty.
-void CheckTextures(SceneNode& node, const std::string& label, const RenderOptions& options, LayoutChecks* checks) {
-  const Mesh& mesh = static_cast<GeomObject*>(node.object())->mesh();
-  const long long faces = mesh.getNumFaces();
-  const std::string wireframeNote =
-      std::string(options.scene.textureDirs.empty() ? " (--texture-dir DIR looks in more folders)" : "") +
-      (options.overlayWireframe.has_value() ? "" : "; the wireframe is drawn over the image (--no-overlay-wireframe leaves it out)");
-  Material* material = node.material();
-  if (const BitmapTexture* missing = MissingImage(material)) {
-    checks->warnings.push_back(MissingImageText(*missing, 0, checks) + ": " + (faces == 1 ? "the 1 face" : "all " + Faces(faces)) +
-                               " of " + label + Stay(faces) + " empty" + wireframeNote);
-    checks->missingTexture = true;
-    return;
-  }
-  auto* multi = dynamic_cast<MultiMaterial*>(material);
-  if (!multi || multi->slots.empty()) return;
-  const bool byMatId = SubMaterialsByMatId(options.extras, multi->projection);
-  if (!byMatId) {
-    // By normal: slots 2 to 7 are photos of the six sides, slot 1 stands in when none is
-    // usable; which faces a side takes depends on their normals.
-    for (std::size_t s = 0; s < multi->slots.size(); ++s)
-      if (const BitmapTexture* missing = MissingImage(multi->slots[s].get())) {
-        checks->warnings.push_back(MissingImageText(*missing, s + 1, checks) + ": the faces of " + label +
-                                   " that would take it stay empty" + wireframeNote);
-        checks->missingTexture = true;
-      }
-    return;
-  }
-  // By material ID: faces take sub-material (material ID mod slot count) + 1.
-  const std::size_t slots = multi->slots.size();
-  std::vector<long long> perSlot(slots, 0);
-  for (long long f = 0; f < faces; ++f) ++perSlot[mesh.faces()[f].getMatID() % slots];
-  for (std::size_t s = 0; s < slots; ++s) {
-    const BitmapTexture* missing = MissingImage(multi->slots[s].get());
-    if (!missing) continue;
-    checks->warnings.push_back(MissingImageText(*missing, s + 1, checks) + ": " + Faces(perSlot[s]) + " of " + label + Stay(perSlot[s]) + " empty" + wireframeNote);
-    checks->missingTexture = true;
-  }
-}
-
-}  // namespace
 
 bool HasBitmapTexture(Material* material) {
   if (!material) return false;
@@ -93,8 +27,13 @@ LayoutChecks CheckLayout(SceneNode& node, const std::string& label, const Render
     std::string present;
     for (int ch = 0; ch < MAX_MESHMAPS; ++ch)
       if (mesh.mapSupport(ch)) present += (present.empty() ? "" : ", ") + std::to_string(ch);
+    // A file whose UVs the import left out says why, in this line rather than its own.
+    const std::string& dropped = static_cast<GeomObject*>(node.object())->uvProblem;
+    if (!dropped.empty()) checks.said.push_back(dropped);
     checks.warnings.push_back(label + " has no map channel " + std::to_string(channel) + " (" +
-                              (present.empty() ? "it has none: the model has no UVs" : "it has " + present) +
+                              (!present.empty()   ? "it has " + present
+                               : dropped.empty() ? "it has none: the model has no UVs"
+                                                 : "it has none: " + dropped) +
                               "); the image shows only the background");
     checks.emptyCause = label + " has no map channel " + std::to_string(channel);
     return checks;

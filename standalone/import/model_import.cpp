@@ -115,7 +115,9 @@ class NodeBuilder {
         import_.report->faces += merged.mesh.getNumFaces();
         ++import_.report->geometricNodes;
         target.SetMaterial(NodeMaterial(import_, merged));
-        target.SetObject(std::make_shared<GeomObject>(std::move(merged.mesh)));
+        auto object = std::make_shared<GeomObject>(std::move(merged.mesh));
+        object->uvProblem = import_.uvProblem;
+        target.SetObject(std::move(object));
         return true;
       }
     }
@@ -200,7 +202,9 @@ bool SetMergedNode(ModelImport& import, MergedMesh& merged, SceneNode& node, std
   import.report->faces += merged.mesh.getNumFaces();
   ++import.report->geometricNodes;
   node.SetMaterial(NodeMaterial(import, merged));
-  node.SetObject(std::make_shared<GeomObject>(std::move(merged.mesh)));
+  auto object = std::make_shared<GeomObject>(std::move(merged.mesh));
+  object->uvProblem = import.uvProblem;
+  node.SetObject(std::move(object));
   return true;
 }
 
@@ -270,15 +274,19 @@ int ReadFastObj(const std::string& path, ObjReader reader, ObjModel& model, std:
 bool ImportModelNodes(const std::string& path, SceneNode& parent, ImportReport* report, std::string* error,
                       ObjReader reader) {
   if (!IsModelFile(path, error)) return false;
+  std::string uvProblem;
   {
     ObjModel model;
     const int fast = ReadFastObj(path, reader, model, error);
     if (fast != 0) return fast > 0 && ObjNodes(path, model, parent, report, error);
+    if (!model.badUV.empty()) uvProblem = path + ": " + model.badUV + "; it is read without its UVs";
   }
   Assimp::Importer importer;
   const aiScene* scene = ReadModel(importer, path, error);
   if (!scene) return false;
   ModelImport import = StartImport(path, scene, report);
+  import.uvProblem = uvProblem;
+  if (!uvProblem.empty()) report->Warn(uvProblem);
   NodeBuilder builder(import);
 
   // On failure the nodes added so far are taken away again, leaving parent as it was.
@@ -316,15 +324,19 @@ bool ImportModelNodes(const std::string& path, SceneNode& parent, ImportReport* 
 bool ImportModelMerged(const std::string& path, SceneNode& node, ImportReport* report, std::string* error,
                        ObjReader reader) {
   if (!IsModelFile(path, error)) return false;
+  std::string uvProblem;
   {
     ObjModel model;
     const int fast = ReadFastObj(path, reader, model, error);
     if (fast != 0) return fast > 0 && ObjMerged(path, model, node, report, error);
+    if (!model.badUV.empty()) uvProblem = path + ": " + model.badUV + "; it is read without its UVs";
   }
   Assimp::Importer importer;
   const aiScene* scene = ReadModel(importer, path, error);
   if (!scene) return false;
   ModelImport import = StartImport(path, scene, report);
+  import.uvProblem = uvProblem;
+  if (!uvProblem.empty()) report->Warn(uvProblem);
   NodeBuilder builder(import);
   try {
     std::vector<MeshPiece> pieces;

@@ -140,6 +140,7 @@ std::shared_ptr<Material> ModelMaterial(ModelImport& import, unsigned index, con
     // The fast OBJ reader's materials: the diffuse map on the first UV set, as Assimp gives it.
     const ObjMaterial& m = import.obj->materials[index];
     material->name = m.name;
+    if (!m.defined && !import.obj->library.empty()) material->undefinedIn = import.obj->library;
     if (m.hasDiffuseMap) material->diffuse = NamedTexture(import, m.diffuseMap, 0, material->name, channels);
   }
   import.materials[key] = material;

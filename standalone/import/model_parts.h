@@ -29,6 +29,9 @@ struct ModelImport {
   const aiScene* scene = nullptr;     // the general reader's scene, or null
   const ObjModel* obj = nullptr;      // the fast OBJ reader's model, or null
   ImportReport* report = nullptr;     // never null while importing
+  // Why the file's UVs were left out (the fast reader found a texture index out of range),
+  // given to every geometric object made; "" when they were not.
+  std::string uvProblem;
   // Standard materials made so far, by (material index, channel map of the mesh's UV sets),
   // so that a material shared by many nodes loads its image once.
   std::map<std::pair<unsigned, UVSetChannels>, std::shared_ptr<Material>> materials;

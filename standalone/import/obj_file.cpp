@@ -29,6 +29,8 @@ namespace {
 // Raised inside the reader to give up on the file; caught at its top.
 struct Decline {
   const char* why;
+  // A texture index beyond the coordinates defined so far: which, and how many there were.
+  long long uvIndex = 0, uvsDefined = 0;
 };
 
 // What the number parser would throw on a malformed number; never raised, since only
@@ -249,6 +251,7 @@ struct Chunk {
   std::vector<std::uint32_t> position, uv, faceEnd;          // as in ObjMesh
   std::vector<Statement> statements;
   const char* declined = nullptr;
+  Decline declinedBy{nullptr};
 
   void Count() {
     LineReader lines(begin, end);
@@ -270,6 +273,7 @@ struct Chunk {
       ParseLines(model);
     } catch (const Decline& d) {
       declined = d.why;
+      declinedBy = d;
     }
   }
 
@@ -327,7 +331,17 @@ struct Chunk {
         const std::string_view rest = corner.substr(s1 + 1);
         const std::size_t s2 = rest.find('/');
         const std::string_view vt = rest.substr(0, s2);
-        if (!vt.empty()) uv.push_back(Index(vt, uvsSoFar));
+        if (!vt.empty()) {
+          try {
+            uv.push_back(Index(vt, uvsSoFar));
+          } catch (Decline& d) {
+            // Named to the user: the general reader then reads the file without its UVs.
+            d.why = "texture index out of range";
+            d.uvIndex = std::atoll(std::string(vt).c_str());
+            d.uvsDefined = static_cast<long long>(uvsSoFar);
+            throw;
+          }
+        }
         if (s2 != std::string_view::npos)
           Index(rest.substr(s2 + 1), normalsSoFar);
         else if (vt.empty())
@@ -390,7 +404,7 @@ class ObjParser {
     model_.uvs.resize(uvs);
     workers_.Run(chunks.size(), [&](std::size_t i) { chunks[i].Parse(model_); });
     for (const Chunk& c : chunks)
-      if (c.declined) throw Decline{c.declined};
+      if (c.declined) throw c.declinedBy;
 
     // In file order: the statements, and the mesh in force for each run of faces between
     // them; then the runs copied into their meshes.
@@ -526,7 +540,7 @@ class ObjParser {
     if (name == "DefaultMaterial") throw Decline{"usemtl of the default material"};
     unsigned index = 0;
     while (index < model_.materials.size() && model_.materials[index].name != name) ++index;
-    if (index == model_.materials.size()) model_.materials.push_back({std::string(name), false, {}});
+    if (index == model_.materials.size()) model_.materials.push_back({std::string(name), false, {}, false});
     material_ = index;
     if (model_.objects.empty() || model_.objects.back().meshes.empty()) return;
     ObjObject& object = model_.objects.back();
@@ -541,6 +555,7 @@ class ObjParser {
     if (libraryRead_) throw Decline{"second mtllib"};
     if (facesRead_ || model_.materials.size() > 1) throw Decline{"mtllib after faces or usemtl"};
     libraryRead_ = true;
+    model_.library = name;
     const std::filesystem::path file = std::filesystem::path(path_).parent_path() / name;
     FileText data;
     std::error_code ec;
@@ -603,6 +618,9 @@ ObjReadResult ReadObjFile(const std::string& path, ObjModel& model, std::string*
     ObjParser(path, model, workers).Parse(data, threads);
   } catch (const Decline& d) {
     if (declined) *declined = d.why;
+    if (d.uvIndex != 0)
+      model.badUV = "a face names texture coordinate " + std::to_string(d.uvIndex) + ", but the file defines " +
+                    std::to_string(d.uvsDefined) + (d.uvsDefined == 1 ? " before it" : " before it");
     return ObjReadResult::Declined;
   }
   return ObjReadResult::Read;

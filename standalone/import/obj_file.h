@@ -33,6 +33,7 @@ struct ObjMaterial {
   std::string name;
   bool hasDiffuseMap = false;
   std::string diffuseMap;  // as the MTL file writes it
+  bool defined = true;     // false: named by usemtl, but not by the material library
 };
 
 struct ObjModel {
@@ -42,6 +43,10 @@ struct ObjModel {
   std::vector<ObjObject> objects;      // in the order they start in the file
   std::vector<ObjMaterial> materials;  // 0: the default material, then the MTL's, then any
                                        // named by usemtl alone
+  std::string library;                 // the mtllib file name as written, "" without one
+  // On Declined: a face's texture index beyond the coordinates defined, said in words
+  // ("a face names texture coordinate 100000000, but the file defines 3 before it"), or "".
+  std::string badUV;
 };
 
 enum class ObjReadResult {
@@ -51,7 +56,8 @@ enum class ObjReadResult {
 };
 
 // Reads the OBJ file at `path` and the MTL file it names (looked up beside it).
-// - model is cleared first; on Declined or Failed its content is left undefined.
+// - model is cleared first; on Declined or Failed its content is left undefined, but for
+//   model.badUV.
 // - declined, when given, receives a short reason for a Declined result (for tests).
 // - threads: how many threads read the file (0: one per core, at most 8; a file gets no
 //   more threads than it has megabytes). The model does not depend on it.

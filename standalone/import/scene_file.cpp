@@ -121,7 +121,11 @@ class SceneFileReader {
       const std::string modelPath = ResolveFile(modelValue);
       std::string error;
       if (merge) {
+        const std::size_t mark = report_->warnings.size();
         if (!ImportModelMerged(modelPath, *node, report_, &error)) modelValue.Fail(error);
+        // The scene's material stands in for the model's: the model's missing images (an
+        // MD2 that names no skin) leave nothing empty.
+        if (v.Has("material")) report_->ForgetMissingImagesSince(mark);
         mesh = &static_cast<GeomObject*>(node->object())->mesh();
       } else {
         for (const char* key : {"material", "selection", "planarChannels"})

@@ -257,6 +257,7 @@ class SceneReader {
       throw Damaged{};
     }
     m->name = std::move(name);
+    m->undefinedIn = in_.String();
     return m;
   }
 
@@ -269,6 +270,7 @@ class SceneReader {
     }
     if (kind != kGeometric) throw Damaged{};
     const bool renderable = in_.Get<std::uint8_t>() != 0;
+    std::string uvProblem = in_.String();
     // Every array's place first, then the arrays filled together.
     ArrayJobs jobs;
     const std::size_t verts = MeshCount();
@@ -306,6 +308,7 @@ class SceneReader {
         throw Damaged{};
     auto object = std::make_shared<GeomObject>(std::move(mesh));
     object->SetRenderable(renderable);
+    object->uvProblem = std::move(uvProblem);
     node.SetObject(std::move(object));
   }
 

@@ -217,6 +217,7 @@ class SceneWriter {
       out_.Put(m.ClassID());
       out_.Put(o ? KnownTexture(o->diffuse.get()) : std::int32_t{-1});
     }
+    out_.String(m.undefinedIn);
   }
 
   void WriteObject(SceneObject* object) {
@@ -227,6 +228,7 @@ class SceneWriter {
     if (auto* g = dynamic_cast<GeomObject*>(object)) {
       out_.Put(kGeometric);
       out_.Put(static_cast<std::uint8_t>(g->IsRenderable() != FALSE));
+      out_.String(g->uvProblem);
       WriteMesh(g->mesh());
       return;
     }

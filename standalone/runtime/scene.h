@@ -40,6 +40,10 @@ class GeomObject final : public SceneObject {
   int renderMeshRequests() const { return requests_; }
   static int LiveMeshCopies();  // copies handed out and not yet deleted
 
+  // For reports: why the model file's UVs were left out of this mesh (the import's
+  // warning, which names the cause), or "".
+  std::string uvProblem;
+
  private:
   Mesh mesh_;
   bool renderable_ = true;
@@ -137,6 +141,9 @@ class Material : public Mtl {
  public:
   ~Material() override = default;
   std::string name;
+  // For reports: the material library that should define this material by name and does
+  // not ("crate.mtl"); empty when it is defined, or nothing says where it should be.
+  std::string undefinedIn;
 };
 
 // The standard material (2, 0); sub-texture 1 is its diffuse map.

@@ -87,6 +87,38 @@ nlohmann::json PanelPagesJson(Core& core) {
   return pages;
 }
 
+namespace {
+
+// The caption a control goes by: its own text, or for a field, a spinner or a swatch the
+// right-aligned label on its row to the left ("Width :" gives "Width").
+std::string ControlCaption(HWND dialog, const HWND__& control) {
+  if (!control.text.empty() && control.control != ControlKind::CustEdit) return control.text;
+  const HWND__* best = nullptr;
+  for (const auto& child : dialog->children) {
+    const HWND__& c = *child;
+    if (c.control != ControlKind::RightText || c.x >= control.x) continue;
+    if (c.y + c.height <= control.y || c.y >= control.y + control.height) continue;
+    if (!best || c.x > best->x) best = &c;
+  }
+  std::string caption = best ? best->text : "";
+  while (!caption.empty() && (caption.back() == ':' || caption.back() == ' ')) caption.pop_back();
+  return caption;
+}
+
+}  // namespace
+
+std::string ActionText(Core& core, int page, int id, const std::string& action, long long value) {
+  HWND dialog = PageWindow(core, page);
+  HWND__* control = dialog ? FindControl(dialog, id) : nullptr;
+  // A spinner goes by its edit field's label.
+  if (control && control->control == ControlKind::SpinnerControl)
+    if (HWND__* edit = FindControl(dialog, control->editId)) control = edit;
+  std::string caption = control ? ControlCaption(dialog, *control) : "";
+  if (caption.empty()) caption = "the panel";
+  if (action == "spin" || action == "enter") return caption + " " + std::to_string(value);
+  return caption;
+}
+
 HWND PageWindow(Core& core, int page) {
   int index = 0;
   for (const Core::RollupPage& p : core.rollupPages())

@@ -33,6 +33,10 @@ nlohmann::json PanelPagesJson(Core& core);
 bool ApplyPanelAction(Core& core, int page, int id, const std::string& action, long long value,
                       std::string* error);
 
+// What the person did, in the panel's words for the status line: "Save Image", "Width 700",
+// "Line color" (never a control's number).
+std::string ActionText(Core& core, int page, int id, const std::string& action, long long value);
+
 // The window of rollup page `page` (an index as PanelPagesJson numbers them), or null.
 HWND PageWindow(Core& core, int page);
 // The index of the first rollup page that holds control `id`.

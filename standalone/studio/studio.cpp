@@ -80,6 +80,12 @@ void Studio::Wait() { impl_->Wait(); }
 int Studio::port() const { return impl_->port; }
 const std::string& Studio::token() const { return impl_->token; }
 std::string Studio::Address() const { return impl_->Address(); }
+void Studio::AddStartupWarning(const std::string& text) {
+  impl_->ui_.Invoke([&] {
+    impl_->startupWarnings_.push_back(text);
+    impl_->PublishState();
+  });
+}
 const std::string& Studio::privateFolder() const { return impl_->tempFolder_; }
 
 }  // namespace standalone

@@ -48,6 +48,9 @@ class Studio {
   const std::string& token() const;
   // The page's address, token included: http://127.0.0.1:PORT/?token=...
   std::string Address() const;
+  // A warning of the studio's own start (a browser that could not be opened), shown in the
+  // page beside the import's.
+  void AddStartupWarning(const std::string& text);
   // The studio's own folder (mode 0700) for files no one else may read; removed by Stop().
   const std::string& privateFolder() const;
 

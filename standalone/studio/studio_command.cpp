@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "standalone/isolation/scene_option_flags.h"
@@ -27,18 +28,24 @@ void OnEndSignal(int) { endRequested = 1; }
 // The desktop's opener on a private launch file that takes the browser to the address, so
 // that no process argument carries the token; never through a shell; only where a desktop
 // session is running.
-void OpenInBrowser(const Studio& studio) {
+void OpenInBrowser(Studio& studio) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
   std::string error;
   const std::optional<std::string> launch = WriteLaunchFile(studio.privateFolder(), studio.Address(), &error);
   if (!launch) {
     std::fprintf(stderr, "maploom studio: warning: no browser opened: %s\n", error.c_str());
+    studio.AddStartupWarning("no browser opened: " + error);
     return;
   }
   std::string program = "xdg-open", argument = *launch;
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return;
+  if (const int failed = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ)) {
+    const std::string why = "no browser opened: " + program + ": " + std::strerror(failed) + "; open the address above";
+    std::fprintf(stderr, "maploom studio: warning: %s\n", why.c_str());
+    studio.AddStartupWarning(why);
+    return;
+  }
   std::thread([pid] {
     int status = 0;
     waitpid(pid, &status, 0);

@@ -48,7 +48,9 @@ void Studio::Impl::HandleAction(const httplib::Request& req, httplib::Response& 
   if (!body.ok()) return Reply(res, 400, {{"error", body.error() + " (expected {page, id, action, value})"}});
   if (action == "spin" || action == "enter")
     if (auto refusal = MapSizeRefusal(page, id, value)) return Reply(res, 400, {{"error", *refusal}});
-  Act(res, action + " " + std::to_string(id), [&] {
+  Act(res, "", [&] {
+    progress_.what = ActionText(*core_, page, id, action, value);
+    PublishProgress(true);
     std::string error;
     const bool ok = ApplyPanelAction(*core_, page, id, action, value, &error);
     return ok ? json{{"ok", true}} : json{{"ok", false}, {"error", error}};
@@ -65,7 +67,7 @@ void Studio::Impl::HandleClick(const httplib::Request& req, httplib::Response& r
   ViewProjection view;
   for (int i = 0; i < 12; ++i) view.m[i / 4][i % 4] = numbers[i];
   const IPoint2 point{static_cast<int>(x), static_cast<int>(y)};  // in range: checked above
-  Act(res, "pick", [&] {
+  Act(res, "Picking", [&] {
     if (!core_->pickMode()) return json{{"ok", true}, {"picked", false}};
     const bool picked = core_->ClickViewport(point, view);
     if (picked) Picked(static_cast<SceneNode*>(core_->viewport().GetClosestHit()));
@@ -78,7 +80,7 @@ void Studio::Impl::HandlePickNode(const httplib::Request& req, httplib::Response
   RequestBody body(req.body);
   const long long index = body.Integer("node", 0, INT32_MAX);
   if (!body.ok()) return Reply(res, 400, {{"error", body.error() + " (expected {node})"}});
-  Act(res, "pick", [&] {
+  Act(res, "Picking", [&] {
     SceneNode* node = NthSceneNode(core_->root(), static_cast<std::size_t>(index));
     if (!node) return json{{"ok", false}, {"error", "the scene has no node " + std::to_string(index)}};
     if (!core_->pickMode()) return json{{"ok", true}, {"picked", false}};
@@ -91,7 +93,7 @@ void Studio::Impl::HandlePickNode(const httplib::Request& req, httplib::Response
 void Studio::Impl::HandleEndPick(const httplib::Request& req, httplib::Response& res) {
   if (!SessionOk(req, res)) return;
   if (RequestBody body(req.body); !body.ok()) return Reply(res, 400, {{"error", body.error()}});
-  Act(res, "end pick mode", [&] {
+  Act(res, "Ending the pick mode", [&] {
     core_->ClearPickMode();
     return json{{"ok", true}};
   });
@@ -100,7 +102,7 @@ void Studio::Impl::HandleEndPick(const httplib::Request& req, httplib::Response&
 void Studio::Impl::HandleCloseImage(const httplib::Request& req, httplib::Response& res) {
   if (!SessionOk(req, res)) return;
   if (RequestBody body(req.body); !body.ok()) return Reply(res, 400, {{"error", body.error()}});
-  Act(res, "close image window", [&] {
+  Act(res, "Closing the image window", [&] {
     if (auto* memory = dynamic_cast<MemoryBitmap*>(shown_)) memory->CloseWindowByUser();
     return json{{"ok", true}};
   });

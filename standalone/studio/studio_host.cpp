@@ -185,7 +185,7 @@ void Studio::Impl::PublishState() {
 void Studio::Impl::PublishProgress(bool busy, const std::string& step) {
   ProgressEvent e;
   e.busy = busy;
-  e.text = busy ? progress_.what : "";
+  e.text = progress_.what;  // when no longer busy: what just finished
   e.step = step;
   e.images = progress_.images;
   e.merges = progress_.merges;

@@ -209,5 +209,32 @@ TEST_F(StudioApi, ProgressAndAFinishedSaveAreTold) {
   EXPECT_TRUE(fs::exists((*saved)["path"].get<std::string>()));
 }
 
+// The status line names what was done in the panel's words, never a control's number.
+TEST_F(StudioApi, ProgressNamesTheActionInThePanelsWords) {
+  EventReader events(studio->port(), studio->token());
+  const std::string session = events.Session();
+  struct Case {
+    int id;
+    const char* action;
+    long long value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {kWidthSpinner, "spin", 700, "Width 700"},
+      {1030, "enter", 300, "Height 300"},
+      {1016, "click", 0, "Draw all edges"},
+      {1040, "color", 0x00FF00, "Line color"},
+      {1395, "spin", 2, "Map Channel 2"},
+  };
+  std::size_t from = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Post("/api/action", {{"page", 0}, {"id", c.id}, {"action", c.action}, {"value", c.value}}, session).first, 200) << c.text;
+    auto done = events.WaitFor([](const std::string& name, const json& p) { return name == "progress" && p["busy"] == false; },
+                               &from);
+    ASSERT_TRUE(done) << c.text;
+    EXPECT_EQ((*done)["text"], c.text);
+  }
+}
+
 }  // namespace
 }  // namespace standalone

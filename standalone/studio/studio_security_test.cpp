@@ -6,7 +6,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
@@ -255,6 +259,59 @@ TEST(LaunchFile, KeepsTheTokenOutOfTheOpenersArgument) {
   // A second launch file never replaces (or follows a link at) the first's name.
   EXPECT_FALSE(WriteLaunchFile(folder.path, address, &error));
   EXPECT_NE(error.find("open.html"), std::string::npos);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// `maploom studio` on a desktop: the opener it starts (here a script that notes what it was
+// given) gets the name of a private launch file, never the address with its token.
+TEST(StudioCommand, TheBrowserIsOpenedOnAPrivateFileAndNoArgumentCarriesTheToken) {
+  TempFolder folder;
+  const std::string bin = folder.path + "/bin";
+  fs::create_directory(bin);
+  {
+    std::ofstream opener(bin + "/xdg-open");
+    opener << "#!/bin/sh\n"
+           << "printf '%s\\n' \"$@\" > '" << folder.path << "/args.tmp'\n"
+           << "f=${1#file://}; stat -c %a \"$f\" > '" << folder.path << "/mode'; cat \"$f\" > '" << folder.path << "/page'\n"
+           << "mv '" << folder.path << "/args.tmp' '" << folder.path << "/args'\n";
+  }
+  fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+  const std::string scene = std::string(MAPLOOM_SOURCE_DIR) + "/examples/example.json";
+  const std::string out = folder.path + "/out.txt";
+  std::string path = "PATH=" + bin + ":/usr/bin:/bin", display = "DISPLAY=:97";
+  std::vector<std::string> args{MAPLOOM_BINARY, "studio", scene, "--module", MAPLOOM_MODULE_PATH};
+  std::vector<char*> argv, envp{path.data(), display.data(), nullptr};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  for (int i = 0; i < 200 && !fs::exists(folder.path + "/args"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+
+  const std::string printed = ReadFile(out);
+  const std::size_t at = printed.find("http://127.0.0.1:");
+  ASSERT_NE(at, std::string::npos) << printed;
+  const std::string address = printed.substr(at, printed.find('\n', at) - at);
+  const std::string token = address.substr(address.find("token=") + 6);
+  ASSERT_EQ(token.size(), 64u) << address;
+  const std::string given = ReadFile(folder.path + "/args");
+  EXPECT_EQ(given.rfind("file:///", 0), 0u) << given;
+  EXPECT_EQ(given.find(token), std::string::npos) << "the opener's argument carries the token: " << given;
+  EXPECT_EQ(ReadFile(folder.path + "/mode"), "600\n");
+  EXPECT_NE(ReadFile(folder.path + "/page").find(address), std::string::npos);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

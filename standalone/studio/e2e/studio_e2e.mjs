@@ -3,197 +3,63 @@
 // example scene. Only 127.0.0.1 is contacted; every wait is bounded.
 //
 //   node studio_e2e.mjs --maploom BUILD/maploom --source SOURCE_DIR [--screenshot FILE]
-//
-// Exits 77 (skipped) with a message when Chromium or node_modules are missing, unless
-// MAPLOOM_BROWSER_TESTS=1 demands them (CI), when it fails instead.
-import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import {
+  WAIT, arg, box as boxOf, check, harness, imageVersion as versionOf, maploom, newImage as newImageOf,
+  pickButton, pickInView as pickInViewOf, rawRequest, ready, source,
+} from './harness.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const arg = (name) => { const i = process.argv.indexOf(name); return i > 0 ? process.argv[i + 1] : undefined; };
-const maploom = path.resolve(arg('--maploom') || 'build/maploom');
-const source = path.resolve(arg('--source') || '.');
+const h = await harness();
 const screenshotPath = arg('--screenshot');
-const demanded = process.env.MAPLOOM_BROWSER_TESTS === '1';
-
-function skip(reason) {
-  if (demanded) { console.error(`FAILED: ${reason} (MAPLOOM_BROWSER_TESTS=1 needs it)`); process.exit(1); }
-  console.log(`SKIPPED: ${reason}`);
-  process.exit(77);
-}
-
-function findChromium() {
-  for (const name of ['chromium', 'chromium-browser']) {
-    const found = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' });
-    if (found.status === 0 && found.stdout.trim()) return found.stdout.trim();
-  }
-  return null;
-}
-
-const chromiumPath = findChromium();
-if (!chromiumPath) skip('no chromium on PATH (scripts/deps.sh installs it with MAPLOOM_BROWSER_TESTS=1)');
-let chromium;
-try {
-  ({ chromium } = await import(path.join(here, 'node_modules', 'playwright-core', 'index.mjs')));
-} catch (e) {
-  skip('playwright-core is not installed (run scripts/studio-test-deps.sh)');
-}
-
-// The whole run is bounded: a hang anywhere ends it as a failure.
-const deadline = setTimeout(() => { console.error('FAILED: the browser tests took longer than 240 s'); cleanup(); process.exit(1); }, 240000);
-
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'maploom-studio-e2e-'));
+const work = h.tempFolder();
 const scene = path.join(source, 'examples', 'example.json');
-let studio = null;
-let context = null;
-
-const folders = [work];
-function cleanup() {
-  if (studio && studio.exitCode === null) studio.kill('SIGTERM');
-  for (const f of folders) fs.rmSync(f, { recursive: true, force: true });
-}
-
-// Starts maploom studio in the work folder and answers its address.
-function startStudio() {
-  return new Promise((resolve, reject) => {
-    studio = spawn(maploom, ['studio', scene, '--no-browser'], { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
-    let out = '';
-    const timer = setTimeout(() => reject(new Error(`the studio printed no address in 20 s: ${out}`)), 20000);
-    studio.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+/);
-      if (m) { clearTimeout(timer); resolve(m[0]); }
-    });
-    studio.stderr.on('data', (d) => process.stderr.write(`studio: ${d}`));
-    studio.on('error', (e) => { clearTimeout(timer); reject(e); });
-    studio.on('exit', (code) => { clearTimeout(timer); reject(new Error(`the studio ended with ${code}: ${out}`)); });
-  });
-}
-
-// One raw request with the given headers (Host included), answering the status.
-function rawRequest(url, headers) {
-  return new Promise((resolve, reject) => {
-    const u = new URL(url);
-    const req = http.request({ host: '127.0.0.1', port: u.port, path: u.pathname + u.search, headers, timeout: 5000 }, (res) => {
-      res.resume();
-      res.on('end', () => resolve(res.statusCode));
-    });
-    req.on('timeout', () => req.destroy(new Error('timed out')));
-    req.on('error', reject);
-    req.end();
-  });
-}
-
-let passed = 0;
-let failed = 0;
-async function test(name, body) {
-  try {
-    await body();
-    passed++;
-    console.log(`ok      ${name}`);
-  } catch (e) {
-    failed++;
-    console.log(`FAILED  ${name}\n        ${String(e.stack || e).split('\n').slice(0, 4).join('\n        ')}`);
-  }
-}
-function check(condition, message) { if (!condition) throw new Error(message); }
-
-const WAIT = { timeout: 10000 };
 
 try {
-  const address = await startStudio();
-  const origin = new URL(address).origin;
-  const token = new URL(address).searchParams.get('token');
-  const port = new URL(address).port;
+  const studio = await h.startStudio(scene, { cwd: work });
+  const { address, origin, token, port } = studio;
 
-  await test('a request without the token, from another origin or for another host is refused', async () => {
+  await h.test('a request without the token, from another origin or for another host is refused', async () => {
+    const host = { Host: `127.0.0.1:${port}` };
     const cases = [
-      [`${origin}/api/state`, { Host: `127.0.0.1:${port}` }, 403],
-      [`${origin}/`, { Host: `127.0.0.1:${port}` }, 403],
-      [`${origin}/api/state?token=${token}`, { Host: `127.0.0.1:${port}`, Origin: 'http://evil.example' }, 403],
+      [`${origin}/api/state`, host, 403],
+      [`${origin}/api/state`, { ...host, Cookie: `maploom-studio-${port}=${token}` }, 403],  // no cookie is read
+      [`${origin}/api/events`, host, 403],
+      [`${origin}/api/image.png?ticket=${token.slice(0, 32)}`, host, 403],  // not a ticket the studio gave
+      [`${origin}/api/state?token=${token}`, { ...host, Origin: 'http://evil.example' }, 403],
       [`${origin}/api/state?token=${token}`, { Host: `rebound.example:${port}` }, 403],
-      [`${origin}/api/state?token=wrong${token.slice(5)}`, { Host: `127.0.0.1:${port}` }, 403],
-      [`${origin}/api/state?token=${token}`, { Host: `127.0.0.1:${port}` }, 200],
+      [`${origin}/?token=${token}`, { Host: `rebound.example:${port}` }, 403],
+      [`${origin}/api/state?token=wrong${token.slice(5)}`, host, 403],
+      [`${origin}/api/state?token=${token}`, host, 200],
+      [`${origin}/api/state`, { ...host, 'X-Maploom-Token': token }, 200],
       [`${origin}/api/state?token=${token}`, { Host: `localhost:${port}`, Origin: `http://localhost:${port}` }, 200],
+      [`${origin}/`, host, 200],  // the page's own files hold no secret
     ];
     for (const [url, headers, status] of cases) {
-      const got = await rawRequest(url, headers);
-      check(got === status, `${JSON.stringify(headers)} ${url.replace(token, 'TOKEN')}: ${got}, expected ${status}`);
+      const got = (await rawRequest(url, headers)).status;
+      check(got === status, `${JSON.stringify(headers).replace(token, 'TOKEN')} ${url.replace(token, 'TOKEN')}: ${got}, expected ${status}`);
     }
   });
 
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'maploom-studio-profile-'));
-  folders.push(profile);
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: chromiumPath,
-    headless: true,
-    chromiumSandbox: typeof process.getuid === 'function' && process.getuid() !== 0,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-    viewport: { width: 1280, height: 820 },
-  });
-  const page = context.pages()[0] || (await context.newPage());
-  const pageErrors = [];
-  page.on('pageerror', (e) => pageErrors.push(e.message));
-  // Nothing but the studio is ever contacted.
-  await context.route('**/*', (route) => {
-    const url = new URL(route.request().url());
-    if (url.protocol === 'data:' || url.origin === origin) return route.continue();
-    return route.abort();
-  });
+  const { context, page } = await h.browser();
   await page.goto(address);
 
-  const pick = page.locator('button.cust-button[data-id="1002"]');
-  const box = (id) => page.locator(`input[type=checkbox][data-id="${id}"]`);
+  const pick = pickButton(page);
+  const box = (id) => boxOf(page, id);
   const imageWindow = page.locator('#image-window');
   const image = page.locator('#image');
   const dialog = page.locator('#message-box');
-
-  const imageVersion = async () => Number(await image.getAttribute('data-version'));
-  // Waits until the image window shows a newer image than `after`, fully loaded.
-  async function newImage(after) {
-    await page.waitForFunction((v) => {
-      const img = document.getElementById('image');
-      return Number(img.dataset.version) > v && img.complete && img.naturalWidth > 0;
-    }, after, WAIT);
-  }
+  const imageVersion = () => versionOf(page);
+  const newImage = (after) => newImageOf(page, after);
+  const pickInView = (view) => pickInViewOf(page, view);
   async function imageShot() {
     await page.locator('#image-zoom-1').click();
     return image.screenshot();
   }
-  // Where the viewport draws a geometric node: the middle of the light-grey wireframe
-  // pixels in the Top view (other nodes are drawn in blue).
-  async function wireframeCentre(view) {
-    const canvas = page.locator(`.view[data-view="${view}"] canvas`);
-    return canvas.evaluate((c) => {
-      const g = c.getContext('2d');
-      const d = g.getImageData(0, 0, c.width, c.height).data;
-      let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1;
-      for (let y = 0; y < c.height; y++)
-        for (let x = 0; x < c.width; x++) {
-          const i = 4 * (y * c.width + x);
-          if (d[i + 3] > 200 && d[i] > 200 && d[i + 1] > 200 && d[i + 2] > 200) {
-            x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
-          }
-        }
-      const ratio = c.width / c.clientWidth;
-      return x1 < 0 ? null : { x: (x0 + x1) / 2 / ratio, y: (y0 + y1) / 2 / ratio };
-    });
-  }
-  async function pickInView(view) {
-    await pick.click();
-    await page.waitForFunction(() => document.querySelector('button.cust-button[data-id="1002"]').classList.contains('pressed'), null, WAIT);
-    const centre = await wireframeCentre(view);
-    check(centre, `the ${view} view draws no wireframe`);
-    await page.locator(`.view[data-view="${view}"] canvas`).click({ position: centre });
-  }
 
-  await test('the page draws the panel from the template with the host\'s first state', async () => {
-    await page.waitForSelector('.rollup[data-title="Maploom"]', WAIT);
+  await h.test('the page draws the panel from the template with the host\'s first state', async () => {
+    await ready(page);
     check((await pick.textContent()) === 'Pick Object', 'Pick Object caption');
     check(await box(1019).isChecked(), 'Texture Map Triangles ticked');
     check(await box(1015).isChecked() && await box(1015).isDisabled(), 'Use Mat ID ticked and disabled');
@@ -201,11 +67,10 @@ try {
     check((await page.locator('input.cust-edit[data-id="1028"]').inputValue()) === '640', 'width 640');
     check((await page.locator('input.swatch[data-id="1041"]').inputValue()) === '#ff0000', 'tick colour red');
     check(await imageWindow.isHidden(), 'no image window before a pick');
-    const tabOrder = await page.$$eval('.rollup[data-title="Maploom"] .control', (els) => els.map((e) => Number(e.dataset.id)));
-    check(tabOrder.indexOf(1002) < tabOrder.indexOf(1028) && tabOrder.indexOf(1004) < tabOrder.indexOf(1018), 'template order kept');
+    check(await page.locator('#file-fields').isHidden(), 'no file name field outside the file dialog');
   });
 
-  await test('right-click and Escape end the pick mode; clicking the node in a viewport picks it', async () => {
+  await h.test('right-click and Escape end the pick mode; clicking the node in a viewport picks it', async () => {
     await pick.click();
     await page.waitForSelector('.viewports.picking', WAIT);
     await page.locator('.view[data-view="Front"] canvas').click({ button: 'right', position: { x: 20, y: 20 } });
@@ -231,7 +96,7 @@ try {
     check((await page.locator('#image-info').textContent()).startsWith('640 \u00d7 480'), 'a 640 x 480 image');
   });
 
-  await test('ticking and unticking a box redraws the image, and the page shows the host\'s tick', async () => {
+  await h.test('ticking and unticking a box redraws the image, and the page shows the host\'s tick', async () => {
     const before = await imageShot();
     const v0 = await imageVersion();
     await box(1020).click();  // Overlay Wireframe
@@ -250,7 +115,7 @@ try {
     check(await box(1015).isChecked(), 'Use Mat ID unchanged');
   });
 
-  await test('dragging the width spinner and typing a height resize the image', async () => {
+  await h.test('dragging the width spinner and typing a height resize the image', async () => {
     const spinner = page.locator('.spinner[data-id="1048"]');
     const r = await spinner.boundingBox();
     await page.mouse.move(r.x + r.width / 2, r.y + r.height / 2);
@@ -266,19 +131,20 @@ try {
     check((await height.inputValue()) === '300', 'height edit shows the host value');
   });
 
-  await test('picking a colour redraws with it', async () => {
+  await h.test('picking a colour redraws with it', async () => {
     const v = await imageVersion();
     await page.locator('input.swatch[data-id="1039"]').fill('#ff0000');
     await newImage(v);
     check((await page.locator('input.swatch[data-id="1039"]').inputValue()) === '#ff0000', 'background swatch red');
   });
 
-  await test('the Time Warning: Cancel changes nothing, OK turns spline blending on', async () => {
+  await h.test('the Time Warning: Cancel changes nothing, OK turns spline blending on', async () => {
     const v = await imageVersion();
     await box(1021).click();
     await dialog.waitFor({ state: 'visible', ...WAIT });
     check((await page.locator('#message-caption').textContent()) === 'Time Warning', 'caption');
     check((await page.locator('#message-text').textContent()).startsWith('Spline Image Mosiacing can take a few Minutes'), 'text');
+    check(await page.locator('#file-fields').isHidden(), 'a message box shows no file name field');
     await dialog.locator('button', { hasText: 'Cancel' }).click();
     await dialog.waitFor({ state: 'hidden', ...WAIT });
     await page.waitForTimeout(300);
@@ -291,7 +157,7 @@ try {
     check(await box(1021).isChecked(), 'on after OK');
   });
 
-  await test('closing the image window stops redraws until the next pick reopens it', async () => {
+  await h.test('closing the image window stops redraws until the next pick reopens it', async () => {
     await page.locator('#image-close').click();
     await imageWindow.waitFor({ state: 'hidden', ...WAIT });
     const v = await imageVersion();
@@ -305,10 +171,11 @@ try {
     await newImage(v);
   });
 
-  await test('Save Image writes what maploom render writes for the same settings', async () => {
+  await h.test('Save Image writes what maploom render writes for the same settings, and says when it is done', async () => {
     await page.locator('button.cust-button[data-id="1003"]').click();
     await dialog.waitFor({ state: 'visible', ...WAIT });
     check((await page.locator('#message-caption').textContent()) === 'Select File', 'file dialog caption');
+    check(await page.locator('#file-fields').isVisible(), 'the file dialog shows its name field');
     const name = page.locator('#file-name');
     await name.fill('../outside.png');
     await dialog.locator('button', { hasText: 'Save' }).click();
@@ -317,8 +184,8 @@ try {
     await dialog.locator('button', { hasText: 'Save' }).click();
     await dialog.waitFor({ state: 'hidden', ...WAIT });
     const saved = path.join(work, 'studio-saved.png');
-    for (let i = 0; i < 50 && !fs.existsSync(saved); i++) await page.waitForTimeout(100);
-    check(fs.existsSync(saved), 'the file was written in the start folder');
+    await page.locator('.notice.info', { hasText: 'Saved studio-saved.png (650 \u00d7 300)' }).waitFor(WAIT);
+    check(fs.existsSync(saved), 'the file was written in the start folder when the page said so');
     check(!fs.existsSync(path.join(path.dirname(work), 'outside.png')), 'nothing written outside');
     const reference = path.join(work, 'reference.png');
     execFileSync(maploom, ['render', scene, '-o', reference, '--node', 'Box', '--width', '650', '--height', '300',
@@ -326,45 +193,37 @@ try {
     check(fs.readFileSync(saved).equals(fs.readFileSync(reference)), 'the saved file equals the rendered one');
   });
 
-  await test('the image downloads as a 16-bit PNG', async () => {
-    const href = await page.locator('#image-download').getAttribute('href');
-    const response = await page.request.get(new URL(href, origin).href);
-    check(response.status() === 200, `status ${response.status()}`);
-    const png = await response.body();
+  await h.test('the image downloads as a 16-bit PNG', async () => {
+    const [download] = await Promise.all([page.waitForEvent('download', WAIT), page.locator('#image-download').click()]);
+    const png = fs.readFileSync(await download.path());
     check(png.readUInt32BE(12) === 0x49484452 && png[24] === 16, `bit depth ${png[24]}`);
   });
 
-  await test('Help opens the shipped help page in a new tab', async () => {
+  await h.test('Help opens the shipped help page in a new tab', async () => {
     const [help] = await Promise.all([
       context.waitForEvent('page', WAIT),
       page.locator('button.cust-button[data-id="1004"]').click(),
     ]);
     await help.waitForLoadState('load', WAIT);
     check(new URL(help.url()).pathname === '/help/help.html', help.url());
+    check(!help.url().includes(token), 'the help tab\'s address holds no token');
     check((await help.content()).length > 100, 'help page content');
     await help.close();
   });
 
   if (screenshotPath) await page.screenshot({ path: screenshotPath });
 
-  await test('a second window is turned away while the first is open', async () => {
+  await h.test('a second window is turned away while the first is open', async () => {
     const second = await context.newPage();
     await second.goto(address);
     await second.locator('#blocked').waitFor({ state: 'visible', timeout: 15000 });
     await second.close();
   });
 
-  await test('the page raised no script errors', async () => {
-    check(pageErrors.length === 0, pageErrors.join('; '));
+  await h.test('the page raised no script errors', async () => {
+    check(page.errors.length === 0, page.errors.join('; '));
   });
 } catch (e) {
-  failed++;
-  console.log(`FAILED  setting up: ${e.stack || e}`);
-} finally {
-  if (context) await context.close().catch(() => {});
-  cleanup();
-  clearTimeout(deadline);
+  h.fail(e);
 }
-
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await h.finish();

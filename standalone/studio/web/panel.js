@@ -1,13 +1,10 @@
-// The command panel: each rollup page drawn from its dialog template (kinds, captions, ids,
-// pixel positions and tab order as the host sends them), its state always the host's.
-// Every action goes to the host; nothing here changes a control's state by itself.
+// The command panel: each rollup page drawn from its dialog template (kinds, captions, ids
+// and pixel positions as the host sends them), its state always the host's. The controls
+// come from the makers in controls.js; they are laid in the page top to bottom as drawn,
+// so that Tab moves through them in that order. A page's title folds it away.
+import { MAKERS } from './controls.js';
 
-const rgb = (hex) => parseInt(hex.slice(1), 16);
-// #rrggbb to the host's packed 0x00BBGGRR.
-export function packColor(hex) {
-  const v = rgb(hex);
-  return ((v >> 16) & 0xff) | (v & 0xff00) | ((v & 0xff) << 16);
-}
+export { packColor } from './controls.js';
 
 function place(el, c) {
   el.style.left = `${c.x}px`;
@@ -16,16 +13,22 @@ function place(el, c) {
   el.style.height = `${c.height}px`;
 }
 
+// Top to bottom, then left to right: the order a person reads the page in.
+const drawnOrder = (a, b) => a.c.y - b.c.y || a.c.x - b.c.x;
+
 export class CommandPanel {
   // act(kind, page, id, value, coalesce) sends an action; answers a promise.
   constructor(root, act) {
     this.root = root;
     this.act = act;
     this.signature = '';
-    this.controls = new Map(); // "page:id" -> { el, update(c) }
+    this.controls = new Map(); // "page:index" -> made control
+    this.folded = new Set();   // titles of the pages the person folded away
+    this.pages = [];
   }
 
   render(pages) {
+    this.pages = pages;
     const signature = JSON.stringify(pages.map((p) => [p.title, p.width, p.height,
       p.controls.map((c) => [c.kind, c.id, c.x, c.y, c.width, c.height])]));
     if (signature !== this.signature) this.build(pages, signature);
@@ -33,192 +36,116 @@ export class CommandPanel {
       page.controls.forEach((c, i) => this.controls.get(`${page.index}:${i}`)?.update(c));
   }
 
+  // Words for what an action does, for the status line: the control's caption, or the
+  // label drawn left of it on its row (an edit box's, for its spinner).
+  describe(action, page, id) {
+    const c = this.controlById(page, id);
+    if (!c) return '';
+    if (action === 'color') return `Setting the ${(c.colorName || 'colour').toLowerCase()}`;
+    if (c.text && c.kind !== 'edit') return c.text;
+    const label = this.labelOf(page, c.kind === 'spinner' && c.edit ? this.controlById(page, c.edit) || c : c);
+    return label ? `Setting ${label}` : 'Setting a value';
+  }
+
+  // The colour of the swatch the host names the background colour.
+  backgroundColor() {
+    for (const page of this.pages)
+      for (const c of page.controls) if (c.kind === 'swatch' && /background/i.test(c.colorName || '')) return c.color;
+    return null;
+  }
+
+  controlById(page, id) {
+    return this.pages.find((p) => p.index === page)?.controls.find((c) => c.id === id) || null;
+  }
+
+  labelOf(page, c) {
+    const row = (t) => Math.abs((t.y + t.height / 2) - (c.y + c.height / 2)) <= c.height / 2 + 2;
+    const texts = (this.pages.find((p) => p.index === page)?.controls || [])
+      .filter((t) => t.kind === 'righttext' && t.x < c.x && row(t)).sort((a, b) => b.x - a.x);
+    return texts.length ? texts[0].text.replace(/\s*:\s*$/, '').trim() : '';
+  }
+
   build(pages, signature) {
     this.signature = signature;
     this.controls.clear();
     this.root.replaceChildren();
-    for (const page of pages) {
-      const rollup = document.createElement('section');
-      rollup.className = 'rollup';
-      rollup.dataset.title = page.title;
-      const title = document.createElement('button');
-      title.type = 'button';
-      title.className = 'rollup-title';
-      title.textContent = page.title;
-      title.tabIndex = -1;
-      title.addEventListener('click', () => rollup.classList.toggle('collapsed'));
-      const body = document.createElement('div');
-      body.className = 'rollup-body';
-      body.style.width = `${page.width}px`;
-      body.style.height = `${page.height}px`;
-      rollup.append(title, body);
-      page.controls.forEach((c, i) => {
-        const made = this.make(page.index, c);
-        if (!made) return;
-        body.append(made.el);
-        this.controls.set(`${page.index}:${i}`, made);
-      });
-      this.root.append(rollup);
-    }
+    for (const page of pages) this.root.append(this.rollup(page));
+  }
+
+  rollup(page) {
+    const rollup = document.createElement('section');
+    rollup.className = 'rollup';
+    rollup.dataset.title = page.title;
+    const title = document.createElement('button');
+    title.type = 'button';
+    title.className = 'rollup-title';
+    title.textContent = page.title;
+    const body = document.createElement('div');
+    body.className = 'rollup-body';
+    body.style.width = `${page.width}px`;
+    body.style.height = `${page.height}px`;
+    const fold = (folded) => {
+      rollup.classList.toggle('collapsed', folded);
+      title.setAttribute('aria-expanded', String(!folded));
+      if (folded) this.folded.add(page.title); else this.folded.delete(page.title);
+    };
+    fold(this.folded.has(page.title));
+    title.addEventListener('click', () => fold(!rollup.classList.contains('collapsed')));
+    rollup.append(title, body);
+
+    const made = [];
+    page.controls.forEach((c, i) => {
+      const control = this.make(page.index, c);
+      if (!control) return;
+      this.controls.set(`${page.index}:${i}`, control);
+      made.push({ c, control });
+    });
+    made.sort(drawnOrder);
+    for (const { control } of made) body.append(control.el);
+    return rollup;
+  }
+
+  // The spinner a control steps: itself, or the spinner tied to an edit box.
+  spinnerOf(page, c) {
+    if (c.kind === 'spinner') return this.find(page, (m) => m.id === c.id && m.kind === 'spinner');
+    return this.find(page, (m) => m.kind === 'spinner' && m.state().edit === c.id);
+  }
+
+  find(page, test) {
+    for (const [key, made] of this.controls) if (key.startsWith(`${page}:`) && test(made)) return made;
+    return null;
+  }
+
+  // One step of a spinner from the keys or the wheel. Steps taken before the host has
+  // answered add up from the last value sent, not from the host's older one.
+  spin(page, c, delta) {
+    const made = this.spinnerOf(page, c);
+    if (!made) return;
+    const s = made.state();
+    const base = made.pending ?? s.value;
+    const value = Math.min(s.maximum, Math.max(s.minimum, base + delta));
+    if (value === base) return;
+    made.pending = value;
+    Promise.resolve(this.act('spin', page, s.id, value, true)).then(() => {
+      if (made.pending === value) made.pending = null;
+    });
   }
 
   make(page, c) {
-    const send = (kind, value, coalesce) => this.act(kind, page, c.id, value, coalesce);
-    let el;
-    let update;
-    switch (c.kind) {
-      case 'groupbox': {
-        el = document.createElement('fieldset');
-        const legend = document.createElement('legend');
-        el.append(legend);
-        update = (s) => { legend.textContent = s.text; };
-        break;
-      }
-      case 'righttext':
-      case 'centertext': {
-        el = document.createElement('div');
-        update = (s) => { el.textContent = s.text; el.classList.toggle('disabled', !s.enabled); };
-        break;
-      }
-      case 'checkbox': {
-        el = document.createElement('label');
-        const box = document.createElement('input');
-        box.type = 'checkbox';
-        box.dataset.id = c.id;
-        const text = document.createElement('span');
-        el.append(box, text);
-        // The host toggles the box and answers its new state; the click itself changes nothing.
-        box.addEventListener('click', (e) => { e.preventDefault(); send('click'); });
-        update = (s) => {
-          box.checked = s.checked;
-          box.disabled = !s.enabled;
-          text.textContent = s.text;
-          el.classList.toggle('disabled', !s.enabled);
-        };
-        break;
-      }
-      case 'button': {
-        el = document.createElement('button');
-        el.type = 'button';
-        el.className = 'cust-button';
-        el.addEventListener('click', () => send('click'));
-        update = (s) => {
-          el.textContent = s.text;
-          el.disabled = !s.enabled;
-          el.classList.toggle('pressed', !!s.pressed);
-          if (s.checkButton) el.setAttribute('aria-pressed', String(!!s.pressed));
-        };
-        break;
-      }
-      case 'edit': {
-        el = document.createElement('input');
-        el.type = 'text';
-        el.className = 'cust-edit';
-        el.inputMode = 'numeric';
-        el.autocomplete = 'off';
-        let hostText = '';
-        let typing = false;
-        el.addEventListener('input', () => { typing = true; });
-        el.addEventListener('keydown', (e) => {
-          if (e.key === 'Enter') {
-            e.preventDefault();
-            const value = Number.parseInt(el.value.trim(), 10);
-            typing = false;
-            if (Number.isNaN(value)) el.value = hostText;
-            else send('enter', value);
-          } else if (e.key === 'Escape') {
-            typing = false;
-            el.value = hostText;
-            el.blur();
-          }
-        });
-        el.addEventListener('blur', () => { typing = false; el.value = hostText; });
-        update = (s) => {
-          hostText = s.text;
-          el.disabled = !s.enabled;
-          if (!typing) el.value = hostText;
-        };
-        break;
-      }
-      case 'spinner': {
-        el = document.createElement('div');
-        el.className = 'spinner';
-        el.setAttribute('role', 'spinbutton');
-        el.dataset.id = c.id;
-        const up = document.createElement('div');
-        up.className = 'up';
-        const down = document.createElement('div');
-        down.className = 'down';
-        el.append(up, down);
-        let state = c;
-        let drag = null;
-        // A press on an arrow steps by one; dragging up or down moves the value by one per
-        // two pixels, as the host's spinners do.
-        el.addEventListener('pointerdown', (e) => {
-          if (!state.enabled || e.button !== 0) return;
-          e.preventDefault();
-          el.setPointerCapture(e.pointerId);
-          const rect = el.getBoundingClientRect();
-          drag = { y: e.clientY, start: state.value, moved: false, step: e.clientY < rect.top + rect.height / 2 ? 1 : -1 };
-        });
-        el.addEventListener('pointermove', (e) => {
-          if (!drag) return;
-          const delta = Math.trunc((drag.y - e.clientY) / 2);
-          if (delta === 0 && !drag.moved) return;
-          drag.moved = true;
-          const value = Math.min(state.maximum, Math.max(state.minimum, drag.start + delta * (e.ctrlKey ? 10 : 1)));
-          if (value !== drag.last) {
-            drag.last = value;
-            send('spin', value, true);
-          }
-        });
-        const end = (e) => {
-          if (!drag) return;
-          if (!drag.moved && e.type === 'pointerup')
-            send('spin', Math.min(state.maximum, Math.max(state.minimum, state.value + drag.step)));
-          drag = null;
-        };
-        el.addEventListener('pointerup', end);
-        el.addEventListener('pointercancel', end);
-        el.addEventListener('keydown', (e) => {
-          if (!state.enabled) return;
-          if (e.key === 'ArrowUp' || e.key === 'ArrowDown') {
-            e.preventDefault();
-            const value = state.value + (e.key === 'ArrowUp' ? 1 : -1);
-            send('spin', Math.min(state.maximum, Math.max(state.minimum, value)), true);
-          }
-        });
-        update = (s) => {
-          state = s;
-          el.classList.toggle('disabled', !s.enabled);
-          el.setAttribute('aria-valuenow', s.value);
-          el.setAttribute('aria-valuemin', s.minimum);
-          el.setAttribute('aria-valuemax', s.maximum);
-          el.setAttribute('aria-label', `spinner ${s.id}`);
-        };
-        break;
-      }
-      case 'swatch': {
-        el = document.createElement('input');
-        el.type = 'color';
-        el.className = 'swatch';
-        el.addEventListener('input', () => send('color', packColor(el.value), true));
-        update = (s) => {
-          el.value = s.color;
-          el.disabled = !s.enabled;
-          el.title = s.colorName;
-          el.setAttribute('aria-label', s.colorName);
-        };
-        break;
-      }
-      default:
-        return null;
-    }
-    el.classList.add('control', c.kind);
-    el.dataset.id = c.id;
-    place(el, c);
-    if (c.kind === 'groupbox') el.setAttribute('aria-hidden', 'true');
-    update(c);
-    return { el, update };
+    const maker = MAKERS[c.kind];
+    if (!maker) return null;
+    const ctx = {
+      send: (action, value, coalesce) => this.act(action, page, c.id, value, coalesce),
+      spin: (delta) => this.spin(page, c, delta),
+      hasSpinner: () => !!this.spinnerOf(page, c),
+    };
+    const made = maker(c, ctx);
+    made.el.classList.add('control', c.kind);
+    made.el.dataset.id = c.id;
+    place(made.el, c);
+    made.id = c.id;
+    made.kind = c.kind;
+    made.update(c);
+    return made;
   }
 }

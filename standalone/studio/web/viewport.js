@@ -2,6 +2,11 @@
 // Right; world z up) and one perspective view, drawn on 2D canvases. Each view is one
 // projection matrix (world point to CSS pixel) that the drawing uses and that goes to the
 // host with a click, so the host's hit test sees the scene exactly as drawn.
+//
+// A view is framed on the geometric nodes (cameras and lights aside); Home frames the view
+// under the pointer again (every view when the pointer is over none), and so does a
+// double-click on a view.
+import { sceneBounds } from './scene_data.js';
 
 const ORTHO = {
   Top: { right: [1, 0, 0], up: [0, 1, 0] },
@@ -11,6 +16,7 @@ const ORTHO = {
 };
 const FOV = (45 * Math.PI) / 180;
 const NEAR = 1e-3;
+const START = { zoom: 1, pan: [0, 0], yaw: -Math.PI / 3, pitch: Math.PI / 6 };
 
 const dot = (a, b) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 const sub = (a, b) => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
@@ -19,14 +25,40 @@ const add = (a, b) => [a[0] + b[0], a[1] + b[1], a[2] + b[2]];
 const cross = (a, b) => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
 const unit = (a) => scale(a, 1 / (Math.hypot(...a) || 1));
 
+const COLORS = { geometric: '#e8e8e8', other: '#9fd0ff', highlight: '#ffc800' };
+
+// Single device pixels under the strokes, for edges shorter than a pixel.
+class Dots {
+  constructor(width, height, ratio) {
+    this.width = width;
+    this.height = height;
+    this.ratio = ratio;
+    this.pixels = null;
+  }
+
+  color(css) {
+    const v = parseInt(css.slice(1), 16);
+    return (0xff << 24) | ((v & 0xff) << 16) | (v & 0xff00) | ((v >> 16) & 0xff);  // RGBA bytes, little-endian
+  }
+
+  set(x, y, rgba) {
+    const px = Math.floor(x * this.ratio), py = Math.floor(y * this.ratio);
+    if (px < 0 || py < 0 || px >= this.width || py >= this.height) return;
+    if (!this.pixels) this.pixels = new Uint32Array(this.width * this.height);
+    this.pixels[py * this.width + px] = rgba;
+  }
+
+  paint(g) {
+    if (!this.pixels) return;
+    g.putImageData(new ImageData(new Uint8ClampedArray(this.pixels.buffer), this.width, this.height), 0, 0);
+  }
+}
+
 class View {
   constructor(name, host) {
     this.name = name;
     this.host = host;
-    this.zoom = 1;
-    this.pan = [0, 0];
-    this.yaw = -Math.PI / 3;
-    this.pitch = Math.PI / 6;
+    this.reset();
     this.el = document.createElement('div');
     this.el.className = `view ${name === 'Perspective' ? 'perspective' : ''}`;
     this.el.dataset.view = name;
@@ -35,6 +67,13 @@ class View {
     label.className = 'view-label';
     label.textContent = name;
     this.el.append(this.canvas, label);
+  }
+
+  reset() {
+    this.zoom = START.zoom;
+    this.pan = [...START.pan];
+    this.yaw = START.yaw;
+    this.pitch = START.pitch;
   }
 
   size() { return [this.canvas.clientWidth, this.canvas.clientHeight]; }
@@ -77,40 +116,88 @@ class View {
       this.canvas.height = Math.round(h * ratio);
     }
     const g = this.canvas.getContext('2d');
-    g.setTransform(ratio, 0, 0, ratio, 0, 0);
-    g.clearRect(0, 0, w, h);
     const m = this.matrix();
-    const wOf = (p) => m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11];
-    const px = (p, pw) => [(m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3]) / pw, (m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7]) / pw];
-    g.lineWidth = 1;
+    const dots = new Dots(this.canvas.width, this.canvas.height, ratio);
+    const strokes = [];
     for (const node of this.host.nodes) {
-      g.strokeStyle = node.geometric ? '#e8e8e8' : '#9fd0ff';
+      const lit = node.index === this.host.highlighted;
+      const color = lit ? COLORS.highlight : node.geometric ? COLORS.geometric : COLORS.other;
+      const path = new Path2D();
+      if (node.vertices.length) this.wireframe(path, m, node, dots, color);
+      strokes.push({ node, path, color, lit });
+    }
+    g.setTransform(1, 0, 0, 1, 0, 0);
+    g.clearRect(0, 0, this.canvas.width, this.canvas.height);
+    dots.paint(g);
+    g.setTransform(ratio, 0, 0, ratio, 0, 0);
+    g.lineWidth = 1;
+    for (const { node, path, color, lit } of strokes) {
+      g.strokeStyle = color;
+      if (node.vertices.length) {
+        g.stroke(path);
+        continue;
+      }
       g.beginPath();
-      const v = node.vertices;
-      const e = node.edges;
-      for (let i = 0; i + 1 < e.length; i += 2) {
-        let a = [v[3 * e[i]], v[3 * e[i] + 1], v[3 * e[i] + 2]];
-        let b = [v[3 * e[i + 1]], v[3 * e[i + 1] + 1], v[3 * e[i + 1] + 2]];
-        let wa = wOf(a), wb = wOf(b);
-        if (wa < NEAR && wb < NEAR) continue;
-        // A segment that passes behind the camera is cut at the near plane.
-        if (wa < NEAR) { a = add(a, scale(sub(b, a), (NEAR - wa) / (wb - wa))); wa = NEAR; }
-        if (wb < NEAR) { b = add(b, scale(sub(a, b), (NEAR - wb) / (wa - wb))); wb = NEAR; }
-        const pa = px(a, wa), pb = px(b, wb);
-        g.moveTo(pa[0], pa[1]);
-        g.lineTo(pb[0], pb[1]);
-      }
-      if (!node.vertices.length) {
-        const pw = wOf(node.position);
-        if (pw > NEAR) {
-          const [x, y] = px(node.position, pw);
-          g.moveTo(x - 5, y); g.lineTo(x + 5, y); g.moveTo(x, y - 5); g.lineTo(x, y + 5);
-          g.fillStyle = '#9fd0ff';
-          g.fillText(node.name, x + 6, y - 4);
-        }
-      }
+      this.marker(g, m, node, lit);
       g.stroke();
     }
+  }
+
+  // The node's edges; in the perspective view a segment that passes behind the camera is
+  // cut at the near plane. An edge shorter than a pixel each way is one dot: a dense mesh
+  // then costs a pixel write per edge, not a path segment.
+  wireframe(path, m, node, dots, color) {
+    const v = node.vertices;
+    const e = node.edges;
+    const count = v.length / 3;
+    const sx = new Float32Array(count), sy = new Float32Array(count), sw = new Float32Array(count);
+    for (let i = 0; i < count; i++) {
+      const x = v[3 * i], y = v[3 * i + 1], z = v[3 * i + 2];
+      const pw = m[8] * x + m[9] * y + m[10] * z + m[11];
+      sw[i] = pw;
+      sx[i] = (m[0] * x + m[1] * y + m[2] * z + m[3]) / pw;
+      sy[i] = (m[4] * x + m[5] * y + m[6] * z + m[7]) / pw;
+    }
+    const rgba = dots.color(color);
+    const limit = 1 / dots.ratio;
+    for (let i = 0; i + 1 < e.length; i += 2) {
+      const a = e[i], b = e[i + 1];
+      const wa = sw[a], wb = sw[b];
+      if (wa >= NEAR && wb >= NEAR) {
+        const dx = sx[b] - sx[a], dy = sy[b] - sy[a];
+        if (dx < limit && dx > -limit && dy < limit && dy > -limit) {
+          dots.set((sx[a] + sx[b]) / 2, (sy[a] + sy[b]) / 2, rgba);
+        } else {
+          path.moveTo(sx[a], sy[a]);
+          path.lineTo(sx[b], sy[b]);
+        }
+      } else if (wa >= NEAR || wb >= NEAR) {
+        this.clippedSegment(path, m, v, a, b, wa, wb);
+      }
+    }
+  }
+
+  clippedSegment(path, m, v, ia, ib, wa, wb) {
+    let a = [v[3 * ia], v[3 * ia + 1], v[3 * ia + 2]];
+    let b = [v[3 * ib], v[3 * ib + 1], v[3 * ib + 2]];
+    if (wa < NEAR) { a = add(a, scale(sub(b, a), (NEAR - wa) / (wb - wa))); wa = NEAR; }
+    if (wb < NEAR) { b = add(b, scale(sub(a, b), (NEAR - wb) / (wa - wb))); wb = NEAR; }
+    const px = (p, pw) => [(m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3]) / pw, (m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7]) / pw];
+    const pa = px(a, wa), pb = px(b, wb);
+    path.moveTo(pa[0], pa[1]);
+    path.lineTo(pb[0], pb[1]);
+  }
+
+  // A node without a mesh (a camera, a light): a cross at its position with its name.
+  marker(g, m, node, lit) {
+    const p = node.position;
+    const pw = m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11];
+    if (pw <= NEAR) return;
+    const x = (m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3]) / pw;
+    const y = (m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7]) / pw;
+    g.moveTo(x - 5, y); g.lineTo(x + 5, y); g.moveTo(x, y - 5); g.lineTo(x, y + 5);
+    g.fillStyle = lit ? COLORS.highlight : COLORS.other;
+    g.fillText(node.name, x + 6, y - 4);
   }
 }
 
@@ -121,21 +208,36 @@ export class Viewports {
     this.nodes = [];
     this.bounds = [-1, -1, -1, 1, 1, 1];
     this.picking = false;
+    this.highlighted = -1;
+    this.hovered = null;
     this.views = ['Top', 'Front', 'Left', 'Right', 'Perspective'].map((n) => new View(n, this));
+    this.loading = document.createElement('div');
+    this.loading.className = 'views-loading';
+    this.loading.setAttribute('role', 'status');
+    this.loading.hidden = true;
     for (const view of this.views) {
       root.append(view.el);
       this.wire(view, onClick, onEndPick);
     }
+    root.append(this.loading);
     new ResizeObserver(() => this.draw()).observe(root);
+    document.addEventListener('keydown', (e) => {
+      if (e.key !== 'Home' || e.target.closest?.('input, textarea, [role=spinbutton]')) return;
+      e.preventDefault();
+      this.fit(this.hovered ? [this.hovered] : this.views);
+    });
   }
 
   wire(view, onClick, onEndPick) {
     const c = view.canvas;
     let drag = null;
+    view.el.addEventListener('pointerenter', () => { this.hovered = view; });
+    view.el.addEventListener('pointerleave', () => { if (this.hovered === view) this.hovered = null; });
     c.addEventListener('contextmenu', (e) => {
       e.preventDefault();
       if (this.picking) onEndPick();
     });
+    c.addEventListener('dblclick', () => this.fit([view]));
     c.addEventListener('pointerdown', (e) => {
       if (e.button !== 0) return;
       drag = { x: e.clientX, y: e.clientY, pan: [...view.pan], yaw: view.yaw, pitch: view.pitch, moved: false };
@@ -169,9 +271,32 @@ export class Viewports {
     }, { passive: false });
   }
 
+  fit(views) {
+    for (const v of views) {
+      v.reset();
+      v.draw();
+    }
+  }
+
+  // While the scene's geometry is on its way the views say so.
+  setLoading(text) {
+    this.loading.hidden = !text;
+    this.loading.textContent = text || '';
+  }
+
+  // scene: { nodes: [{ index, name, geometric, position, vertices, edges }] } (scene_data.js).
   setScene(scene) {
     this.nodes = scene.nodes;
-    this.bounds = scene.bounds;
+    this.bounds = sceneBounds(scene.nodes);
+    this.draw();
+    const drawn = Number(this.root.dataset.drawn || 0) + 1;
+    this.root.dataset.drawn = String(drawn);
+    if (drawn === 1) performance.mark('maploom-views-drawn');  // the first draw, for bench/studio_first_draw.mjs
+  }
+
+  highlight(index) {
+    if (index === this.highlighted) return;
+    this.highlighted = index;
     this.draw();
   }
 

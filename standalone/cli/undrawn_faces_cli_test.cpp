@@ -1,0 +1,90 @@
+// Warnings that name every cause of faces left undrawn, once: a missing image with all the
+// sub-materials that use it, sub-materials without a texture image, a material name the
+// MTL file does not define, each with its faces; a skin that the scene file supplies is not
+// reported missing; a texture index out of range is named where the UVs are missed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "standalone/cli/test_process.h"
+#include "standalone/imageio/image_file.h"
+
+namespace standalone {
+namespace {
+
+using UndrawnFaces = testing::MaploomFolder;
+namespace fs = std::filesystem;
+
+std::vector<std::string> WarningLines(const std::string& err) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; at < err.size(); at = end + 1) {
+    end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    const std::string line = err.substr(at, end - at);
+    if (line.rfind("maploom: warning: ", 0) == 0) lines.push_back(line.substr(18));
+  }
+  return lines;
+}
+
+// One quad's four corners, ten faces over them, one material each run of faces:
+//   A (1 face) and B (2) name gone.png, C (1) names other.png: both missing;
+//   Wood (1) names tex.png, which is there; Glass (2) has no map; Snow (3) is named by
+//   usemtl but m.mtl does not define it.
+TEST_F(UndrawnFaces, EachCauseIsToldOnceWithItsFaces) {
+  const BMM_Color_64 pixel{1000, 2000, 3000, 0xFFFF};
+  std::string error;
+  ASSERT_TRUE(WriteImageFile((dir / "tex.png").string(), "png", &pixel, 1, 1, WriteOptions{}, &error)) << error;
+  std::ofstream(dir / "m.mtl") << "newmtl A\nmap_Kd gone.png\nnewmtl B\nmap_Kd gone.png\nnewmtl C\nmap_Kd other.png\n"
+                                  "newmtl Wood\nmap_Kd tex.png\nnewmtl Glass\nKd 1 1 1\n";
+  const std::string corners = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0.1 0.1\nvt 0.9 0.1\nvt 0.9 0.9\nvt 0.1 0.9\n";
+  std::ofstream(dir / "m.obj") << "mtllib m.mtl\n" + corners +
+                                      "usemtl A\nf 1/1 2/2 3/3\nusemtl B\nf 1/1 3/3 4/4\nf 1/1 2/2 4/4\n"
+                                      "usemtl C\nf 2/2 3/3 4/4\nusemtl Wood\nf 1/1 2/2 3/3\n"
+                                      "usemtl Glass\nf 1/1 3/3 4/4\nf 1/1 2/2 4/4\n"
+                                      "usemtl Snow\nf 2/2 3/3 4/4\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n";
+  const std::string obj = (dir / "m.obj").string();
+  const testing::Run run =
+      testing::RunMaploom({"render", obj, "-o", (dir / "out" / "m.png").string(), "--width", "32", "--height", "32"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string tail = " (--texture-dir DIR looks in more folders); the wireframe is drawn over the image "
+                           "(--no-overlay-wireframe leaves it out)";
+  EXPECT_EQ(WarningLines(run.err),
+            (std::vector<std::string>{
+                "material \"Snow\" (sub-material 6) is not defined in m.mtl: 3 faces of node \"defaultobject\" get no texture",
+                obj + ": texture image \"gone.png\" not found (sub-materials 1, 2): 3 faces of node \"defaultobject\" stay empty" + tail,
+                obj + ": texture image \"other.png\" not found (sub-material 3): 1 face of node \"defaultobject\" stays empty" + tail,
+                "sub-material 5 \"Glass\" has no texture image: 2 faces of node \"defaultobject\" get no texture"}))
+      << run.err;
+  // --strict counts each of them.
+  const testing::Run strict = testing::RunMaploom({"render", obj, "-o", (dir / "out" / "strict.png").string(), "--strict", "-q"});
+  EXPECT_EQ(strict.status, 3);
+  EXPECT_NE(strict.err.find("--strict: 4 warnings"), std::string::npos) << strict.err;
+
+  // A texture index beyond the coordinates: named where the missing UVs are said.
+  std::ofstream(dir / "bad.obj") << corners + "f 1/1 2/2 3/100000000\n";
+  const testing::Run bad = testing::RunMaploom({"render", (dir / "bad.obj").string(), "-o", (dir / "out" / "bad.png").string()});
+  const std::vector<std::string> badLines = WarningLines(bad.err);
+  ASSERT_FALSE(badLines.empty()) << bad.err;
+  EXPECT_EQ(badLines[0], "node \"defaultobject\" has no map channel 1 (it has none: " + (dir / "bad.obj").string() +
+                             ": a face names texture coordinate 100000000, but the file defines 4 before it; it is "
+                             "read without its UVs); the image shows only the background");
+  EXPECT_EQ(bad.err.find("the model has no UVs"), std::string::npos) << bad.err;
+}
+
+// Debian's MD2 model names no skin of its own; the scene file that places it gives one.
+TEST_F(UndrawnFaces, ASkinTheSceneFileSuppliesIsNotReportedMissing) {
+  const std::string md2 = "/usr/share/assimp/models/MD2/faerie.md2", skin = "/usr/share/assimp/models/MD2/faerie2.bmp";
+  if (!fs::exists(md2) || !fs::exists(skin)) GTEST_SKIP() << "assimp-testmodels is not installed";
+  const testing::Run alone = testing::RunMaploom({"render", md2, "-o", (dir / "out" / "alone.png").string(), "--width", "64", "--height", "64"});
+  EXPECT_NE(alone.err.find("the model names no skin"), std::string::npos) << alone.err;
+  std::ofstream(dir / "faerie.json") << R"({"nodes": [{"name": "Faerie", "model": ")" + md2 +
+                                            R"(", "merge": true, "material": {"type": "standard", "diffuse": {"type": "bitmap", "image": ")" +
+                                            skin + R"(", "channel": 1}}}]})";
+  const testing::Run placed = testing::RunMaploom(
+      {"render", (dir / "faerie.json").string(), "-o", (dir / "out" / "placed.png").string(), "--width", "64", "--height", "64", "--strict"});
+  EXPECT_EQ(placed.status, 0) << placed.err;
+  EXPECT_EQ(placed.err.find("skin"), std::string::npos) << placed.err;
+}
+
+}  // namespace
+}  // namespace standalone
