@@ -152,6 +152,7 @@ class StudioOnAModel : public StudioApi {
 };
 
 TEST_F(StudioOnAModel, AMissingTextureIsSaidBesideTheImageAndTheDefaultsShowTheLayout) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "needs the Extras page: the defaults for real models set its controls";
   EventReader events(studio->port(), studio->token());
   const std::string session = events.Session();
   auto state = json::parse(client->Get("/api/state", Headers())->body);
