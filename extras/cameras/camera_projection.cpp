@@ -40,6 +40,50 @@ std::uint16_t Levelled(std::uint16_t value, double gain) {
   return static_cast<std::uint16_t>(std::clamp(std::lround(value * gain), 0L, 0xffffL));
 }
 
+// Per camera, the tiles within reach of a texel it won. A photo's layer takes its own colours
+// only there (elsewhere the mosaic's): its masked bands reach a texel from about 2^(k+2)
+// texels away at level k, so the fine levels, which carry the seams, see its own colours,
+// and the coarse ones, which carry what levelling already evened out, mostly the mosaic's.
+// This keeps the layers' cost to the texels near each photo's own.
+class NearTiles {
+ public:
+  static constexpr int kTile = 16, kReachTiles = 4;  // 64 texels
+  NearTiles(const std::int32_t* labels, int width, int height, int cameras, BandWorkers& workers)
+      : width_(width),
+        tilesX_((width + kTile - 1) / kTile),
+        tilesY_((height + kTile - 1) / kTile),
+        near_(static_cast<std::size_t>(cameras) * tilesX_ * tilesY_, 0) {
+    std::vector<char> won(near_.size(), 0);
+    const std::size_t tiles = static_cast<std::size_t>(tilesX_) * tilesY_;
+    workers.Run(tilesY_, 1, [&](int first, int last, int) {
+      for (int y = first * kTile; y < std::min(height, last * kTile); ++y)
+        for (int x = 0; x < width; ++x) {
+          const int c = labels[static_cast<std::size_t>(y) * width + x];
+          if (c >= 0) won[c * tiles + static_cast<std::size_t>(y / kTile) * tilesX_ + x / kTile] = 1;
+        }
+    });
+    workers.Run(cameras, 1, [&](int first, int last, int) {
+      for (int c = first; c < last; ++c)
+        for (int ty = 0; ty < tilesY_; ++ty)
+          for (int tx = 0; tx < tilesX_; ++tx) {
+            if (!won[c * tiles + static_cast<std::size_t>(ty) * tilesX_ + tx]) continue;
+            for (int y = std::max(0, ty - kReachTiles); y <= std::min(tilesY_ - 1, ty + kReachTiles); ++y)
+              for (int x = std::max(0, tx - kReachTiles); x <= std::min(tilesX_ - 1, tx + kReachTiles); ++x)
+                near_[c * tiles + static_cast<std::size_t>(y) * tilesX_ + x] = 1;
+          }
+    });
+  }
+  bool Near(int camera, std::size_t texel) const {
+    const std::size_t y = texel / width_, x = texel % width_;
+    return near_[static_cast<std::size_t>(camera) * tilesX_ * tilesY_ + (y / kTile) * tilesX_ + x / kTile] !=
+           0;
+  }
+
+ private:
+  int width_, tilesX_, tilesY_;
+  std::vector<char> near_;
+};
+
 bool SetUpViews(const ProjectionInput& in, BandWorkers& workers, std::vector<CameraView>* views) {
   views->resize(static_cast<std::size_t>(in.photoCount));
   std::vector<char> ok(static_cast<std::size_t>(in.photoCount), 0);
@@ -122,19 +166,19 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
 
     std::vector<std::uint16_t> merged(4 * texelCount, 0);
     if (in.settings.merge && cameras > 1) {
+      const NearTiles near(labels.camera.data(), width, height, cameras, workers);
       const PaintLayer paint = [&](int c, std::uint16_t* layer, BandWorkers& pool) {
         pool.Run(height, 8, [&](int first, int last, int) {
           for (std::size_t t = static_cast<std::size_t>(first) * width;
                t < static_cast<std::size_t>(last) * width; ++t) {
             const int own = labels.camera[t];
             if (own < 0 || own == c) continue;
-            const std::uint32_t k = labels.candidate[t];
-            if (!visibility.seen.empty() && !(visibility.seen[k] >> c & 1)) continue;
-            const TexelCandidate& cand = texels.candidates[k];
+            if (!near.Near(c, t)) continue;
+            const TexelCandidate& cand = texels.candidates[labels.candidate[t]];
             double X[3];
             CandidatePoint(in.mesh.world, cand, X);
             Sighting s;
-            if (!visibility.Sees(views, geometry, k, cand.face, c, X, &s)) continue;
+            if (!Visibility::Sees(views, geometry, cand.face, c, X, &s)) continue;
             float rgb[3];
             SamplePhoto(*views[c].photo, s.x, s.y, rgb);
             for (int ch = 0; ch < 3; ++ch)

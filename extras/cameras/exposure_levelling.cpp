@@ -15,7 +15,7 @@
 namespace {
 
 constexpr unsigned long long kMinPairTexels = 8;
-constexpr std::size_t kGridTexels = 1u << 20;
+constexpr std::size_t kGridTexels = 1u << 18;
 
 int Root(std::vector<int>& parent, int i) {
   while (parent[i] != i) i = parent[i] = parent[parent[i]];
@@ -83,8 +83,7 @@ bool CollectPairSums(const LayoutMesh& mesh, const FaceGeometry& geometry, const
       for (int i = 0; i < texels.width; i += step) {
         const std::size_t t = static_cast<std::size_t>(j) * texels.width + i;
         if (labels.camera[t] < 0) continue;
-        const std::uint32_t k = labels.candidate[t];
-        const TexelCandidate& cand = texels.candidates[k];
+        const TexelCandidate& cand = texels.candidates[labels.candidate[t]];
         double X[3];
         CandidatePoint(mesh.world, cand, X);
         seen.clear();
@@ -93,7 +92,7 @@ bool CollectPairSums(const LayoutMesh& mesh, const FaceGeometry& geometry, const
              ++v) {
           const int c = visibility.faceCameras[v];
           Sighting s;
-          if (!visibility.Sees(views, geometry, k, cand.face, c, X, &s)) continue;
+          if (!Visibility::Sees(views, geometry, cand.face, c, X, &s)) continue;
           float rgb[3];
           SamplePhoto(*views[c].photo, s.x, s.y, rgb);
           seen.push_back(c);

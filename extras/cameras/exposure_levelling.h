@@ -19,7 +19,7 @@ struct PairSums {
 };
 
 // The pair sums over a grid of labelled texels (every texel of small layouts, a grid of about
-// a million on large ones), each texel at the point its label chose, for every two cameras that
+// a quarter of a million on large ones), each texel at the point its label chose, for every two cameras that
 // see it there.
 bool CollectPairSums(const LayoutMesh& mesh, const FaceGeometry& geometry, const SurfaceTexels& texels,
                      const TexelLabels& labels, const std::vector<CameraView>& views,

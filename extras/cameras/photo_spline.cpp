@@ -116,7 +116,11 @@ bool MergePhotoLayers(int width, int height, int cameras, const std::int32_t* la
     std::vector<std::vector<std::int32_t>> rowBuffer(
         static_cast<std::size_t>(workers.Workers()),
         std::vector<std::int32_t>(8 * static_cast<std::size_t>(width)));
+    std::vector<long long> won(static_cast<std::size_t>(cameras), 0);
+    for (std::size_t t = 0; t < n0; ++t)
+      if (labels[t] >= 0 && labels[t] < cameras) ++won[labels[t]];
     for (int c = 0; c < cameras; ++c) {
+      if (won[c] == 0) continue;  // its mask is zero at every level: it adds nothing
       // The layer: the mosaic, the camera's mask, then its own colours.
       workers.Run(height, 8, [&](int first, int last, int) {
         for (std::size_t t = static_cast<std::size_t>(first) * width;

@@ -86,42 +86,48 @@ bool FindVisibility(const LayoutMesh& mesh, const FaceGeometry& geometry, const 
         if (mayWords[f * words + c / 64] >> (c % 64) & 1)
           vis->faceCameras[at++] = static_cast<std::uint16_t>(c);
     }
-    vis->seen.clear();
-    if (cameras <= 64) vis->seen.assign(texels.candidates.size(), 0);
     scoresOut->assign(static_cast<std::size_t>(faces) * cameras, 0);
   } catch (const std::bad_alloc&) {
     return false;
   }
   std::vector<long long>& scores = *scoresOut;
-  // One candidate: every camera of its face that sees it.
-  auto add = [&](int f, const double X[3], std::uint64_t* seen) {
+  // One point of face f: every camera of the face that sees it.
+  auto add = [&](int f, const double X[3]) {
     for (std::uint32_t i = vis->faceStart[f]; i < vis->faceStart[f + 1]; ++i) {
       const int c = vis->faceCameras[i];
       Sighting s;
       if (!CameraSees(views[c], X, geometry.normal[f].data(), geometry.texelSize[f], &s)) continue;
-      if (seen != nullptr) *seen |= std::uint64_t{1} << c;
       const long long q = std::max(1LL, std::llround(s.quality * kScoreUnit));
       std::atomic_ref<long long>(scores[static_cast<std::size_t>(f) * cameras + c])
           .fetch_add(q, std::memory_order_relaxed);
     }
   };
-  workers.Run(texels.height, 4, [&](int first, int last, int) {
-    for (std::size_t t = static_cast<std::size_t>(first) * texels.width;
-         t < static_cast<std::size_t>(last) * texels.width; ++t)
-      for (std::uint32_t k = texels.start[t]; k < texels.start[t + 1]; ++k) {
-        const TexelCandidate& cand = texels.candidates[k];
-        if (!geometry.valid[cand.face]) continue;
-        double X[3];
-        CandidatePoint(mesh.world, cand, X);
-        add(cand.face, X, vis->seen.empty() ? nullptr : &vis->seen[k]);
+  int facesWithTexels = 0;
+  for (int f = 0; f < faces; ++f) facesWithTexels += texels.faceTexels[f] > 0;
+  const double perFace = static_cast<double>(texels.candidates.size()) / std::max(1, facesWithTexels);
+  const int step = std::max(1, static_cast<int>(std::sqrt(perFace / 8.0)));
+  std::vector<int> sampled(static_cast<std::size_t>(faces), 0);
+  const int rows = (texels.height + step - 1) / step;
+  workers.Run(rows, 1, [&](int first, int last, int) {
+    for (int r = first; r < last; ++r)
+      for (int i = 0; i < texels.width; i += step) {
+        const std::size_t t = static_cast<std::size_t>(r) * step * texels.width + i;
+        for (std::uint32_t k = texels.start[t]; k < texels.start[t + 1]; ++k) {
+          const TexelCandidate& cand = texels.candidates[k];
+          if (!geometry.valid[cand.face]) continue;
+          std::atomic_ref<int>(sampled[cand.face]).fetch_add(1, std::memory_order_relaxed);
+          double X[3];
+          CandidatePoint(mesh.world, cand, X);
+          add(cand.face, X);
+        }
       }
   });
-  // Faces without texels: their centroid.
+  // Faces the lattice missed: their centroid.
   for (int f = 0; f < faces; ++f) {
-    if (!geometry.valid[f] || texels.faceTexels[f] > 0) continue;
+    if (!geometry.valid[f] || sampled[f] > 0) continue;
     double X[3];
     CandidatePoint(mesh.world, {f, 1.0f / 3, 1.0f / 3}, X);
-    add(f, X, nullptr);
+    add(f, X);
   }
   return true;
 }
@@ -250,7 +256,7 @@ bool LabelTexels(const LayoutMesh& mesh, const FaceGeometry& geometry, const Sur
             const int c = visibility.faceCameras[i];
             if (pass == 0 && c != faceCamera[f]) continue;
             Sighting s;
-            if (!visibility.Sees(views, geometry, k, f, c, X, &s)) continue;
+            if (!Visibility::Sees(views, geometry, f, c, X, &s)) continue;
             if (s.quality > bestSight.quality) {
               bestSight = s;
               bestCamera = c;

@@ -21,29 +21,24 @@ struct FaceGeometry {
 };
 bool FaceGeometryOf(const LayoutMesh& mesh, int width, int height, FaceGeometry* out);
 
-// Which camera sees which texel candidate: per face the cameras that may see some of it (its
-// plane turned towards them, inside their view), and per candidate the cameras that see it
-// (when there are at most 64 cameras; more are tested again each time they are asked).
+// Which cameras may see each face: its plane turned towards them, some of it inside their
+// view.
 struct Visibility {
   std::vector<std::uint32_t> faceStart;    // faces + 1 entries
   std::vector<std::uint16_t> faceCameras;  // ascending per face
-  std::vector<std::uint64_t> seen;         // per candidate: bit c for camera c
 
-  // Whether camera c (one of face f's) sees candidate k at point X, and how.
-  bool Sees(const std::vector<CameraView>& views, const FaceGeometry& geometry, std::uint32_t k, int f, int c,
-            const double X[3], Sighting* out) const {
-    if (!seen.empty()) {
-      if (!(seen[k] >> c & 1)) return false;
-      return CameraSight(views[c], X, geometry.normal[f].data(), geometry.texelSize[f], out);
-    }
+  // Whether camera c (one of face f's) sees point X of face f, and how.
+  static bool Sees(const std::vector<CameraView>& views, const FaceGeometry& geometry, int f, int c,
+                   const double X[3], Sighting* out) {
     return CameraSees(views[c], X, geometry.normal[f].data(), geometry.texelSize[f], out);
   }
 };
 
-// The visibility, and face f's score for camera c at [f * cameras + c]: the sum over the
-// face's texels that the camera sees of their quality, in units of 2^-20 (a face without
-// texels is scored at its centroid). Integer sums: the result does not depend on the worker
-// count. False when memory runs out.
+// The visibility, and face f's score for camera c at [f * cameras + c]: the sum of the
+// quality of the face's texels that the camera sees, in units of 2^-20, over the texels of a
+// lattice of every s-th column and row (s chosen so that an average face keeps about eight
+// texels; 1 on small layouts); a face with no texel on the lattice is scored at its centroid.
+// Integer sums: the result does not depend on the worker count. False when memory runs out.
 bool FindVisibility(const LayoutMesh& mesh, const FaceGeometry& geometry, const SurfaceTexels& texels,
                     const std::vector<CameraView>& views, BandWorkers& workers, Visibility* visibility,
                     std::vector<long long>* scores);

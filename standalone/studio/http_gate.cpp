@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace standalone {
@@ -147,22 +148,35 @@ void GatedServer::Stop() {
   }
 }
 
+// The connection closest to its deadline makes room: it has waited longest without
+// finishing its headers.
+void GatedServer::DropSlowest(std::vector<Pending>& pending) {
+  auto oldest = std::min_element(pending.begin(), pending.end(),
+                                 [](const Pending& x, const Pending& y) { return x.deadline < y.deadline; });
+  Refuse(oldest->fd, "503 Service Unavailable");
+  pending.erase(oldest);
+}
+
 void GatedServer::AcceptAll(std::vector<Pending>& pending) {
   for (;;) {
     const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       if (errno == EINTR) continue;
+      if (errno == EMFILE || errno == ENFILE) {
+        // Out of descriptors: the slowest sender makes room, or the loop waits a moment
+        // rather than spin on a listening socket that stays readable.
+        if (pending.empty()) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          return;
+        }
+        DropSlowest(pending);
+        continue;
+      }
       return;  // EAGAIN: none left; anything else: tried again at the next wake
     }
     const int yes = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    if (pending.size() >= limits_.pending) {
-      // The connection closest to its deadline makes room: it is the slowest to send.
-      auto oldest = std::min_element(pending.begin(), pending.end(),
-                                     [](const Pending& x, const Pending& y) { return x.deadline < y.deadline; });
-      Refuse(oldest->fd, "503 Service Unavailable");
-      pending.erase(oldest);
-    }
+    if (pending.size() >= limits_.pending) DropSlowest(pending);
     pending.push_back({fd, {}, Clock::now() + limits_.headerDeadline});
   }
 }

@@ -18,13 +18,14 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace standalone {
 
 struct GateLimits {
   std::chrono::milliseconds headerDeadline{2000};  // from accept to the end of the headers
   std::size_t headerBytes = 16 * 1024;             // larger header blocks are refused (431)
-  std::size_t pending = 1024;                      // connections still sending headers
+  std::size_t pending = 256;                       // connections still sending headers
   std::size_t workers = 16;                        // requests answered at the same time
 };
 
@@ -44,6 +45,7 @@ class GatedServer : public httplib::Server {
  private:
   struct Pending;
   void AcceptAll(std::vector<Pending>& pending);
+  static void DropSlowest(std::vector<Pending>& pending);
   bool ReadSome(Pending& p);  // false: the connection is done with (closed or handed over)
   void HandOver(Pending& p);
   void Answer(int fd, std::string prefix);
