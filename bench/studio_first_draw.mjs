@@ -24,7 +24,7 @@ try {
     const grid = path.join(folder, `grid${name}.obj`);
     if (!fs.existsSync(grid))
       execFileSync('python3', [path.join(source, 'bench', 'make_grid_obj.py'), grid, '--columns', String(columns), '--rows', String(rows)]);
-    const draws = [], scenes = [], bins = [];
+    const draws = [], scenes = [], bins = [], fetched = [], decodes = [], paints = [];
     let bytes = 0, memory = 0;
     for (let i = 0; i < runs; i++) {
       const studio = await h.startStudio(grid, { cwd: folder });
@@ -32,14 +32,20 @@ try {
       await page.goto(studio.address);
       await ready(page);
       const t = await page.evaluate(() => {
+        const mark = (name) => performance.getEntriesByName(name)[0]?.startTime;
         const drawn = performance.getEntriesByName('maploom-views-drawn')[0];
         const of = (p) => performance.getEntriesByType('resource').find((r) => new URL(r.name).pathname === p);
         const scene = of('/api/scene'), bin = of('/api/scene.bin');
-        return { drawn: drawn.startTime, scene: scene?.duration, bin: bin?.duration, bytes: (scene?.encodedBodySize || 0) + (bin?.encodedBodySize || 0) };
+        return { drawn: drawn.startTime, scene: scene?.duration, bin: bin?.duration, bytes: (scene?.encodedBodySize || 0) + (bin?.encodedBodySize || 0),
+          fetched: mark('maploom-scene-fetched'), decode: mark('maploom-scene-decoded') - mark('maploom-scene-fetched'),
+          draw: drawn.startTime - mark('maploom-scene-decoded') };
       });
       draws.push(t.drawn);
       scenes.push(t.scene || 0);
       bins.push(t.bin || 0);
+      fetched.push(t.fetched);
+      decodes.push(t.decode);
+      paints.push(t.draw);
       bytes = t.bytes;
       memory = Math.max(memory, peakKb(studio.child.pid));
       await context.close();
@@ -48,7 +54,8 @@ try {
     }
     console.log(`${name.padStart(4)} triangles: views drawn ${median(draws).toFixed(0)} ms after the page opened ` +
       `(runs: ${draws.map((d) => d.toFixed(0)).join(', ')}); /api/scene ${median(scenes).toFixed(0)} ms, ` +
-      `/api/scene.bin ${median(bins).toFixed(0)} ms, ${(bytes / 1e6).toFixed(2)} MB on the wire; studio peak ${(memory / 1024).toFixed(0)} MB`);
+      `/api/scene.bin ${median(bins).toFixed(0)} ms, ${(bytes / 1e6).toFixed(2)} MB on the wire; geometry in at ${median(fetched).toFixed(0)} ms, ` +
+      `decoded in ${median(decodes).toFixed(0)} ms, five views drawn in ${median(paints).toFixed(0)} ms; studio peak ${(memory / 1024).toFixed(0)} MB`);
   }
 } catch (e) {
   h.fail(e);

@@ -38,7 +38,9 @@ void CountFaces(const LayoutInput& in, const std::vector<int>& island, bool udim
     const Point3* c[3] = {&in.mapVerts[t.t[0]], &in.mapVerts[t.t[1]], &in.mapVerts[t.t[2]]};
     const bool zero = ZeroUvArea(*c[0], *c[1], *c[2]);
     r->zeroArea += zero;
-    (*solid)[static_cast<std::size_t>(f)] = !zero;
+    // A face the fill could not place (a corner not finite or too far out) takes no texels.
+    const bool finite = std::all_of(c, c + 3, [](const Point3* p) { return std::isfinite(p->x) && std::isfinite(p->y); });
+    (*solid)[static_cast<std::size_t>(f)] = !zero && finite && (bits & kFaceReportPlaced);
     r->udimBorder += udim && CornersInDifferentTiles(c);
     IslandFacts& facts = r->islands[static_cast<std::size_t>(a)];
     for (const Point3* p : c) {

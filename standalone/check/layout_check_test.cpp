@@ -185,5 +185,24 @@ TEST(CheckLayout, GapOfIslandsFarApart) {
   EXPECT_EQ(r.firstBleedingMip, 9);
 }
 
+// Faces the fill cannot place: a corner index past the map vertices (no island at all), and
+// a corner that is not a number (the fill leaves it out: unplaced, and it holds no texels).
+TEST(CheckLayout, UnplacedFacesAreCountedAndTakeNoPart) {
+  DrawnLayout l;
+  l.Rectangle(0.1, 0.1, 0.2, 0.2);
+  l.Lone({0.5f, 0.5f, 0}, {0.6f, 0.5f, 0}, {0.5f, std::nanf(""), 0});
+  l.Triangle(0, 1, 99, false);
+  LayoutInput in = l.Input();
+  l.findings[2] &= static_cast<unsigned char>(~kFaceReportPlaced);  // as the fill reports it
+  l.findings[3] = 0;
+  NodeReport r;
+  ASSERT_TRUE(CheckLayout(in, CheckSettings{}, &r));
+  EXPECT_EQ(r.faces, 4);
+  EXPECT_EQ(r.unplaced, 2);
+  EXPECT_EQ(r.islands.size(), 2u);
+  EXPECT_FALSE(r.minGap);
+  EXPECT_FALSE(r.firstBleedingMip);
+}
+
 }  // namespace
 }  // namespace check

@@ -2,6 +2,8 @@
 // fill, picks each node as a user would (the module's fill reports what it finds through
 // the host's face report), then measures the rest of the layout on the host side and prints
 // the report. One source of truth for flipped, overlapping and outside faces: the module.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -14,6 +16,7 @@
 #include "standalone/cli/message_policy.h"
 #include "standalone/cli/output_file.h"
 #include "standalone/cli/panel_driver.h"
+#include "standalone/cli/progress.h"
 #include "standalone/cli/scene_nodes.h"
 #include "standalone/imageio/image_file.h"
 #include "standalone/isolation/isolated_load.h"
@@ -166,6 +169,7 @@ struct NodeRun {
   HWND panel;
   MessagePolicy& messages;
   CheckFrontEnd& frontEnd;
+  Progress& progress;
   const CheckOptions& options;
   const CheckPlan& plan;
 };
@@ -201,8 +205,11 @@ int CheckNode(const NodeRun& run, SceneNode* node, check::FileCheck* file, std::
     return kExitWritten;
   }
   Host().faceFindings.Clear();
+  run.progress.Begin("Drawing the check fill of " + node->name());
   ClickControl(run.panel, kPickObject);
-  if (!run.core.PickNode(node)) {
+  const bool picked = run.core.PickNode(node);
+  run.progress.Done();
+  if (!picked) {
     run.core.ClearPickMode();
     file->skipped.push_back({node->name(), run.core.CanPlace(node) ? "the plug-in cannot pick it"
                                                                   : "its world coordinates are not finite numbers"});
@@ -232,7 +239,10 @@ int CheckNode(const NodeRun& run, SceneNode* node, check::FileCheck* file, std::
   check::NodeCheck result;
   result.name = node->name();
   result.channel = channel;
-  if (!check::CheckLayout(input, run.plan.settings, &result.report)) {
+  run.progress.Begin("Measuring " + node->name());
+  const bool measured = check::CheckLayout(input, run.plan.settings, &result.report);
+  run.progress.Done();
+  if (!measured) {
     *error = "not enough memory to check node " + Quoted(node->name());
     return kExitFailed;
   }
@@ -255,10 +265,15 @@ int CheckScene(const CheckOptions& o, const CheckPlan& plan) {
     }
   } guard;  // no dangling core or front end on any way out
 
+  // In a parallel batch the files' progress lines would cut into each other.
+  Progress progress(!o.quiet && !(o.batchIndex >= 0 && o.jobs > 1) && isatty(STDERR_FILENO));
   ImportReport report;
   std::string error;
-  if (!LoadSceneIsolated(o.scenePath, core.root(), &report, &error, o.scene.textures(), o.scene.importLimits))
-    return Say(kExitFailed, error);
+  progress.Begin("Loading " + o.scenePath);
+  const bool loaded = LoadSceneIsolated(o.scenePath, core.root(), &report, &error, o.scene.textures(),
+                                        o.scene.importLimits);
+  progress.Done();
+  if (!loaded) return Say(kExitFailed, error);
   if (!o.quiet)
     for (const std::string& w : report.warnings) std::fprintf(stderr, "maploom: warning: %s\n", w.c_str());
   std::vector<SceneNode*> nodes;
@@ -275,7 +290,7 @@ int CheckScene(const CheckOptions& o, const CheckPlan& plan) {
   check::FileCheck file;
   file.file = o.scenePath;
   file.settings = plan.settings;
-  const NodeRun run{core, panel, messages, frontEnd, o, plan};
+  const NodeRun run{core, panel, messages, frontEnd, progress, o, plan};
   for (SceneNode* node : nodes)
     if (CheckNode(run, node, &file, &error) != kExitWritten) return Say(kExitFailed, o.scenePath + ": " + error);
   const std::string out = o.json ? check::ReportJson(file) + "\n" : check::ReportTable(file);

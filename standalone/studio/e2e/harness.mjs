@@ -54,6 +54,55 @@ export function rawRequest(url, headers = {}, method = 'GET', body = null) {
   });
 }
 
+// Starts maploom studio on `scene` in `cwd`; answers its address and what it printed. The
+// child goes into `studios`, which the harness ends at the finish.
+function startStudio(scene, { cwd, args = [] } = {}, studios) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(maploom, ['studio', scene, '--no-browser', ...args], { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+    studios.push(child);
+    const run = { child, out: '', err: '' };
+    const timer = setTimeout(() => reject(new Error(`the studio printed no address in 20 s: ${run.out}${run.err}`)), 20000);
+    child.stdout.on('data', (d) => {
+      run.out += d;
+      const m = run.out.match(/http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+/);
+      if (m && !run.address) {
+        clearTimeout(timer);
+        const u = new URL(m[0]);
+        Object.assign(run, { address: m[0], origin: u.origin, port: u.port, token: u.searchParams.get('token') });
+        resolve(run);
+      }
+    });
+    child.stderr.on('data', (d) => { run.err += d; });
+    child.on('error', (e) => { clearTimeout(timer); reject(e); });
+    child.on('exit', (code) => { clearTimeout(timer); if (!run.address) reject(new Error(`the studio ended with ${code}: ${run.out}${run.err}`)); });
+  });
+}
+
+// A headless Chromium with its own profile that reaches loopback addresses only; its
+// page collects the script errors it raises in `page.errors`.
+async function openBrowser(chromium, executablePath, profile, contexts, { width = 1280, height = 820, colorScheme = 'light' } = {}) {
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath,
+    headless: true,
+    chromiumSandbox: typeof process.getuid === 'function' && process.getuid() !== 0,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+    viewport: { width, height },
+    colorScheme,
+  });
+  contexts.push(context);
+  await context.route('**/*', (route) => {
+    const url = new URL(route.request().url());
+    if (url.protocol === 'data:' || url.protocol === 'blob:' || url.hostname === '127.0.0.1' || url.hostname === 'localhost')
+      return route.continue();
+    return route.abort();
+  });
+  const page = context.pages()[0] || (await context.newPage());
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  return { context, page };
+}
+
 export async function harness({ limitMs = 240000 } = {}) {
   const chromiumPath = findChromium();
   if (!chromiumPath) skip('no chromium on PATH (scripts/deps.sh installs it with MAPLOOM_BROWSER_TESTS=1)');
@@ -61,7 +110,7 @@ export async function harness({ limitMs = 240000 } = {}) {
   try {
     ({ chromium } = await import(path.join(here, 'node_modules', 'playwright-core', 'index.mjs')));
   } catch (e) {
-    skip('playwright-core is not installed (run scripts/studio-test-deps.sh)');
+    skip(`playwright-core is not installed (run scripts/studio-test-deps.sh): ${e.message}`);
   }
 
   const folders = [];
@@ -85,52 +134,8 @@ export async function harness({ limitMs = 240000 } = {}) {
       return f;
     },
 
-    // Starts maploom studio on `scene` in `cwd`; answers its address and what it printed.
-    startStudio(scene, { cwd, args = [] } = {}) {
-      return new Promise((resolve, reject) => {
-        const child = spawn(maploom, ['studio', scene, '--no-browser', ...args], { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
-        studios.push(child);
-        const run = { child, out: '', err: '' };
-        const timer = setTimeout(() => reject(new Error(`the studio printed no address in 20 s: ${run.out}${run.err}`)), 20000);
-        child.stdout.on('data', (d) => {
-          run.out += d;
-          const m = run.out.match(/http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+/);
-          if (m && !run.address) {
-            clearTimeout(timer);
-            const u = new URL(m[0]);
-            Object.assign(run, { address: m[0], origin: u.origin, port: u.port, token: u.searchParams.get('token') });
-            resolve(run);
-          }
-        });
-        child.stderr.on('data', (d) => { run.err += d; });
-        child.on('error', (e) => { clearTimeout(timer); reject(e); });
-        child.on('exit', (code) => { clearTimeout(timer); if (!run.address) reject(new Error(`the studio ended with ${code}: ${run.out}${run.err}`)); });
-      });
-    },
-
-    // A headless Chromium with its own profile that reaches loopback addresses only.
-    async browser({ width = 1280, height = 820, colorScheme = 'light' } = {}) {
-      const context = await chromium.launchPersistentContext(h.tempFolder('maploom-studio-profile-'), {
-        executablePath: chromiumPath,
-        headless: true,
-        chromiumSandbox: typeof process.getuid === 'function' && process.getuid() !== 0,
-        args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-          '--disable-component-update', '--disable-sync'],
-        viewport: { width, height },
-        colorScheme,
-      });
-      contexts.push(context);
-      await context.route('**/*', (route) => {
-        const url = new URL(route.request().url());
-        if (url.protocol === 'data:' || url.protocol === 'blob:' || url.hostname === '127.0.0.1' || url.hostname === 'localhost')
-          return route.continue();
-        return route.abort();
-      });
-      const page = context.pages()[0] || (await context.newPage());
-      page.errors = [];
-      page.on('pageerror', (e) => page.errors.push(e.message));
-      return { context, page };
-    },
+    startStudio: (scene, options) => startStudio(scene, options, studios),
+    browser: (options) => openBrowser(chromium, chromiumPath, h.tempFolder('maploom-studio-profile-'), contexts, options),
 
     async test(name, body) {
       try {

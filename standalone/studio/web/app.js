@@ -62,17 +62,13 @@ const panel = new CommandPanel(document.getElementById('command-panel'), (action
   enqueue('/api/action', { page, id, action, value: value ?? 0 }, coalesce ? `${action}:${page}:${id}` : null,
     panel.describe(action, page, id)));
 
-// A pick from a view or the outliner ends an out-of-date mark once the host has drawn anew.
-function picked(reply) { if (reply.picked) imageWindow.setStale(state?.image?.stale ? staleText() : ''); }
-
 const viewports = new Viewports(document.getElementById('viewports'), {
-  onClick: (view, x, y, matrix) => enqueue('/api/viewport/click', { x, y, view: matrix }, null, 'Picking').then(picked),
+  onClick: (view, x, y, matrix) => enqueue('/api/viewport/click', { x, y, view: matrix }, null, 'Picking'),
   onEndPick: () => enqueue('/api/pick-mode/end', {}),
 });
 
 const outliner = new Outliner(document.getElementById('outliner'), {
   onPick: (node) => enqueue('/api/viewport/pick-node', { node: node.index }, null, `Picking ${node.name}`).then((reply) => {
-    picked(reply);
     if (reply.status === 200 && !reply.picked) notice(`${node.name} cannot be picked.`, 'info');
   }),
   onPoint: (index) => viewports.highlight(index),
@@ -126,7 +122,10 @@ async function loadScene() {
   viewports.setLoading('Loading the scene\u2019s geometry\u2026');
   try {
     const json = await getJson('/api/scene');
-    const scene = json.version >= 2 ? sceneFromBinary(json, await getBytes('/api/scene.bin')) : sceneFromJson(json);
+    const bytes = json.version >= 2 ? await getBytes('/api/scene.bin') : null;
+    performance.mark('maploom-scene-fetched');  // the steps of the first draw, for bench/studio_first_draw.mjs
+    const scene = bytes ? sceneFromBinary(json, bytes) : sceneFromJson(json);
+    performance.mark('maploom-scene-decoded');
     if (load !== sceneLoads) return;
     viewports.setScene(scene);
     outliner.setScene(scene.nodes);
@@ -156,7 +155,8 @@ async function connect() {
     setSession(JSON.parse(e.data).id);
     document.getElementById('blocked').hidden = true;
     activity.reconnected();
-    loadScene();
+    // The scene may have changed while the stream was down; the first time it is on its way.
+    if (sessions++ > 0) loadScene();
   });
   source.addEventListener('state', (e) => apply(JSON.parse(e.data)));
   source.addEventListener('progress', (e) => activity.progress(JSON.parse(e.data)));
@@ -191,4 +191,7 @@ function retry(reason) {
   blocked.hidden = false;
 }
 document.getElementById('blocked-retry').addEventListener('click', () => { refusals = 0; connect(); });
+// The geometry needs only the token: it comes while the event stream opens.
+let sessions = 0;
+loadScene();
 connect();

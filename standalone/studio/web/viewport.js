@@ -27,6 +27,33 @@ const unit = (a) => scale(a, 1 / (Math.hypot(...a) || 1));
 
 const COLORS = { geometric: '#e8e8e8', other: '#9fd0ff', highlight: '#ffc800' };
 
+// Single device pixels under the strokes, for edges shorter than a pixel.
+class Dots {
+  constructor(width, height, ratio) {
+    this.width = width;
+    this.height = height;
+    this.ratio = ratio;
+    this.pixels = null;
+  }
+
+  color(css) {
+    const v = parseInt(css.slice(1), 16);
+    return (0xff << 24) | ((v & 0xff) << 16) | (v & 0xff00) | ((v >> 16) & 0xff);  // RGBA bytes, little-endian
+  }
+
+  set(x, y, rgba) {
+    const px = Math.floor(x * this.ratio), py = Math.floor(y * this.ratio);
+    if (px < 0 || py < 0 || px >= this.width || py >= this.height) return;
+    if (!this.pixels) this.pixels = new Uint32Array(this.width * this.height);
+    this.pixels[py * this.width + px] = rgba;
+  }
+
+  paint(g) {
+    if (!this.pixels) return;
+    g.putImageData(new ImageData(new Uint8ClampedArray(this.pixels.buffer), this.width, this.height), 0, 0);
+  }
+}
+
 class View {
   constructor(name, host) {
     this.name = name;
@@ -89,23 +116,37 @@ class View {
       this.canvas.height = Math.round(h * ratio);
     }
     const g = this.canvas.getContext('2d');
-    g.setTransform(ratio, 0, 0, ratio, 0, 0);
-    g.clearRect(0, 0, w, h);
     const m = this.matrix();
-    g.lineWidth = 1;
+    const dots = new Dots(this.canvas.width, this.canvas.height, ratio);
+    const strokes = [];
     for (const node of this.host.nodes) {
       const lit = node.index === this.host.highlighted;
-      g.strokeStyle = lit ? COLORS.highlight : node.geometric ? COLORS.geometric : COLORS.other;
+      const color = lit ? COLORS.highlight : node.geometric ? COLORS.geometric : COLORS.other;
+      const path = new Path2D();
+      if (node.vertices.length) this.wireframe(path, m, node, dots, color);
+      strokes.push({ node, path, color, lit });
+    }
+    g.setTransform(1, 0, 0, 1, 0, 0);
+    g.clearRect(0, 0, this.canvas.width, this.canvas.height);
+    dots.paint(g);
+    g.setTransform(ratio, 0, 0, ratio, 0, 0);
+    g.lineWidth = 1;
+    for (const { node, path, color, lit } of strokes) {
+      g.strokeStyle = color;
+      if (node.vertices.length) {
+        g.stroke(path);
+        continue;
+      }
       g.beginPath();
-      if (node.vertices.length) this.wireframe(g, m, node);
-      else this.marker(g, m, node, lit);
+      this.marker(g, m, node, lit);
       g.stroke();
     }
   }
 
   // The node's edges; in the perspective view a segment that passes behind the camera is
-  // cut at the near plane.
-  wireframe(g, m, node) {
+  // cut at the near plane. An edge shorter than a pixel each way is one dot: a dense mesh
+  // then costs a pixel write per edge, not a path segment.
+  wireframe(path, m, node, dots, color) {
     const v = node.vertices;
     const e = node.edges;
     const count = v.length / 3;
@@ -117,27 +158,34 @@ class View {
       sx[i] = (m[0] * x + m[1] * y + m[2] * z + m[3]) / pw;
       sy[i] = (m[4] * x + m[5] * y + m[6] * z + m[7]) / pw;
     }
+    const rgba = dots.color(color);
+    const limit = 1 / dots.ratio;
     for (let i = 0; i + 1 < e.length; i += 2) {
       const a = e[i], b = e[i + 1];
       const wa = sw[a], wb = sw[b];
       if (wa >= NEAR && wb >= NEAR) {
-        g.moveTo(sx[a], sy[a]);
-        g.lineTo(sx[b], sy[b]);
+        const dx = sx[b] - sx[a], dy = sy[b] - sy[a];
+        if (dx < limit && dx > -limit && dy < limit && dy > -limit) {
+          dots.set((sx[a] + sx[b]) / 2, (sy[a] + sy[b]) / 2, rgba);
+        } else {
+          path.moveTo(sx[a], sy[a]);
+          path.lineTo(sx[b], sy[b]);
+        }
       } else if (wa >= NEAR || wb >= NEAR) {
-        this.clippedSegment(g, m, v, a, b, wa, wb);
+        this.clippedSegment(path, m, v, a, b, wa, wb);
       }
     }
   }
 
-  clippedSegment(g, m, v, ia, ib, wa, wb) {
+  clippedSegment(path, m, v, ia, ib, wa, wb) {
     let a = [v[3 * ia], v[3 * ia + 1], v[3 * ia + 2]];
     let b = [v[3 * ib], v[3 * ib + 1], v[3 * ib + 2]];
     if (wa < NEAR) { a = add(a, scale(sub(b, a), (NEAR - wa) / (wb - wa))); wa = NEAR; }
     if (wb < NEAR) { b = add(b, scale(sub(a, b), (NEAR - wb) / (wa - wb))); wb = NEAR; }
     const px = (p, pw) => [(m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3]) / pw, (m[4] * p[0] + m[5] * p[1] + m[6] * p[2] + m[7]) / pw];
     const pa = px(a, wa), pb = px(b, wb);
-    g.moveTo(pa[0], pa[1]);
-    g.lineTo(pb[0], pb[1]);
+    path.moveTo(pa[0], pa[1]);
+    path.lineTo(pb[0], pb[1]);
   }
 
   // A node without a mesh (a camera, a light): a cross at its position with its name.
