@@ -130,14 +130,24 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
     TexelLabels labels;
     if (!LabelTexels(in.mesh, geometry, texels, views, visibility, faceCamera, workers, &labels))
       return false;
+    // Per worker: covered texels, unseen ones, and per camera the ones it won.
+    std::vector<std::vector<long long>> counts(
+        static_cast<std::size_t>(workers.Workers()),
+        std::vector<long long>(static_cast<std::size_t>(cameras) + 2, 0));
+    workers.Run(height, 16, [&](int first, int last, int worker) {
+      std::vector<long long>& n = counts[worker];
+      for (std::size_t t = static_cast<std::size_t>(first) * width;
+           t < static_cast<std::size_t>(last) * width; ++t) {
+        if (texels.start[t + 1] == texels.start[t]) continue;
+        ++n[0];
+        ++n[labels.camera[t] < 0 ? 1 : 2 + labels.camera[t]];
+      }
+    });
     fig.cameraTexels.assign(static_cast<std::size_t>(cameras), 0);
-    for (std::size_t t = 0; t < texelCount; ++t) {
-      if (texels.start[t + 1] == texels.start[t]) continue;
-      ++fig.texels;
-      if (labels.camera[t] < 0)
-        ++fig.texelsUnseen;
-      else
-        ++fig.cameraTexels[labels.camera[t]];
+    for (const std::vector<long long>& n : counts) {
+      fig.texels += n[0];
+      fig.texelsUnseen += n[1];
+      for (int c = 0; c < cameras; ++c) fig.cameraTexels[c] += n[2 + c];
     }
     clock.Done("labels");
 
@@ -164,7 +174,7 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
     labels.colour = {};
     clock.Done("levelling");
 
-    std::vector<std::uint16_t> merged(4 * texelCount, 0);
+    // The merge writes the won texels of image, and nothing can fail after it has begun.
     if (in.settings.merge && cameras > 1) {
       const NearTiles near(labels.camera.data(), width, height, cameras, workers);
       const PaintLayer paint = [&](int c, std::uint16_t* layer, BandWorkers& pool) {
@@ -188,20 +198,22 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
         });
       };
       if (!MergePhotoLayers(width, height, cameras, labels.camera.data(), mosaic.data(), paint, workers,
-                            merged.data()))
+                            image))
         return false;
     } else {
-      merged = mosaic;
+      workers.Run(height, 8, [&](int first, int last, int) {
+        for (std::size_t t = static_cast<std::size_t>(first) * width;
+             t < static_cast<std::size_t>(last) * width; ++t)
+          if (labels.camera[t] >= 0) std::memcpy(image + 4 * t, &mosaic[4 * t], 4 * sizeof(std::uint16_t));
+      });
     }
     clock.Done("merge");
 
-    const SeamStep before = MeasureSeamStep(width, height, mosaic.data(), labels.camera.data());
-    const SeamStep after = MeasureSeamStep(width, height, merged.data(), labels.camera.data());
+    const SeamStep before = MeasureSeamStep(width, height, mosaic.data(), labels.camera.data(), workers);
+    const SeamStep after = MeasureSeamStep(width, height, image, labels.camera.data(), workers);
     fig.seamStepBefore = before.mean;
     fig.seamStepAfter = after.mean;
     fig.seamPairs = before.pairs;
-    for (std::size_t t = 0; t < texelCount; ++t)
-      if (labels.camera[t] >= 0) std::memcpy(image + 4 * t, merged.data() + 4 * t, 4 * sizeof(std::uint16_t));
     result->labels = std::move(labels.camera);
     clock.Done("report");
     return true;
