@@ -26,21 +26,40 @@ Taps TapsOf(int i, int n) {
   return {{n - 1, n - 2}, {2, -1}, 2};  // 2n + 1
 }
 
+// Inside the image the 25 taps fall on the 3 x 3 small pixels around (x / 2, y / 2): tap j of
+// an even output reads small offsets -1 -1 0 0 +1, of an odd one -1 0 0 +1 +1. The weights
+// of the nine, per parity of x and y, are sums of kernel entries.
+struct NineWeights {
+  std::int32_t w[2][2][3][3] = {};
+  constexpr NineWeights() {
+    constexpr int offset[2][5] = {{0, 0, 1, 1, 2}, {0, 1, 1, 2, 2}};
+    for (int py = 0; py < 2; ++py)
+      for (int px = 0; px < 2; ++px)
+        for (int i = 0; i < 5; ++i)
+          for (int j = 0; j < 5; ++j) w[py][px][offset[py][i]][offset[px][j]] += kKernel[i][j];
+  }
+};
+constexpr NineWeights kNine;
+
 }  // namespace
 
 void ExpandedPixel(const std::uint16_t* small, int width, int height, int x, int y, std::int32_t out[3]) {
   std::int32_t sum[3] = {0, 0, 0};
   const bool inside = x >= 2 && x + 2 < 2 * width && y >= 2 && y + 2 < 2 * height;
-  for (int i = 0; i < 5; ++i) {
+  if (inside) {
+    const auto& w = kNine.w[y & 1][x & 1];
+    const std::size_t stride = 4 * static_cast<std::size_t>(width);
+    const std::uint16_t* centre = small + stride * (y >> 1) + 4 * (x >> 1);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const std::uint16_t* p = centre + stride * (i - 1) + 4 * (j - 1);
+        for (int ch = 0; ch < 3; ++ch) sum[ch] += w[i][j] * p[ch];
+      }
+  }
+  for (int i = 0; i < 5 && !inside; ++i) {
     const Taps rows = TapsOf(y - 2 + i, height);
     for (int j = 0; j < 5; ++j) {
       const std::int32_t k = kKernel[i][j];
-      if (inside) {
-        const std::uint16_t* p =
-            small + 4 * (static_cast<std::size_t>((y - 2 + i) >> 1) * width + ((x - 2 + j) >> 1));
-        for (int ch = 0; ch < 3; ++ch) sum[ch] += k * p[ch];
-        continue;
-      }
       const Taps cols = TapsOf(x - 2 + j, width);
       for (int r = 0; r < rows.count; ++r)
         for (int c = 0; c < cols.count; ++c) {

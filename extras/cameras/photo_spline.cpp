@@ -142,11 +142,13 @@ bool MergePhotoLayers(int width, int height, int cameras, const std::int32_t* la
       r.resize(lv.top + 1);
       for (int k = 0; k <= lv.top; ++k) r[k].assign(static_cast<std::size_t>(lv.h[k]), 0);
     }
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        const std::int32_t c = labels[static_cast<std::size_t>(y) * width + x];
-        if (c >= 0 && c < cameras) rows[c][0][y] = 1;
-      }
+    workers.Run(height, 16, [&](int first, int last, int) {
+      for (int y = first; y < last; ++y)
+        for (int x = 0; x < width; ++x) {
+          const std::int32_t c = labels[static_cast<std::size_t>(y) * width + x];
+          if (c >= 0 && c < cameras) rows[c][0][y] = 1;  // each row written by its own worker
+        }
+    });
     for (auto& r : rows)
       for (int k = 1; k <= lv.top; ++k)
         for (int y = 0; y < lv.h[k]; ++y)
@@ -154,10 +156,13 @@ bool MergePhotoLayers(int width, int height, int cameras, const std::int32_t* la
             r[k][y] = r[k - 1][s];
 
     // The layer between photos: the mosaic with alpha 0.
-    for (std::size_t t = 0; t < n0; ++t) {
-      std::memcpy(&layer[4 * t], &mosaic[4 * t], 3 * sizeof(std::uint16_t));
-      layer[4 * t + 3] = 0;
-    }
+    workers.Run(height, 16, [&](int first, int last, int) {
+      for (std::size_t t = static_cast<std::size_t>(first) * width;
+           t < static_cast<std::size_t>(last) * width; ++t) {
+        std::memcpy(&layer[4 * t], &mosaic[4 * t], 3 * sizeof(std::uint16_t));
+        layer[4 * t + 3] = 0;
+      }
+    });
     std::vector<char> changedRows(static_cast<std::size_t>(height), 0);
     for (int c = 0; c < cameras; ++c) {
       const std::vector<std::vector<char>>& reach = rows[c];
