@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -35,7 +36,12 @@ void ProjectionRecorder::Labels(int width, int height, const BMM_Color_64* pixel
 namespace {
 
 // Figures rounded for reading: the report is for people and scripts, not a bit-exact record.
-double Round(double v, double step) { return std::round(v / step) * step; }
+// Printed with `digits` decimals and read back, so that the JSON shows the short decimal.
+double Round(double v, int digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", digits, v);
+  return std::strtod(text, nullptr);
+}
 
 std::string Hex(const unsigned char rgb[3]) {
   char text[8];
@@ -60,8 +66,8 @@ std::string ProjectionReportJson(const ProjectionRecorder& recorder, PhotoCamera
       camera["photo"] = set.camera(i).spec().image;
     }
     camera["texels"] = c.texels;
-    camera["share"] = seen > 0 ? Round(static_cast<double>(c.texels) / static_cast<double>(seen), 1e-4) : 0.0;
-    camera["gain"] = {Round(c.gain[0], 1e-4), Round(c.gain[1], 1e-4), Round(c.gain[2], 1e-4)};
+    camera["share"] = seen > 0 ? Round(static_cast<double>(c.texels) / static_cast<double>(seen), 4) : 0.0;
+    camera["gain"] = {Round(c.gain[0], 4), Round(c.gain[1], 4), Round(c.gain[2], 4)};
     camera["colour"] = Hex(c.colour);
     cameras.push_back(camera);
   }
@@ -71,17 +77,17 @@ std::string ProjectionReportJson(const ProjectionRecorder& recorder, PhotoCamera
   out["texels"] = r.texels;
   out["texelsSeen"] = seen;
   out["texelsUnseen"] = r.texelsUnseen;
-  out["seamStep"] = {{"before", Round(r.seamStepBefore, 1e-3)}, {"after", Round(r.seamStepAfter, 1e-3)},
+  out["seamStep"] = {{"before", Round(r.seamStepBefore, 3)}, {"after", Round(r.seamStepAfter, 3)},
                      {"pairs", r.seamPairs}};
   out["levelled"] = r.levelled;
   ordered_json timings = ordered_json::object();
   double total = 0;
   for (int i = 0; i < r.timingCount; ++i) {
-    timings[r.timings[i].step] = Round(r.timings[i].seconds, 1e-4);
+    timings[r.timings[i].step] = Round(r.timings[i].seconds, 4);
     total += r.timings[i].seconds;
   }
   out["timings"] = timings;
-  out["seconds"] = Round(total, 1e-4);
+  out["seconds"] = Round(total, 4);
   return out.dump(2) + "\n";
 }
 

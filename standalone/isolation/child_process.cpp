@@ -215,6 +215,28 @@ namespace {
 // Watches child `pid` until it ends, is past a limit (then killed) or says it is done (then
 // `whileExiting` runs and it is ended and reaped); closes `channelFd`. `baseResident`:
 // resident pages of the child that are not its own work (a forked child shares its parent's).
+// How the watched child ended: its result handed over (finished), stopped for its memory
+// or its time, or its own exit status.
+void Classify(bool finished, bool outOfMemory, bool timedOut, int status, ChildOutcome* outcome) {
+  if (finished) {
+    // Whatever its teardown did, the work was done.
+    outcome->kind = ChildOutcome::Kind::Exited;
+    outcome->code = 0;
+  } else if (outOfMemory)
+    outcome->kind = ChildOutcome::Kind::OutOfMemory;
+  else if (timedOut)
+    outcome->kind = ChildOutcome::Kind::TimedOut;
+  else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+    outcome->kind = ChildOutcome::Kind::TimedOut;
+  else if (WIFSIGNALED(status)) {
+    outcome->kind = ChildOutcome::Kind::Crashed;
+    outcome->signal = WTERMSIG(status);
+  } else if (WIFEXITED(status)) {
+    outcome->kind = ChildOutcome::Kind::Exited;
+    outcome->code = WEXITSTATUS(status);
+  }
+}
+
 ChildOutcome WatchChild(pid_t pid, int channelFd, unsigned long long baseResident, const ImportLimits& limits,
                         const std::function<void(pid_t)>& whileExiting);
 }  // namespace
@@ -340,23 +362,7 @@ ChildOutcome WatchChild(pid_t pid, int channelFd, unsigned long long parentResid
   if (pidfd >= 0) close(pidfd);
   if (ready[0] >= 0) close(ready[0]);
 
-  if (finished) {
-    // Whatever its teardown did, the work was done.
-    outcome.kind = ChildOutcome::Kind::Exited;
-    outcome.code = 0;
-  } else if (outOfMemory)
-    outcome.kind = ChildOutcome::Kind::OutOfMemory;
-  else if (timedOut)
-    outcome.kind = ChildOutcome::Kind::TimedOut;
-  else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
-    outcome.kind = ChildOutcome::Kind::TimedOut;
-  else if (WIFSIGNALED(status)) {
-    outcome.kind = ChildOutcome::Kind::Crashed;
-    outcome.signal = WTERMSIG(status);
-  } else if (WIFEXITED(status)) {
-    outcome.kind = ChildOutcome::Kind::Exited;
-    outcome.code = WEXITSTATUS(status);
-  }
+  Classify(finished, outOfMemory, timedOut, status, &outcome);
   return outcome;
 }
 
