@@ -116,8 +116,4 @@ void ScriptedFrontEnd::ImageWindowChanged(Bitmap* bitmap, ImageWindowEvent event
   if (onImageWindow) onImageWindow(bitmap, event);
 }
 
-FrontEndScope::FrontEndScope(FrontEnd& frontEnd) : previous_(Host().frontEnd) { InstallFrontEnd(&frontEnd); }
-
-FrontEndScope::~FrontEndScope() { InstallFrontEnd(previous_); }
-
 }  // namespace standalone

@@ -89,16 +89,4 @@ void InstallFrontEnd(FrontEnd* frontEnd);
 // The installed front end, or the scripted one.
 FrontEnd& CurrentFrontEnd();
 
-// Installs a front end for a scope and puts the previous one back at its end.
-class FrontEndScope {
- public:
-  explicit FrontEndScope(FrontEnd& frontEnd);
-  ~FrontEndScope();
-  FrontEndScope(const FrontEndScope&) = delete;
-  FrontEndScope& operator=(const FrontEndScope&) = delete;
-
- private:
-  FrontEnd* previous_;
-};
-
 }  // namespace standalone

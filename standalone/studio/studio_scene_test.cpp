@@ -178,7 +178,9 @@ TEST_F(StudioOnAModel, AMissingTextureIsSaidBesideTheImageAndTheDefaultsShowTheL
   ASSERT_EQ(s2, 200);
   std::vector<std::string> labels;
   for (const json& a : defaults["applied"]) labels.push_back(a["label"]);
-  EXPECT_NE(std::find(labels.begin(), labels.end(), "Bake mirrored faces"), labels.end());
+  // Bake mirrored faces is on the Extras page, which a module may not have.
+  const bool extras = defaults["state"]["pages"].size() > 1;
+  EXPECT_EQ(std::find(labels.begin(), labels.end(), "Bake mirrored faces") != labels.end(), extras);
   EXPECT_NE(std::find(labels.begin(), labels.end(), "Overlay Wireframe"), labels.end());
   EXPECT_EQ((*Control(defaults["state"], 1020))["checked"], true);
   for (const std::string& w : Warnings(defaults["state"], "render")) {
