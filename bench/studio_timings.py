@@ -28,6 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def start_studio(maploom, scene):
+    started = time.perf_counter()
     proc = subprocess.Popen([maploom, "studio", scene, "--no-browser"], stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, text=True)
     deadline = time.time() + 120
@@ -36,6 +37,7 @@ def start_studio(maploom, scene):
         line = proc.stdout.readline()
         m = re.search(r"http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+)", line)
         if m:
+            start_studio.seconds = time.perf_counter() - started
             return proc, int(m.group(1)), m.group(2)
         if proc.poll() is not None:
             break
@@ -107,7 +109,8 @@ def scene_figures(maploom, folder, triangles):
         _, binary, t_binary, enc_binary = request(port, token, "GET", "/api/scene.bin")
         picked = pick_first_node(port, token)
         mem = memory(proc.pid)
-        print(f"{2 * columns * rows:>8} triangles: /api/scene {len(index):>7} B {enc_index:>8} {t_index * 1000:6.1f} ms;"
+        ready = start_studio.seconds
+        print(f"{2 * columns * rows:>8} triangles: ready in {ready:.2f} s; /api/scene {len(index):>7} B {enc_index:>8} {t_index * 1000:6.1f} ms;"
               f" /api/scene.bin {len(binary):>9} B {enc_binary:>8} {t_binary * 1000:6.1f} ms;"
               f" together {(t_index + t_binary) * 1000:6.1f} ms; picked {bool(picked)};"
               f" studio VmRSS {mem['VmRSS']} MB, VmHWM {mem['VmHWM']} MB")

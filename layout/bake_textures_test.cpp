@@ -441,15 +441,15 @@ TEST(BakeTextures, MergesRunInSlotOrderUnderTheWaitCursor) {
   SetCursor(arrow);
   std::string log;
   std::vector<BitmapCopy> atFirstMerge;
-  standalone::Host().onBitmapCreated = [&](int, int) { log += "image "; };
-  standalone::Host().onCursorChanged = [&](HCURSOR c) {
+  standalone::Script().onBitmapCreated = [&](int, int) { log += "image "; };
+  standalone::Script().onCursorChanged = [&](HCURSOR c) {
     log += c == wait ? "wait " : c == arrow ? "arrow " : "other ";
     if (c != wait || !atFirstMerge.empty()) return;
     atFirstMerge.push_back(CopyOf(b.image));
     for (MemoryBitmap* image : manager.created) atFirstMerge.push_back(CopyOf(image));
   };
   b.scene.u.RenderLayout();
-  standalone::Host().onCursorChanged = nullptr;
+  standalone::Script().onCursorChanged = nullptr;
 
   EXPECT_EQ(log, "image image wait arrow wait arrow ");
   ASSERT_EQ(atFirstMerge.size(), 3u);

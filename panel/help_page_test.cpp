@@ -17,7 +17,7 @@ class HelpPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     standalone::ResetHostState();
-    standalone::Host().openDocument = [](const standalone::ShellRecord&) { return true; };
+    standalone::Script().openDocument = [](const standalone::ShellRecord&) { return true; };
     savedInstalled_ = InstalledHelpPage;
     HelpPageAddress.clear();
     folder_ = std::filesystem::temp_directory_path() /
@@ -66,7 +66,7 @@ TEST_F(HelpPageTest, NoPageAnywhereOpensNothingAndSaysWhere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     standalone::ResetHostState();
-    standalone::Host().openDocument = [](const standalone::ShellRecord&) { return true; };
+    standalone::Script().openDocument = [](const standalone::ShellRecord&) { return true; };
     HelpPageAddress.clear();
     InstalledHelpPage = c.installed;
     OpenHelpPage(nullptr);

@@ -24,7 +24,7 @@ class ImageWindowTest : public ModuleTest {
   }
   // The user picks `file` as PNG in the output-file dialog (or cancels when empty).
   void ChooseFile(const std::string& file) {
-    standalone::Host().selectOutputFile = [this, file](BitmapInfo& info, const std::string& title) {
+    standalone::Script().selectOutputFile = [this, file](BitmapInfo& info, const std::string& title) {
       titles.push_back(title);
       if (file.empty()) return false;
       info.SetName((folder / file).string().c_str());

@@ -68,7 +68,7 @@ class ModuleTest : public ::testing::Test {
   void SetUp() override {
     standalone::ResetHostState();
     // Nothing a test does may start a program.
-    standalone::Host().openDocument = [](const standalone::ShellRecord&) { return true; };
+    standalone::Script().openDocument = [](const standalone::ShellRecord&) { return true; };
     savedManager_ = TheManager;
     TheManager = &manager;
     standalone::SetCore(&core);

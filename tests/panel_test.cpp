@@ -308,7 +308,7 @@ TEST_F(PanelTest, HelpOpensTheShippedPageWithTheOpener) {
   EXPECT_EQ(page, slurp(MAPLOOM_HELP_PAGE_SOURCE));
 
   // A failing opener is ignored: no message, and Help works again.
-  standalone::Host().openDocument = [](const standalone::ShellRecord&) { return false; };
+  standalone::Script().openDocument = [](const standalone::ShellRecord&) { return false; };
   Click(kHelp);
   EXPECT_EQ(requests.size(), 2u);
   EXPECT_TRUE(standalone::Host().messageBoxes.empty());

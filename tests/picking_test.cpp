@@ -286,7 +286,7 @@ TEST_F(PickingTest, PanelClosedDuringAMapChannelWarning) {
   material->diffuse = texture;
   node->SetMaterial(material);
   Open();
-  standalone::Host().answerMessageBox = [this](const standalone::MessageBoxRecord&) {
+  standalone::Script().answerMessageBox = [this](const standalone::MessageBoxRecord&) {
     Close();
     return IDOK;
   };

@@ -13,7 +13,7 @@ constexpr const char* kWarningText =
 class SplineWarningTest : public ModuleTest {
  protected:
   void Answer(int answer) {
-    standalone::Host().answerMessageBox = [answer](const standalone::MessageBoxRecord&) { return answer; };
+    standalone::Script().answerMessageBox = [answer](const standalone::MessageBoxRecord&) { return answer; };
   }
   int Questions() const {
     int n = 0;
@@ -124,7 +124,7 @@ TEST_F(SplineWarningTest, ThePanelClosedWhileTheQuestionIsUp) {
     ASSERT_TRUE(PickByClick(node));
     ASSERT_TRUE(Image()->WindowShown());
     const int asked = Questions();
-    standalone::Host().answerMessageBox = [this, answer](const standalone::MessageBoxRecord&) {
+    standalone::Script().answerMessageBox = [this, answer](const standalone::MessageBoxRecord&) {
       Close();
       return answer;
     };
@@ -136,7 +136,7 @@ TEST_F(SplineWarningTest, ThePanelClosedWhileTheQuestionIsUp) {
 
     // The tick belonged to a panel that is gone: reopened, the panel shows the setting as
     // it was, off. An accepted question is not asked again.
-    standalone::Host().answerMessageBox = [](const standalone::MessageBoxRecord&) { return IDOK; };
+    standalone::Script().answerMessageBox = [](const standalone::MessageBoxRecord&) { return IDOK; };
     Open();
     EXPECT_FALSE(Checked(kSplineBlending));
     Click(kSplineBlending);
@@ -152,7 +152,7 @@ TEST_F(SplineWarningTest, TheBoxClearedWhileTheQuestionIsUp) {
   SceneNode* node = AddTriangleNode("Tri", 0);
   Open();
   ASSERT_TRUE(PickByClick(node));
-  standalone::Host().answerMessageBox = [this](const standalone::MessageBoxRecord&) {
+  standalone::Script().answerMessageBox = [this](const standalone::MessageBoxRecord&) {
     Click(kSplineBlending);
     return IDOK;
   };

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "extras/passes/face_fill.h"
+#include "panel/panel_controls.h"
 #include "standalone/check/check_report.h"
 #include "standalone/check/check_rules.h"
 #include "standalone/cli/check_options.h"
@@ -30,8 +31,6 @@ namespace fs = std::filesystem;
 
 namespace standalone {
 namespace {
-
-constexpr int kPickObject = 1002, kSaveImage = 1003;
 
 // The check's front end: the plug-in's message boxes go to the policy (errors are read back
 // after each pick), and Save Image writes the --image file in hand.
@@ -181,7 +180,7 @@ bool SaveImage(const NodeRun& run, const std::string& nodeName, std::string* err
       ExpandOutputPattern(run.options.imagePath, fs::path(run.options.scenePath).stem().string(), nodeName, "");
   if (!output.Prepare(path, error)) return false;
   run.frontEnd.SaveInto(output.pending(), FormatFromExtension(path));
-  ClickControl(run.panel, kSaveImage);
+  ClickControl(run.panel, kSaveImageButton);
   run.frontEnd.SaveInto("", "");
   if (!Host().errors.empty()) {
     *error = Host().errors.front();
@@ -206,7 +205,7 @@ int CheckNode(const NodeRun& run, SceneNode* node, check::FileCheck* file, std::
   }
   Host().faceFindings.Clear();
   run.progress.Begin("Drawing the check fill of " + node->name());
-  ClickControl(run.panel, kPickObject);
+  ClickControl(run.panel, kPickObjectButton);
   const bool picked = run.core.PickNode(node);
   run.progress.Done();
   if (!picked) {

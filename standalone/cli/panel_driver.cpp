@@ -2,16 +2,11 @@
 #include "standalone/cli/panel_driver.h"
 
 #include "host/controls.h"
+#include "panel/panel_controls.h"
 #include "standalone/runtime/window.h"
 
 namespace standalone {
 namespace {
-
-// Control numbers of the panel's dialog template.
-constexpr int kUseMatId = 1015, kDrawAllEdges = 1016, kMarkOpenEdges = 1017, kUseTickMarks = 1018,
-              kTextureMapTriangles = 1019, kOverlayWireframe = 1020, kSplineBlending = 1021;
-constexpr int kWidthSpinner = 1048, kHeightSpinner = 1049, kMatIdSpinner = 1050, kChannelSpinner = 1395;
-constexpr int kBackgroundSwatch = 1039, kLineSwatch = 1040, kTickSwatch = 1041, kOpenEdgeSwatch = 1042;
 
 bool SetCheckBox(HWND panel, int id, const char* flag, std::optional<bool> wanted, std::string* error) {
   if (!wanted) return true;
@@ -23,7 +18,7 @@ bool SetCheckBox(HWND panel, int id, const char* flag, std::optional<bool> wante
   if (box->checked == *wanted) return true;
   if (!box->enabled) {
     *error = std::string(flag) + " cannot be changed here: " +
-             (id == kUseMatId ? "Use Mat ID is always on while texture map triangles are drawn"
+             (id == kUseMatIdBox ? "Use Mat ID is always on while texture map triangles are drawn"
                               : "it needs texture map triangles (--texture)");
     return false;
   }
@@ -55,13 +50,13 @@ void SetSwatch(HWND panel, int id, std::optional<COLORREF> color) {
 
 bool ApplyPanelOptions(HWND panel, const RenderOptions& o, std::string* error) {
   // Texture Map Triangles first: it decides which of the other boxes can be clicked.
-  return SetCheckBox(panel, kTextureMapTriangles, "--texture", o.textureMapTriangles, error) &&
-         SetCheckBox(panel, kUseMatId, "--use-mat-id", o.useMatId, error) &&
-         SetCheckBox(panel, kDrawAllEdges, "--all-edges", o.drawAllEdges, error) &&
-         SetCheckBox(panel, kMarkOpenEdges, "--open-edges", o.markOpenEdges, error) &&
-         SetCheckBox(panel, kUseTickMarks, "--ticks", o.tickMarks, error) &&
-         SetCheckBox(panel, kOverlayWireframe, "--overlay-wireframe", o.overlayWireframe, error) &&
-         SetCheckBox(panel, kSplineBlending, "--spline", o.splineBlending, error) &&
+  return SetCheckBox(panel, kTextureMapTrianglesBox, "--texture", o.textureMapTriangles, error) &&
+         SetCheckBox(panel, kUseMatIdBox, "--use-mat-id", o.useMatId, error) &&
+         SetCheckBox(panel, kDrawAllEdgesBox, "--all-edges", o.drawAllEdges, error) &&
+         SetCheckBox(panel, kMarkOpenEdgesBox, "--open-edges", o.markOpenEdges, error) &&
+         SetCheckBox(panel, kUseTickMarksBox, "--ticks", o.tickMarks, error) &&
+         SetCheckBox(panel, kOverlayWireframeBox, "--overlay-wireframe", o.overlayWireframe, error) &&
+         SetCheckBox(panel, kSplineBlendingBox, "--spline", o.splineBlending, error) &&
          SetSpinner(panel, kWidthSpinner, "--width", o.width, error) &&
          SetSpinner(panel, kHeightSpinner, "--height", o.height, error) &&
          SetSpinner(panel, kMatIdSpinner, "--mat-id", o.matId, error) &&

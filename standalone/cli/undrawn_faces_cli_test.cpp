@@ -31,6 +31,7 @@ std::vector<std::string> WarningLines(const std::string& err) {
 //   Wood (1) names tex.png, which is there; Glass (2) has no map; Snow (3) is named by
 //   usemtl but m.mtl does not define it.
 TEST_F(UndrawnFaces, EachCauseIsToldOnceWithItsFaces) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "needs the Extras page: its faces take their sub-materials by material ID";
   const BMM_Color_64 pixel{1000, 2000, 3000, 0xFFFF};
   std::string error;
   ASSERT_TRUE(WriteImageFile((dir / "tex.png").string(), "png", &pixel, 1, 1, WriteOptions{}, &error)) << error;

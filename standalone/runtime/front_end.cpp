@@ -65,36 +65,6 @@ void ReportNoOpener(const std::string& opener, const std::string& document) {
   MessageBoxA(nullptr, text.c_str(), "No Document Opener", MB_OK);
 }
 
-// The front end while none is installed: each method follows its HostState script field
-// when set, else the FrontEnd default.
-class ScriptedFrontEnd final : public FrontEnd {
- public:
-  int AnswerMessageBox(const MessageBoxRecord& box) override {
-    return Host().answerMessageBox ? Host().answerMessageBox(box) : FrontEnd::AnswerMessageBox(box);
-  }
-  bool SelectOutputFile(BitmapInfo& info, const std::string& title) override {
-    return Host().selectOutputFile ? Host().selectOutputFile(info, title) : FrontEnd::SelectOutputFile(info, title);
-  }
-  bool OpenDocument(const ShellRecord& request) override {
-    return Host().openDocument ? Host().openDocument(request) : FrontEnd::OpenDocument(request);
-  }
-  void HostError(const std::string& message) override {
-    if (Host().reportError) Host().reportError(message);
-  }
-  void CursorChanged(HCURSOR cursor) override {
-    if (Host().onCursorChanged) Host().onCursorChanged(cursor);
-  }
-  void BitmapCreated(int width, int height) override {
-    if (Host().onBitmapCreated) Host().onBitmapCreated(width, height);
-  }
-  void ImageWriting(const BMM_Color_64* pixels, int width, int height) override {
-    if (Host().onImageWrite) Host().onImageWrite(pixels, width, height);
-  }
-  void ImageWindowChanged(Bitmap* bitmap, ImageWindowEvent event) override {
-    if (Host().onImageWindow) Host().onImageWindow(bitmap, event);
-  }
-};
-
 }  // namespace
 
 int FrontEnd::AnswerMessageBox(const MessageBoxRecord&) { return IDOK; }
@@ -114,13 +84,36 @@ bool FrontEnd::OpenDocument(const ShellRecord& request) {
 
 void InstallFrontEnd(FrontEnd* frontEnd) { Host().frontEnd = frontEnd; }
 
-FrontEnd& CurrentFrontEnd() {
+ScriptedFrontEnd& Script() {
   static ScriptedFrontEnd scripted;
-  return Host().frontEnd ? *Host().frontEnd : scripted;
+  return scripted;
 }
 
-FrontEndScope::FrontEndScope(FrontEnd& frontEnd) : previous_(Host().frontEnd) { InstallFrontEnd(&frontEnd); }
+FrontEnd& CurrentFrontEnd() { return Host().frontEnd ? *Host().frontEnd : Script(); }
 
-FrontEndScope::~FrontEndScope() { InstallFrontEnd(previous_); }
+int ScriptedFrontEnd::AnswerMessageBox(const MessageBoxRecord& box) {
+  return answerMessageBox ? answerMessageBox(box) : FrontEnd::AnswerMessageBox(box);
+}
+bool ScriptedFrontEnd::SelectOutputFile(BitmapInfo& info, const std::string& title) {
+  return selectOutputFile ? selectOutputFile(info, title) : FrontEnd::SelectOutputFile(info, title);
+}
+bool ScriptedFrontEnd::OpenDocument(const ShellRecord& request) {
+  return openDocument ? openDocument(request) : FrontEnd::OpenDocument(request);
+}
+void ScriptedFrontEnd::HostError(const std::string& message) {
+  if (reportError) reportError(message);
+}
+void ScriptedFrontEnd::CursorChanged(HCURSOR cursor) {
+  if (onCursorChanged) onCursorChanged(cursor);
+}
+void ScriptedFrontEnd::BitmapCreated(int width, int height) {
+  if (onBitmapCreated) onBitmapCreated(width, height);
+}
+void ScriptedFrontEnd::ImageWriting(const BMM_Color_64* pixels, int width, int height) {
+  if (onImageWrite) onImageWrite(pixels, width, height);
+}
+void ScriptedFrontEnd::ImageWindowChanged(Bitmap* bitmap, ImageWindowEvent event) {
+  if (onImageWindow) onImageWindow(bitmap, event);
+}
 
 }  // namespace standalone

@@ -5,10 +5,11 @@
 // A front end (the command line, the studio) derives from FrontEnd, overrides what it
 // cares about and installs itself once per run with InstallFrontEnd; every method it leaves
 // alone keeps the behaviour of a host without a front end. While none is installed, the
-// host uses the scripted front end, which follows the answer and observer fields of
-// HostState (how tests script a run) and otherwise the defaults.
+// host uses the scripted front end (Script()): how tests script a run, one function per
+// method, the defaults where none is set.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "host/bitmap.h"
@@ -55,23 +56,37 @@ class FrontEnd {
   virtual void ImageWindowChanged(Bitmap* /*bitmap*/, ImageWindowEvent /*event*/) {}
 };
 
+// The front end of tests: each method follows its function when set, else the FrontEnd
+// default. ResetHostState clears every function.
+class ScriptedFrontEnd final : public FrontEnd {
+ public:
+  std::function<int(const MessageBoxRecord&)> answerMessageBox;
+  std::function<bool(BitmapInfo& info, const std::string& title)> selectOutputFile;
+  std::function<bool(const ShellRecord&)> openDocument;
+  std::function<void(const std::string&)> reportError;
+  std::function<void(HCURSOR cursor)> onCursorChanged;
+  std::function<void(int width, int height)> onBitmapCreated;
+  std::function<void(const BMM_Color_64* pixels, int width, int height)> onImageWrite;
+  std::function<void(Bitmap* bitmap, ImageWindowEvent event)> onImageWindow;
+
+  int AnswerMessageBox(const MessageBoxRecord& box) override;
+  bool SelectOutputFile(BitmapInfo& info, const std::string& title) override;
+  bool OpenDocument(const ShellRecord& request) override;
+  void HostError(const std::string& message) override;
+  void CursorChanged(HCURSOR cursor) override;
+  void BitmapCreated(int width, int height) override;
+  void ImageWriting(const BMM_Color_64* pixels, int width, int height) override;
+  void ImageWindowChanged(Bitmap* bitmap, ImageWindowEvent event) override;
+};
+
+// The scripted front end, the one in use while no other is installed.
+ScriptedFrontEnd& Script();
+
 // Installs the run's front end (null: back to the scripted front end). The host does not own
 // it: it must outlive the run or be uninstalled; ResetHostState uninstalls it.
 void InstallFrontEnd(FrontEnd* frontEnd);
 
 // The installed front end, or the scripted one.
 FrontEnd& CurrentFrontEnd();
-
-// Installs a front end for a scope and puts the previous one back at its end.
-class FrontEndScope {
- public:
-  explicit FrontEndScope(FrontEnd& frontEnd);
-  ~FrontEndScope();
-  FrontEndScope(const FrontEndScope&) = delete;
-  FrontEndScope& operator=(const FrontEndScope&) = delete;
-
- private:
-  FrontEnd* previous_;
-};
 
 }  // namespace standalone

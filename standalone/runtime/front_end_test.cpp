@@ -1,6 +1,6 @@
 // The run's front end: once installed it answers every message box and file dialog and
-// hears of every bitmap and host error; without one, the script fields of the host state
-// answer; ResetHostState forgets an installed front end.
+// hears of every bitmap and host error; without one, the scripted front end answers;
+// ResetHostState forgets an installed front end and clears the script.
 #include "standalone/runtime/front_end.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ class RecordingFrontEnd final : public FrontEnd {
 
 TEST(FrontEnd, TheInstalledOneAnswersAndHearsEverything) {
   ResetHostState();
-  Host().answerMessageBox = [](const MessageBoxRecord&) { return IDOK; };  // not asked while one is installed
+  Script().answerMessageBox = [](const MessageBoxRecord&) { return IDOK; };  // not asked while one is installed
   RecordingFrontEnd frontEnd;
   InstallFrontEnd(&frontEnd);
   EXPECT_EQ(MessageBoxA(nullptr, "Sure?", "Time Warning", MB_OKCANCEL), IDCANCEL);
@@ -49,10 +49,10 @@ TEST(FrontEnd, TheInstalledOneAnswersAndHearsEverything) {
   EXPECT_EQ(Host().messageBoxes[0].answer, IDCANCEL);
   ASSERT_EQ(Host().errors.size(), 1u);
 
-  // A fresh host state has no front end: the script answers again, and the default cancels
-  // the file dialog.
+  // A fresh host state has no front end: the script answers again, and where it has no
+  // function the default cancels the file dialog.
   ResetHostState();
-  Host().answerMessageBox = [](const MessageBoxRecord&) { return IDCANCEL; };
+  Script().answerMessageBox = [](const MessageBoxRecord&) { return IDCANCEL; };
   EXPECT_EQ(MessageBoxA(nullptr, "Again?", "Question", MB_OKCANCEL), IDCANCEL);
   EXPECT_FALSE(Bitmaps().SelectFileOutput(&info, nullptr, "Save Image", 0));
   EXPECT_EQ(frontEnd.heard, "box Time Warning; file Save Image; bitmap 4x3; error disk full; ");

@@ -23,7 +23,10 @@ HostState& State() {
 
 HostState& Host() { return State(); }
 
-void ResetHostState() { State() = MakeDefaultState(); }
+void ResetHostState() {
+  State() = MakeDefaultState();
+  Script() = ScriptedFrontEnd();
+}
 
 void ReportHostError(const std::string& message) {
   Host().errors.push_back(message);

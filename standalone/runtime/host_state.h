@@ -1,8 +1,7 @@
 // What the standalone host keeps for the whole process: the records of what the plug-in did
-// (every message box shown, every assertion, every file-output error), the front end that
-// answers for the user (front_end.h), and the script of the scripted front end that answers
-// while no front end is installed (how tests script a run). ResetHostState() starts a clean
-// slate.
+// (every message box shown, every assertion, every file-output error) and the front end that
+// answers for the user (front_end.h). ResetHostState() starts a clean slate, the scripted
+// front end's functions cleared.
 #pragma once
 
 #include <functional>
@@ -66,8 +65,7 @@ class FaceFindingsRecorder final : public IFaceReport {
 };
 
 struct HostState {
-  // The run's front end (InstallFrontEnd); null: the scripted front end, which follows the
-  // script fields below where they are set and the FrontEnd defaults elsewhere.
+  // The run's front end (InstallFrontEnd); null: the scripted front end (Script()).
   FrontEnd* frontEnd = nullptr;
 
   // Every message box shown, with the answer it got.
@@ -92,17 +90,6 @@ struct HostState {
   // While set, the core offers faceFindings as its face report.
   bool recordFaceFindings = false;
   FaceFindingsRecorder faceFindings;
-
-  // Script of the scripted front end, one field per FrontEnd method (see there); unset ones
-  // take the FrontEnd default.
-  std::function<int(const MessageBoxRecord&)> answerMessageBox;
-  std::function<bool(BitmapInfo& info, const std::string& title)> selectOutputFile;
-  std::function<bool(const ShellRecord&)> openDocument;
-  std::function<void(const std::string&)> reportError;
-  std::function<void(HCURSOR cursor)> onCursorChanged;
-  std::function<void(int width, int height)> onBitmapCreated;
-  std::function<void(const BMM_Color_64* pixels, int width, int height)> onImageWrite;
-  std::function<void(Bitmap* bitmap, ImageWindowEvent event)> onImageWindow;
 
   int customControlsInitialised = 0;
   int commonControlsInitialised = 0;

@@ -106,7 +106,7 @@ TEST_F(DialogTest, SwatchAndButtonState) {
 
 TEST(WindowsCalls, MessageBoxesAreRecordedAndAnsweredByThePolicy) {
   ResetHostState();
-  Host().answerMessageBox = [](const MessageBoxRecord&) { return IDCANCEL; };
+  Script().answerMessageBox = [](const MessageBoxRecord&) { return IDCANCEL; };
   EXPECT_EQ(MessageBoxA(nullptr, "Sure?", "Time Warning", MB_OKCANCEL), IDCANCEL);
   EXPECT_EQ(MessageBoxA(nullptr, "Bad", "Map Error!", MB_OK), IDOK);  // OK is its only button
   ASSERT_EQ(Host().messageBoxes.size(), 2u);

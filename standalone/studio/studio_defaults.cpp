@@ -1,7 +1,7 @@
 // The command line's defaults for real models, set on the studio's panel as clicks.
 #include "standalone/studio/studio_defaults.h"
 
-#include "extras/extras_page.h"
+#include "extras/extras_controls.h"
 #include "panel/panel_controls.h"
 #include "standalone/cli/render_checks.h"
 #include "standalone/runtime/window.h"

@@ -152,6 +152,7 @@ class StudioOnAModel : public StudioApi {
 };
 
 TEST_F(StudioOnAModel, AMissingTextureIsSaidBesideTheImageAndTheDefaultsShowTheLayout) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "needs the Extras page: the defaults for real models set its controls";
   EventReader events(studio->port(), studio->token());
   const std::string session = events.Session();
   auto state = json::parse(client->Get("/api/state", Headers())->body);
@@ -168,6 +169,8 @@ TEST_F(StudioOnAModel, AMissingTextureIsSaidBesideTheImageAndTheDefaultsShowTheL
   EXPECT_NE(render[0].find("\"crate.png\" not found: all 12 faces of node \"Crate\" stay empty"), std::string::npos)
       << render[0];
   EXPECT_NE(render[0].find("tick Overlay Wireframe"), std::string::npos) << render[0];
+  ASSERT_EQ(render.size(), 2u);
+  EXPECT_EQ(render[1], "the image is empty: not one pixel was drawn: a texture image is missing and Overlay Wireframe is off");
   EXPECT_EQ(render[0].find("--no-overlay-wireframe"), std::string::npos) << "the page's words: " << render[0];
   EXPECT_NE(render[0].find("(maploom studio --texture-dir DIR looks in more folders)"), std::string::npos) << render[0];
 
@@ -175,11 +178,15 @@ TEST_F(StudioOnAModel, AMissingTextureIsSaidBesideTheImageAndTheDefaultsShowTheL
   ASSERT_EQ(s2, 200);
   std::vector<std::string> labels;
   for (const json& a : defaults["applied"]) labels.push_back(a["label"]);
-  EXPECT_NE(std::find(labels.begin(), labels.end(), "Bake mirrored faces"), labels.end());
+  // Bake mirrored faces is on the Extras page, which a module may not have.
+  const bool extras = defaults["state"]["pages"].size() > 1;
+  EXPECT_EQ(std::find(labels.begin(), labels.end(), "Bake mirrored faces") != labels.end(), extras);
   EXPECT_NE(std::find(labels.begin(), labels.end(), "Overlay Wireframe"), labels.end());
   EXPECT_EQ((*Control(defaults["state"], 1020))["checked"], true);
-  for (const std::string& w : Warnings(defaults["state"], "render"))
+  for (const std::string& w : Warnings(defaults["state"], "render")) {
     EXPECT_EQ(w.find("tick Overlay Wireframe"), std::string::npos) << "ticked now: " << w;
+    EXPECT_EQ(w.find("the image is empty"), std::string::npos) << "the wireframe is drawn now: " << w;
+  }
   // Pressed again, nothing is left to change.
   EXPECT_TRUE(Post("/api/defaults", json::object(), session).second["applied"].empty());
 }

@@ -29,7 +29,7 @@ struct SceneFileState {
 // One warning shown beside the image, in the command line's words (the page's controls
 // named where the command line names its flags).
 struct StudioWarning {
-  std::string kind;  // "startup", "import", "render"
+  std::string kind;  // "startup" or "render"
   std::string text;
 };
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "extras/extras_page.h"
+#include "extras/extras_controls.h"
 #include "panel/panel_controls.h"
 #include "standalone/cli/render_checks.h"
 #include "standalone/runtime/window.h"
