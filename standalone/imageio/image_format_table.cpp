@@ -24,18 +24,25 @@ std::string Listed(const std::vector<std::string>& words) {
 }  // namespace
 
 const std::vector<ImageFormat>& ImageFormats() {
-  static const std::vector<ImageFormat> formats = {
-      {"png", {".png"}, {"\x89PNG\r\n\x1a\n"sv}, ReadPngFile, WritePngFile, "16-bit RGBA",
-       "libpng; zlib level --png-level"},
-      {"tif", {".tif", ".tiff"}, {"II\x2a\0"sv, "MM\0\x2a"sv, "II\x2b\0"sv, "MM\0\x2b"sv}, ReadTiffFile,
-       WriteTiffFile, "16-bit RGBA", "unassociated alpha (libtiff)"},
-      {"exr", {".exr"}, {"\x76\x2f\x31\x01"sv}, ReadExrFile, WriteExrFile, "half RGBA", "OpenEXR, alpha straight"},
-      {"tga", {".tga"}, {}, ReadStbFile, WriteTgaFile, "8-bit RGBA", ""},
-      {"jpg", {".jpg", ".jpeg"}, {}, ReadStbFile, WriteJpegFile, "8-bit RGB", "no alpha; quality --jpeg-quality"},
-      {"bmp", {".bmp"}, {}, ReadStbFile, WriteBmpFile, "8-bit RGBA", ""},
-      {"svg", {".svg"}, {}, nullptr, WriteSvgFile, "16-bit PNG inside",
-       "the wireframe and tick strokes as <line> elements over the rest of the image"},
-  };
+  static const std::vector<ImageFormat> formats = [] {
+    const WriteOptions defaults;
+    const std::string pngNote = "libpng; zlib level `--png-level`, default " +
+                                std::to_string(defaults.pngCompressionLevel) + " with the SUB filter: fast";
+    const std::string jpegNote = "quality `--jpeg-quality`, default " + std::to_string(defaults.jpegQuality);
+    return std::vector<ImageFormat>{
+        {"png", {".png"}, {"\x89PNG\r\n\x1a\n"sv}, ReadPngFile, WritePngFile, "16-bit RGBA", pngNote},
+        {"tif", {".tif", ".tiff"}, {"II\x2a\0"sv, "MM\0\x2a"sv, "II\x2b\0"sv, "MM\0\x2b"sv}, ReadTiffFile,
+         WriteTiffFile, "16-bit RGBA, unassociated alpha", "libtiff"},
+        {"exr", {".exr"}, {"\x76\x2f\x31\x01"sv}, ReadExrFile, WriteExrFile, "half RGBA, alpha straight", "OpenEXR"},
+        {"tga", {".tga"}, {}, ReadStbFile, WriteTgaFile, "8-bit RGBA", ""},
+        {"jpg", {".jpg", ".jpeg"}, {}, ReadStbFile, WriteJpegFile, "8-bit RGB, no alpha", jpegNote},
+        {"bmp", {".bmp"}, {}, ReadStbFile, WriteBmpFile, "8-bit RGBA", ""},
+        {"svg", {".svg"}, {}, nullptr, WriteSvgFile,
+         "the wireframe and tick strokes as `<line>` elements over the rest of the image, embedded as a 16-bit PNG "
+         "(below)",
+         ""},
+    };
+  }();
   return formats;
 }
 
@@ -63,5 +70,16 @@ std::vector<std::string> ImageExtensions() {
 }
 
 std::string ImageFormatExtensions() { return Listed(ImageExtensions()); }
+
+std::vector<std::string> ImageFormatReadmeTable() {
+  std::vector<std::string> lines = {"| extension | written as |", "|---|---|"};
+  for (const ImageFormat& format : ImageFormats()) {
+    std::string extensions;
+    for (const std::string& e : format.extensions) extensions += (extensions.empty() ? "`" : ", `") + e + "`";
+    lines.push_back("| " + extensions + " | " + format.stored + (format.note.empty() ? "" : " (" + format.note + ")") +
+                    " |");
+  }
+  return lines;
+}
 
 }  // namespace standalone

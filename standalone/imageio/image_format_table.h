@@ -21,7 +21,7 @@ struct ImageFormat {
   ImageReader reader;  // null: never read (SVG)
   ImageWriter writer;
   std::string stored;  // what a written file holds: "16-bit RGBA"
-  std::string note;    // what else to know when writing it
+  std::string note;    // what else to know when writing it (the library, the options)
 };
 
 // Every format, in the order the help lists them.
@@ -37,5 +37,8 @@ std::string ImageFormatNames();
 std::vector<std::string> ImageExtensions();
 // The same for help and messages: ".png, .tif, .tiff, .exr, .tga, .jpg, .jpeg, .bmp or .svg".
 std::string ImageFormatExtensions();
+
+// The README's table of the output formats, its header lines and one line per format.
+std::vector<std::string> ImageFormatReadmeTable();
 
 }  // namespace standalone
