@@ -50,38 +50,60 @@ class NearTiles {
   static constexpr int kTile = 16, kReachTiles = 4;  // 64 texels
   NearTiles(const std::int32_t* labels, int width, int height, int cameras, BandWorkers& workers)
       : width_(width),
+        height_(height),
         tilesX_((width + kTile - 1) / kTile),
         tilesY_((height + kTile - 1) / kTile),
-        near_(static_cast<std::size_t>(cameras) * tilesX_ * tilesY_, 0) {
-    std::vector<char> won(near_.size(), 0);
-    const std::size_t tiles = static_cast<std::size_t>(tilesX_) * tilesY_;
+        tiles_(static_cast<std::size_t>(cameras)) {
+    const std::size_t count = static_cast<std::size_t>(tilesX_) * tilesY_;
+    std::vector<char> won(static_cast<std::size_t>(cameras) * count, 0);
     workers.Run(tilesY_, 1, [&](int first, int last, int) {
       for (int y = first * kTile; y < std::min(height, last * kTile); ++y)
         for (int x = 0; x < width; ++x) {
           const int c = labels[static_cast<std::size_t>(y) * width + x];
-          if (c >= 0) won[c * tiles + static_cast<std::size_t>(y / kTile) * tilesX_ + x / kTile] = 1;
+          if (c >= 0) won[c * count + static_cast<std::size_t>(y / kTile) * tilesX_ + x / kTile] = 1;
         }
     });
     workers.Run(cameras, 1, [&](int first, int last, int) {
-      for (int c = first; c < last; ++c)
+      std::vector<char> near(count);
+      for (int c = first; c < last; ++c) {
+        std::fill(near.begin(), near.end(), 0);
         for (int ty = 0; ty < tilesY_; ++ty)
           for (int tx = 0; tx < tilesX_; ++tx) {
-            if (!won[c * tiles + static_cast<std::size_t>(ty) * tilesX_ + tx]) continue;
+            if (!won[c * count + static_cast<std::size_t>(ty) * tilesX_ + tx]) continue;
             for (int y = std::max(0, ty - kReachTiles); y <= std::min(tilesY_ - 1, ty + kReachTiles); ++y)
               for (int x = std::max(0, tx - kReachTiles); x <= std::min(tilesX_ - 1, tx + kReachTiles); ++x)
-                near_[c * tiles + static_cast<std::size_t>(y) * tilesX_ + x] = 1;
+                near[static_cast<std::size_t>(y) * tilesX_ + x] = 1;
           }
+        for (std::size_t t = 0; t < count; ++t)
+          if (near[t]) tiles_[c].push_back(static_cast<int>(t));
+      }
     });
   }
-  bool Near(int camera, std::size_t texel) const {
-    const std::size_t y = texel / width_, x = texel % width_;
-    return near_[static_cast<std::size_t>(camera) * tilesX_ * tilesY_ + (y / kTile) * tilesX_ + x / kTile] !=
-           0;
+  // Sets rows[y] for every row of camera c's tiles.
+  void MarkRows(int c, char* rows) const {
+    for (int tile : tiles_[c]) {
+      const int ty = tile / tilesX_;
+      for (int y = ty * kTile; y < std::min(height_, (ty + 1) * kTile); ++y) rows[y] = 1;
+    }
+  }
+  // Calls visit(texel) for every texel of camera c's tiles, the tiles shared out among the
+  // workers (each texel visited once).
+  template <typename Visit>
+  void ForEachTexel(int c, BandWorkers& workers, Visit&& visit) const {
+    const std::vector<int>& list = tiles_[c];
+    workers.Run(static_cast<int>(list.size()), 4, [&](int first, int last, int) {
+      for (int i = first; i < last; ++i) {
+        const int tx = list[i] % tilesX_, ty = list[i] / tilesX_;
+        for (int y = ty * kTile; y < std::min(height_, (ty + 1) * kTile); ++y)
+          for (int x = tx * kTile; x < std::min(width_, (tx + 1) * kTile); ++x)
+            visit(static_cast<std::size_t>(y) * width_ + x);
+      }
+    });
   }
 
  private:
-  int width_, tilesX_, tilesY_;
-  std::vector<char> near_;
+  int width_, height_, tilesX_, tilesY_;
+  std::vector<std::vector<int>> tiles_;  // per camera, ascending
 };
 
 bool SetUpViews(const ProjectionInput& in, BandWorkers& workers, std::vector<CameraView>* views) {
@@ -130,14 +152,24 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
     TexelLabels labels;
     if (!LabelTexels(in.mesh, geometry, texels, views, visibility, faceCamera, workers, &labels))
       return false;
+    // Per worker: covered texels, unseen ones, and per camera the ones it won.
+    std::vector<std::vector<long long>> counts(
+        static_cast<std::size_t>(workers.Workers()),
+        std::vector<long long>(static_cast<std::size_t>(cameras) + 2, 0));
+    workers.Run(height, 16, [&](int first, int last, int worker) {
+      std::vector<long long>& n = counts[worker];
+      for (std::size_t t = static_cast<std::size_t>(first) * width;
+           t < static_cast<std::size_t>(last) * width; ++t) {
+        if (texels.start[t + 1] == texels.start[t]) continue;
+        ++n[0];
+        ++n[labels.camera[t] < 0 ? 1 : 2 + labels.camera[t]];
+      }
+    });
     fig.cameraTexels.assign(static_cast<std::size_t>(cameras), 0);
-    for (std::size_t t = 0; t < texelCount; ++t) {
-      if (texels.start[t + 1] == texels.start[t]) continue;
-      ++fig.texels;
-      if (labels.camera[t] < 0)
-        ++fig.texelsUnseen;
-      else
-        ++fig.cameraTexels[labels.camera[t]];
+    for (const std::vector<long long>& n : counts) {
+      fig.texels += n[0];
+      fig.texelsUnseen += n[1];
+      for (int c = 0; c < cameras; ++c) fig.cameraTexels[c] += n[2 + c];
     }
     clock.Done("labels");
 
@@ -164,44 +196,54 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
     labels.colour = {};
     clock.Done("levelling");
 
-    std::vector<std::uint16_t> merged(4 * texelCount, 0);
+    // The merge writes the won texels of image, and nothing can fail after it has begun.
     if (in.settings.merge && cameras > 1) {
       const NearTiles near(labels.camera.data(), width, height, cameras, workers);
-      const PaintLayer paint = [&](int c, std::uint16_t* layer, BandWorkers& pool) {
-        pool.Run(height, 8, [&](int first, int last, int) {
-          for (std::size_t t = static_cast<std::size_t>(first) * width;
-               t < static_cast<std::size_t>(last) * width; ++t) {
-            const int own = labels.camera[t];
-            if (own < 0 || own == c) continue;
-            if (!near.Near(c, t)) continue;
-            const TexelCandidate& cand = texels.candidates[labels.candidate[t]];
-            double X[3];
-            CandidatePoint(in.mesh.world, cand, X);
-            Sighting s;
-            if (!Visibility::Sees(views, geometry, cand.face, c, X, &s)) continue;
-            float rgb[3];
-            SamplePhoto(*views[c].photo, s.x, s.y, rgb);
-            for (int ch = 0; ch < 3; ++ch)
-              layer[4 * t + ch] = static_cast<std::uint16_t>(
-                  std::clamp(std::lround(rgb[ch] * fig.gains[c][ch]), 0L, 0xffffL));
+      const PaintLayer paint = [&](int c, std::uint16_t* layer, bool restore, char* changedRows,
+                                   BandWorkers& pool) {
+        if (!restore) near.MarkRows(c, changedRows);
+        near.ForEachTexel(c, pool, [&](std::size_t t) {
+          std::uint16_t* px = layer + 4 * t;
+          if (restore) {
+            std::memcpy(px, &mosaic[4 * t], 3 * sizeof(std::uint16_t));
+            px[3] = 0;
+            return;
           }
+          const int own = labels.camera[t];
+          if (own < 0) return;
+          if (own == c) {
+            px[3] = 0xffff;
+            return;
+          }
+          const TexelCandidate& cand = texels.candidates[labels.candidate[t]];
+          double X[3];
+          CandidatePoint(in.mesh.world, cand, X);
+          Sighting s;
+          if (!Visibility::Sees(views, geometry, cand.face, c, X, &s)) return;
+          float rgb[3];
+          SamplePhoto(*views[c].photo, s.x, s.y, rgb);
+          for (int ch = 0; ch < 3; ++ch)
+            px[ch] =
+                static_cast<std::uint16_t>(std::clamp(std::lround(rgb[ch] * fig.gains[c][ch]), 0L, 0xffffL));
         });
       };
       if (!MergePhotoLayers(width, height, cameras, labels.camera.data(), mosaic.data(), paint, workers,
-                            merged.data()))
+                            image))
         return false;
     } else {
-      merged = mosaic;
+      workers.Run(height, 8, [&](int first, int last, int) {
+        for (std::size_t t = static_cast<std::size_t>(first) * width;
+             t < static_cast<std::size_t>(last) * width; ++t)
+          if (labels.camera[t] >= 0) std::memcpy(image + 4 * t, &mosaic[4 * t], 4 * sizeof(std::uint16_t));
+      });
     }
     clock.Done("merge");
 
-    const SeamStep before = MeasureSeamStep(width, height, mosaic.data(), labels.camera.data());
-    const SeamStep after = MeasureSeamStep(width, height, merged.data(), labels.camera.data());
+    const SeamStep before = MeasureSeamStep(width, height, mosaic.data(), labels.camera.data(), workers);
+    const SeamStep after = MeasureSeamStep(width, height, image, labels.camera.data(), workers);
     fig.seamStepBefore = before.mean;
     fig.seamStepAfter = after.mean;
     fig.seamPairs = before.pairs;
-    for (std::size_t t = 0; t < texelCount; ++t)
-      if (labels.camera[t] >= 0) std::memcpy(image + 4 * t, merged.data() + 4 * t, 4 * sizeof(std::uint16_t));
     result->labels = std::move(labels.camera);
     clock.Done("report");
     return true;

@@ -64,6 +64,10 @@ bool SetUpCameraView(const ProjectionPhoto& photo, bool occlusion, const WorldTr
   else
     view->pixelsPerUnit = std::sqrt(
         std::fabs(k.fx * (k.model == CameraModel::Pinhole || k.model == CameraModel::OpenCV ? k.fy : k.fx)));
+  view->fy = k.model == CameraModel::Pinhole || k.model == CameraModel::OpenCV ? k.fy : k.fx;
+  view->plainPinhole = !view->orthographic && k.k1 == 0 && k.k2 == 0 && k.p1 == 0 && k.p2 == 0 &&
+                       k.model != CameraModel::SimpleRadial && k.model != CameraModel::Radial &&
+                       k.model != CameraModel::OpenCV;
   if (!occlusion) return true;
   return RenderDepthMap(k, photo.pose, occluders, count, &view->depth);
 }
@@ -96,7 +100,17 @@ bool SightOf(const CameraView& view, const double X[3], const double n[3], Sight
   s->cosine = n[0] * toCamera[0] + n[1] * toCamera[1] + n[2] * toCamera[2];
   if (!(s->cosine > 0)) return false;
   WorldToCamera(photo.pose, X, s->c);
-  if (!ProjectCameraPoint(photo.intrinsics, s->c, &s->at)) return false;
+  if (view.plainPinhole) {
+    // The camera model's projection with every lens term zero, written out.
+    if (!(s->c[2] > 0) || !std::isfinite(s->c[0]) || !std::isfinite(s->c[1])) return false;
+    const CameraIntrinsics& k = photo.intrinsics;
+    s->at.x = k.fx * (s->c[0] / s->c[2]) + k.cx;
+    s->at.y = view.fy * (s->c[1] / s->c[2]) + k.cy;
+    s->at.depth = s->c[2];
+    if (!std::isfinite(s->at.x) || !std::isfinite(s->at.y)) return false;
+  } else if (!ProjectCameraPoint(photo.intrinsics, s->c, &s->at)) {
+    return false;
+  }
   if (!(s->at.x >= 0 && s->at.y >= 0 && s->at.x <= photo.width && s->at.y <= photo.height)) return false;
   s->pixelWidth = view.orthographic ? 1.0 / view.pixelsPerUnit : std::fabs(s->c[2]) / view.pixelsPerUnit;
   return true;
@@ -112,8 +126,8 @@ void Fill(const Sight& s, double texelSize, Sighting* out) {
 }
 
 bool Hidden(const CameraView& view, const Sight& s, double texelSize) {
-  double ix = 0, iy = 0;
-  if (!IdealImagePosition(view.photo->intrinsics, s.c, &ix, &iy)) return true;
+  double ix = s.at.x, iy = s.at.y;
+  if (!view.plainPinhole && !IdealImagePosition(view.photo->intrinsics, s.c, &ix, &iy)) return true;
   const double sine = std::sqrt(std::max(0.0, 1.0 - s.cosine * s.cosine));
   const double tangent = std::min(20.0, sine / std::max(s.cosine, 1e-6));
   const double tolerance = 1.5 * s.pixelWidth * tangent + 1e-5 * std::fabs(s.c[2]) + 1e-6 * texelSize;

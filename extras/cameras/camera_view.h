@@ -10,9 +10,11 @@ struct CameraView {
   DepthMap depth;  // empty when occlusion is off
   bool occlusion = true;
   bool orthographic = false;
-  double centre[3] = {};     // world position (pinhole)
-  double toCamera[3] = {};   // world direction from the scene towards an orthographic camera
-  double pixelsPerUnit = 0;  // orthographic: photo pixels per world unit; pinhole: focal length
+  double centre[3] = {};      // world position (pinhole)
+  double toCamera[3] = {};    // world direction from the scene towards an orthographic camera
+  double pixelsPerUnit = 0;   // orthographic: photo pixels per world unit; pinhole: focal length
+  bool plainPinhole = false;  // a pinhole without lens terms: the photo is its ideal image
+  double fy = 0;              // the focal length along y that the camera model uses
 };
 
 // Sets the camera up, with its depth map when occlusion is on. False when memory runs out.

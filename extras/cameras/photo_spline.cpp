@@ -13,6 +13,7 @@
 #include <new>
 #include <vector>
 
+#include "extras/cameras/expanded_pixel.h"
 #include "spline/fused_pyramid.h"
 #include "spline/pyramid_depth.h"
 #include "spline/row_bands.h"
@@ -42,16 +43,40 @@ class Scratch {
   std::vector<FusedScratch> scratch_;
 };
 
-// Levels 1 ... top of a Gaussian pyramid whose level 0 is given.
+// Levels 1 ... top of a Gaussian pyramid whose level 0 is given. With `changed` (level 0's
+// rows where level 0 differs from the mosaic's, whose pyramid is `same`), only the rows whose
+// reduction reads a changed row are reduced; the others are the mosaic's with alpha 0 (a
+// layer's alpha is 0 wherever it agrees with the mosaic).
 void BuildPyramid(const Levels& lv, const std::uint16_t* level0, std::vector<std::vector<std::uint16_t>>& g,
-                  BandWorkers& workers, Scratch& scratch) {
+                  BandWorkers& workers, Scratch& scratch, const std::vector<char>* changed = nullptr,
+                  const std::vector<std::vector<std::uint16_t>>* same = nullptr) {
   const std::uint16_t* below = level0;
+  std::vector<char> rowsBelow, rows;
+  if (changed) rowsBelow = *changed;
   for (int k = 1; k <= lv.top; ++k) {
     std::uint16_t* dst = g[k].data();
+    if (changed) {
+      rows.assign(static_cast<std::size_t>(lv.h[k]), 0);
+      for (int y = 0; y < lv.h[k]; ++y)
+        for (int s = std::max(0, 2 * y - 2); s <= std::min(lv.h[k - 1] - 1, 2 * y + 2) && !rows[y]; ++s)
+          rows[y] = rowsBelow[s];
+    }
     workers.Run(lv.h[k], 4, [&](int first, int last, int worker) {
-      ReduceRows(below, lv.w[k - 1], lv.h[k - 1], dst, first, last, scratch[worker]);
+      for (int y = first; y < last; ++y) {
+        if (!changed || rows[y]) {
+          ReduceRows(below, lv.w[k - 1], lv.h[k - 1], dst, y, y + 1, scratch[worker]);
+          continue;
+        }
+        const std::size_t at = 4 * static_cast<std::size_t>(y) * lv.w[k];
+        const std::uint16_t* from = (*same)[k].data() + at;
+        for (int x = 0; x < lv.w[k]; ++x) {
+          std::memcpy(dst + at + 4 * x, from + 4 * x, 3 * sizeof(std::uint16_t));
+          dst[at + 4 * x + 3] = 0;
+        }
+      }
     });
     below = dst;
+    if (changed) rowsBelow.swap(rows);
   }
 }
 
@@ -59,12 +84,6 @@ void BuildPyramid(const Levels& lv, const std::uint16_t* level0, std::vector<std
 inline std::int32_t Weighted(std::int32_t difference, std::int32_t t) {
   const double s = static_cast<double>(difference) * t;
   return static_cast<std::int32_t>(s / 65535.0);
-}
-
-bool RowHasMask(const std::uint16_t* row, int width) {
-  for (int x = 0; x < width; ++x)
-    if (row[4 * x + 3] != 0) return true;
-  return false;
 }
 
 }  // namespace
@@ -116,34 +135,56 @@ bool MergePhotoLayers(int width, int height, int cameras, const std::int32_t* la
     std::vector<std::vector<std::int32_t>> rowBuffer(
         static_cast<std::size_t>(workers.Workers()),
         std::vector<std::int32_t>(8 * static_cast<std::size_t>(width)));
-    std::vector<long long> won(static_cast<std::size_t>(cameras), 0);
-    for (std::size_t t = 0; t < n0; ++t)
-      if (labels[t] >= 0 && labels[t] < cameras) ++won[labels[t]];
-    for (int c = 0; c < cameras; ++c) {
-      if (won[c] == 0) continue;  // its mask is zero at every level: it adds nothing
-      // The layer: the mosaic, the camera's mask, then its own colours.
-      workers.Run(height, 8, [&](int first, int last, int) {
-        for (std::size_t t = static_cast<std::size_t>(first) * width;
-             t < static_cast<std::size_t>(last) * width; ++t) {
-          std::memcpy(&layer[4 * t], &mosaic[4 * t], 3 * sizeof(std::uint16_t));
-          layer[4 * t + 3] = labels[t] == c ? 0xffff : 0;
+    // Per camera the rows of each level its mask can reach: level 0's rows that hold a texel
+    // it won, then each level's rows whose reduction reads such a row.
+    std::vector<std::vector<std::vector<char>>> rows(static_cast<std::size_t>(cameras));
+    for (auto& r : rows) {
+      r.resize(lv.top + 1);
+      for (int k = 0; k <= lv.top; ++k) r[k].assign(static_cast<std::size_t>(lv.h[k]), 0);
+    }
+    workers.Run(height, 16, [&](int first, int last, int) {
+      for (int y = first; y < last; ++y)
+        for (int x = 0; x < width; ++x) {
+          const std::int32_t c = labels[static_cast<std::size_t>(y) * width + x];
+          if (c >= 0 && c < cameras) rows[c][0][y] = 1;  // each row written by its own worker
         }
-      });
-      paint(c, layer.data(), workers);
+    });
+    for (auto& r : rows)
+      for (int k = 1; k <= lv.top; ++k)
+        for (int y = 0; y < lv.h[k]; ++y)
+          for (int s = std::max(0, 2 * y - 2); s <= std::min(lv.h[k - 1] - 1, 2 * y + 2) && !r[k][y]; ++s)
+            r[k][y] = r[k - 1][s];
+
+    // The layer between photos: the mosaic with alpha 0.
+    workers.Run(height, 16, [&](int first, int last, int) {
+      for (std::size_t t = static_cast<std::size_t>(first) * width;
+           t < static_cast<std::size_t>(last) * width; ++t) {
+        std::memcpy(&layer[4 * t], &mosaic[4 * t], 3 * sizeof(std::uint16_t));
+        layer[4 * t + 3] = 0;
+      }
+    });
+    std::vector<char> changedRows(static_cast<std::size_t>(height), 0);
+    for (int c = 0; c < cameras; ++c) {
+      const std::vector<std::vector<char>>& reach = rows[c];
+      if (std::find(reach[0].begin(), reach[0].end(), 1) == reach[0].end()) continue;  // it won nothing
+      std::fill(changedRows.begin(), changedRows.end(), 0);
+      paint(c, layer.data(), false, changedRows.data(), workers);
+      if (lv.top > 0) BuildPyramid(lv, layer.data(), gc, workers, scratch, &changedRows, &gm);
+      paint(c, layer.data(), true, changedRows.data(), workers);
       if (lv.top == 0) continue;
-      BuildPyramid(lv, layer.data(), gc, workers, scratch);
 
       // Level 0: the expansion of the camera's level 1 on the texels it won.
-      workers.Run(height, 4, [&](int first, int last, int worker) {
-        std::int32_t* row = rowBuffer[worker].data();
+      workers.Run(height, 4, [&](int first, int last, int) {
         for (int y = first; y < last; ++y) {
+          if (!reach[0][y]) continue;
           const std::size_t base = static_cast<std::size_t>(y) * width;
-          if (!RowHasMask(&layer[4 * base], width)) continue;
-          ExpandImageRow(gc[1].data(), lv.w[1], lv.h[1], y, row, scratch[worker]);
-          for (int x = 0; x < width; ++x)
-            if (labels[base + x] == c)
-              for (int ch = 0; ch < 3; ++ch)
-                expandedOwn[4 * (base + x) + ch] = static_cast<std::uint16_t>(row[4 * x + ch]);
+          for (int x = 0; x < width; ++x) {
+            if (labels[base + x] != c) continue;
+            std::int32_t e[3];
+            ExpandedPixel(gc[1].data(), lv.w[1], lv.h[1], x, y, e);
+            for (int ch = 0; ch < 3; ++ch)
+              expandedOwn[4 * (base + x) + ch] = static_cast<std::uint16_t>(e[ch]);
+          }
         }
       });
       // Levels 1 ... top: the masked band differences.
@@ -153,9 +194,9 @@ bool MergePhotoLayers(int width, int height, int cameras, const std::int32_t* la
           std::int32_t* ex = rowBuffer[worker].data();
           std::int32_t* exM = ex + 4 * static_cast<std::size_t>(w);
           for (int y = first; y < last; ++y) {
+            if (!reach[k][y]) continue;
             const std::size_t base = static_cast<std::size_t>(y) * w;
             const std::uint16_t* g = &gc[k][4 * base];
-            if (!RowHasMask(g, w)) continue;
             const std::uint16_t* m = &gm[k][4 * base];
             std::int32_t* b = &band[k][4 * base];
             if (k < lv.top) {

@@ -8,10 +8,13 @@
 
 class BandWorkers;
 
-// Paints camera c's layer: on entry it holds the mosaic's colours with alpha 0xffff on the
-// texels c won and 0 elsewhere; the painter writes c's own colour (levelled) wherever c sees
-// the texel, leaving alpha alone. It may use the workers.
-using PaintLayer = std::function<void(int camera, std::uint16_t* rgba, BandWorkers& workers)>;
+// Paints camera c's layer. On entry (restore false) the layer holds the mosaic's colours with
+// alpha 0 everywhere; the painter sets alpha 0xffff on the texels c won and writes c's own
+// colour (levelled) wherever c sees a texel. With restore true it puts the mosaic's colours
+// and alpha 0 back on every texel it changed. Painting, it sets changedRows[y] to 1 for every
+// row y it changes (changedRows has one entry per row). It may use the workers.
+using PaintLayer = std::function<void(int camera, std::uint16_t* rgba, bool restore, char* changedRows,
+                                      BandWorkers& workers)>;
 
 // Merges the photos of `cameras` cameras into out.
 // - labels: width x height camera numbers, -1 for texels no camera won; row 0 at the top.

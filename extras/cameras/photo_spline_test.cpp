@@ -35,11 +35,17 @@ std::vector<std::int32_t> BlobLabels(int w, int h, int n) {
   return l;
 }
 
-// Camera c's layer: image c everywhere (c sees every texel).
-PaintLayer PaintImages(const std::vector<std::vector<std::uint16_t>>& images) {
-  return [&images](int c, std::uint16_t* layer, BandWorkers&) {
-    for (std::size_t t = 0; t < images[c].size() / 4; ++t)
-      for (int ch = 0; ch < 3; ++ch) layer[4 * t + ch] = images[c][4 * t + ch];
+// Camera c's layer: image c everywhere (c sees every texel), its mask on the texels it won;
+// restored to the mosaic with alpha 0.
+PaintLayer PaintImages(const std::vector<std::vector<std::uint16_t>>& images,
+                       const std::vector<std::int32_t>& labels, const std::vector<std::uint16_t>& mosaic,
+                       int width) {
+  return [&, width](int c, std::uint16_t* layer, bool restore, char* changedRows, BandWorkers&) {
+    for (std::size_t t = 0; t < labels.size(); ++t) {
+      if (!restore) changedRows[t / width] = 1;
+      for (int ch = 0; ch < 3; ++ch) layer[4 * t + ch] = restore ? mosaic[4 * t + ch] : images[c][4 * t + ch];
+      layer[4 * t + 3] = !restore && labels[t] == c ? 0xffff : 0;
+    }
   };
 }
 
@@ -59,7 +65,7 @@ TEST(MergePhotoLayers, PhotosThatAgreeGiveTheMosaicExactly) {
     const auto mosaic = RandomImage(s.w, s.h, s.w + s.h);
     const auto labels = BlobLabels(s.w, s.h, 3);
     const std::vector<std::vector<std::uint16_t>> images(3, mosaic);
-    const auto out = Merge(s.w, s.h, labels, mosaic, 3, PaintImages(images));
+    const auto out = Merge(s.w, s.h, labels, mosaic, 3, PaintImages(images, labels, mosaic, s.w));
     std::size_t wrong = 0;
     for (std::size_t t = 0; t < labels.size(); ++t)
       for (int ch = 0; ch < 4; ++ch) {
@@ -95,7 +101,7 @@ TEST(MergePhotoLayers, TwoPhotosGiveTheWrittenSpline) {
     }
     ASSERT_EQ(SplineBlend(mainBitmap.get(), otherBitmap.get()), 1);
     const std::vector<std::vector<std::uint16_t>> images = {a, b};
-    const auto out = Merge(s.w, s.h, labels, mosaic, 2, PaintImages(images));
+    const auto out = Merge(s.w, s.h, labels, mosaic, 2, PaintImages(images, labels, mosaic, s.w));
     int worst = 0;
     for (std::size_t t = 0; t < labels.size(); ++t) {
       const BMM_Color_64& w = mainBitmap->pixels()[t];
@@ -119,14 +125,17 @@ TEST(MergePhotoLayers, TheOrderOfTheCamerasDoesNotMatter) {
       if (l[t] >= 0) std::copy_n(&imgs[l[t]][4 * t], 4, &m[4 * t]);
     return m;
   };
-  const auto first = Merge(w, h, labels, mosaicOf(images, labels), n, PaintImages(images));
+  const auto firstMosaic = mosaicOf(images, labels);
+  const auto first = Merge(w, h, labels, firstMosaic, n, PaintImages(images, labels, firstMosaic, w));
   const int order[n] = {2, 0, 3, 1};  // camera c becomes camera order[c]
   std::vector<std::vector<std::uint16_t>> renumbered(n);
   for (int c = 0; c < n; ++c) renumbered[order[c]] = images[c];
   auto relabelled = labels;
   for (auto& l : relabelled)
     if (l >= 0) l = order[l];
-  const auto second = Merge(w, h, relabelled, mosaicOf(renumbered, relabelled), n, PaintImages(renumbered));
+  const auto secondMosaic = mosaicOf(renumbered, relabelled);
+  const auto second =
+      Merge(w, h, relabelled, secondMosaic, n, PaintImages(renumbered, relabelled, secondMosaic, w));
   EXPECT_TRUE(first == second);
 }
 
@@ -148,7 +157,7 @@ TEST(MergePhotoLayers, SeamsBetweenPhotosAreBlended) {
     labels[t] = (t % w) / 128;
     std::copy_n(&images[labels[t]][4 * t], 4, &mosaic[4 * t]);
   }
-  const auto out = Merge(w, h, labels, mosaic, 3, PaintImages(images));
+  const auto out = Merge(w, h, labels, mosaic, 3, PaintImages(images, labels, mosaic, w));
   const std::uint16_t* row = &out[4 * w * (h / 2)];
   int largestStep = 0, falls = 0;
   for (int x = 0; x + 1 < w; ++x) {
