@@ -18,8 +18,11 @@ class ExtrasBakeFace final : public BakeFaceHook {
   bool bakeMirrored = false;
   // When set, every pixel a face is drawn on is marked here (for every pass).
   CoverageMask* coverage = nullptr;
+  // Faces placed at pixel and texel centres (layout/bake_vertices.h).
+  bool alignTexels = false;
 
   void PlaceFace(TexVertex* corners) const override;
   void FaceDrawn(const TexVertex* corners) const override;
   bool BandCoverage(int imageHeight, PixelMask* mask) const override;
+  bool AlignsToTexels() const override { return alignTexels; }
 };

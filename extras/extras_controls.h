@@ -26,6 +26,8 @@ enum ExtrasControl : int {
   kFillOpacitySpinner = 1513,
   kLineWidthEdit = 1514,
   kLineWidthSpinner = 1515,
+  kRepeatLinesBox = 1516,
+  kAlignTexelsBox = 1517,
 };
 
 // The fill modes the page offers, one check box each, in the page's order from the top; the

@@ -32,6 +32,8 @@ bool OnCommand(ExtrasSettings& s, HWND window, int control) {
     case kTransparentBackgroundBox: s.transparentBackground = TickValue(window, control); return true;
     case kAntialiasBox: s.antialias = TickValue(window, control); return true;
     case kClipLinesBox: s.clipLines = TickValue(window, control); return true;
+    case kRepeatLinesBox: s.repeatLines = TickValue(window, control); return true;
+    case kAlignTexelsBox: s.alignTexels = TickValue(window, control); return true;
     case kProjectFromCamerasBox: s.projectFromCameras = TickValue(window, control); return true;
     default:
       if (ExtrasPage::FillOfBox(control) == FaceFillMode::Off) return false;
@@ -98,6 +100,8 @@ void ExtrasPage::Init(HWND page, const ExtrasSettings& s) {
   CheckDlgButton(page, kTransparentBackgroundBox, CheckState(s.transparentBackground));
   CheckDlgButton(page, kAntialiasBox, CheckState(s.antialias));
   CheckDlgButton(page, kClipLinesBox, CheckState(s.clipLines));
+  CheckDlgButton(page, kRepeatLinesBox, CheckState(s.repeatLines));
+  CheckDlgButton(page, kAlignTexelsBox, CheckState(s.alignTexels));
   CheckDlgButton(page, kProjectFromCamerasBox, CheckState(s.projectFromCameras));
   for (const FillModeChoice& choice : kFillModeChoices)
     CheckDlgButton(page, choice.box, CheckState(choice.mode == s.fill));
@@ -112,6 +116,8 @@ void ExtrasPage::Destroy(HWND page, ExtrasSettings& s) {
     s.transparentBackground = TickValue(page, kTransparentBackgroundBox);
     s.antialias = TickValue(page, kAntialiasBox);
     s.clipLines = TickValue(page, kClipLinesBox);
+    s.repeatLines = TickValue(page, kRepeatLinesBox);
+    s.alignTexels = TickValue(page, kAlignTexelsBox);
     s.projectFromCameras = TickValue(page, kProjectFromCamerasBox);
     s.fill = FaceFillMode::Off;
     for (const FillModeChoice& choice : kFillModeChoices)

@@ -31,7 +31,8 @@ void MemoryError(const char* text) { MessageBoxA(nullptr, text, "Memory Error!",
 ExtrasRender::ExtrasRender(const ExtrasSettings& settings, ILineSink* sink)
     : settings_(settings), sink_(sink), plainStrokes_(settings.PlainStrokes()) {
   bake_.bakeMirrored = settings.bakeMirrored != 0;
-  bakeAdds_ = bake_.bakeMirrored;
+  bake_.alignTexels = settings.alignTexels != 0;
+  bakeAdds_ = bake_.bakeMirrored || bake_.alignTexels;
 }
 
 ExtrasRender::~ExtrasRender() = default;

@@ -46,9 +46,9 @@ class ExtrasRender final : public RenderHooks {
   bool FillsFaces() const override { return settings_.fill != FaceFillMode::Off; }
   bool FillFaces(Bitmap* image, const LayoutFaces& faces) override;
 
-  // Clip mode, or wrap mode as written.
+  // Clip mode, repeat mode, or wrap mode as written.
   LineMode WireframeLineMode() const override {
-    return settings_.clipLines ? LineMode::Clip : LineMode::Wrap;
+    return settings_.clipLines ? LineMode::Clip : settings_.repeatLines ? LineMode::Repeat : LineMode::Wrap;
   }
   // Whether Stroke is exactly DrawLine (no line sink, plain width).
   bool StrokesArePlainLines() const override { return plainStrokes_ && !sink_; }

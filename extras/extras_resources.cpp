@@ -12,19 +12,19 @@ namespace {
 
 using K = ControlKind;
 
-constexpr int kFillTop = 96;  // the first fill box
+constexpr int kFillTop = 108;  // the first fill box
 constexpr int kRowStep = 12;
 constexpr int kOpacityY = kFillTop + kRowStep * kFillModeChoiceCount + 1;
-constexpr int kFillGroupTop = 86;
+constexpr int kFillGroupTop = 98;
 constexpr int kFillGroupHeight = kOpacityY + 15 - kFillGroupTop;
 constexpr int kLinesTop = kFillGroupTop + kFillGroupHeight + 4;
-constexpr int kPageHeight = kLinesTop + 56;
+constexpr int kPageHeight = kLinesTop + 68;
 
 constexpr auto MakeControls() {
-  std::array<DialogControl, 18 + kFillModeChoiceCount> c{};
+  std::array<DialogControl, 20 + kFillModeChoiceCount> c{};
   std::size_t i = 0;
   const auto add = [&](DialogControl control) { c[i++] = control; };
-  add({K::GroupBox, -1, "Bake:", 4, 4, 99, 78});
+  add({K::GroupBox, -1, "Bake:", 4, 4, 99, 90});
   add({K::CheckBox, kBakeMirroredBox, "Bake mirrored faces", 10, 14, 90, 10});
   add({K::CheckBox, kSubMaterialsByMatIdBox, "Sub-materials by Mat ID", 10, 26, 90, 10});
   add({K::RightText, -1, "Padding :", 8, 40, 40, 11});
@@ -32,18 +32,20 @@ constexpr auto MakeControls() {
   add({K::SpinnerControl, kPaddingSpinner, "", 78, 40, 10, 10});
   add({K::CheckBox, kTransparentBackgroundBox, "Transparent background", 10, 54, 90, 10});
   add({K::CheckBox, kProjectFromCamerasBox, "Project from cameras", 10, 66, 90, 10});
+  add({K::CheckBox, kAlignTexelsBox, "Align to texels", 10, 78, 90, 10});
   add({K::GroupBox, -1, "Face Fill:", 4, kFillGroupTop, 99, kFillGroupHeight});
   for (int k = 0; k < kFillModeChoiceCount; ++k)
     add({K::CheckBox, kFillModeChoices[k].box, kFillModeChoices[k].label, 10, kFillTop + kRowStep * k, 90, 10});
   add({K::RightText, -1, "Opacity % :", 8, kOpacityY, 40, 11});
   add({K::CustEdit, kFillOpacityEdit, "", 50, kOpacityY, 28, 10});
   add({K::SpinnerControl, kFillOpacitySpinner, "", 78, kOpacityY, 10, 10});
-  add({K::GroupBox, -1, "Lines:", 4, kLinesTop, 99, 50});
+  add({K::GroupBox, -1, "Lines:", 4, kLinesTop, 99, 62});
   add({K::RightText, -1, "Width :", 8, kLinesTop + 10, 40, 11});
   add({K::CustEdit, kLineWidthEdit, "", 50, kLinesTop + 10, 28, 10});
   add({K::SpinnerControl, kLineWidthSpinner, "", 78, kLinesTop + 10, 10, 10});
   add({K::CheckBox, kAntialiasBox, "Anti-aliased", 10, kLinesTop + 23, 90, 10});
   add({K::CheckBox, kClipLinesBox, "Clip at the image edge", 10, kLinesTop + 35, 90, 10});
+  add({K::CheckBox, kRepeatLinesBox, "Repeat across the edge", 10, kLinesTop + 47, 90, 10});
   return c;
 }
 

@@ -30,8 +30,14 @@ struct ExtrasSettings {
   // Wireframe and tick strokes: width in pixels (1-16), coverage-based anti-aliasing.
   int lineWidth = 1;
   int antialias = 0;
-  // The wireframe in clip mode instead of wrap mode.
+  // The wireframe in clip mode instead of wrap mode (clip wins over repeat).
   int clipLines = 0;
+  // The wireframe in repeat mode instead of wrap mode: each pixel of a line at (x mod W,
+  // y mod H), as the wide strokes and the SVG place it.
+  int repeatLines = 0;
+  // Bake pass: faces placed at pixel and texel centres (pixel i sampled at (i + 0.5) / W),
+  // so that every column is reachable and a texture at the image's size comes back as it is.
+  int alignTexels = 0;
 
   bool operator==(const ExtrasSettings&) const = default;
 

@@ -68,7 +68,8 @@ void BakeByMaterialId(Bitmap* output, Mesh* mesh, const TVFace* layoutFaces, con
     if (!sources.usable[static_cast<std::size_t>(k)]) return false;
     const TextureSource& source = sources.slots[static_cast<std::size_t>(k)];
     if (!source.bitmap) return false;
-    if (!PlaceMeshFace(*mesh, f, layoutFaces, layoutVerts, layoutVertCount, source, width, height, corners))
+    if (!PlaceMeshFace(*mesh, f, layoutFaces, layoutVerts, layoutVertCount, source, width, height, corners,
+                       hook && hook->AlignsToTexels()))
       return false;
     *texture = source.bitmap;
     return true;

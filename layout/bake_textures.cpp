@@ -50,6 +50,7 @@ struct BakePassInput {
   int width, height;
   bool blend;
   int pass;
+  bool texelCentres;
 };
 
 // Face f of the pass: false when it is not drawn; otherwise its corners, texture and alpha.
@@ -61,7 +62,7 @@ bool PrepareFace(const BakePassInput& in, int f, TexVertex corners[3], Bitmap** 
   if (!in.layoutFaces || !source.bitmap) return false;
   // A face whose map faces refer outside their channels is skipped.
   if (!PlaceMeshFace(*in.mesh, f, in.layoutFaces, in.layoutVerts, in.layoutVertCount, source, in.width,
-                     in.height, corners))
+                     in.height, corners, in.texelCentres))
     return false;
   *texture = source.bitmap;
   *alpha = used == best ? 0xFFFF : 0;
@@ -111,7 +112,7 @@ bool LayoutUtility::BakeTextures(Mesh* mesh, const Matrix3& nodeTransform,
     if (!mesh->normalsBuilt()) mesh->buildNormals();
     Bitmap* image = images[p];
     const BakePassInput in{mesh,  &nodeTransform, layoutFaces, layoutVerts, table, count, layoutVertCount,
-                           width, height,         blend,       p};
+                           width, height,         blend,       p,           hook && hook->AlignsToTexels()};
 
     // Faces: in bands of rows on every core, otherwise one by one.
     if (threads > 1 && DrawFacesInBands(image, hook, faceCount, threads, [&in](int f, BakeFaceDraw& face) {

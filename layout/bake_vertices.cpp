@@ -2,6 +2,7 @@
 // coordinates of the three corners of one face.
 #include "layout/bake_vertices.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -9,10 +10,22 @@ namespace {
 // Limits to [0, 1], inclusive; NaN fails both tests and is held at 0.
 double LimitToUnit(double value) { return value >= 0.0 ? (value <= 1.0 ? value : 1.0) : 0.0; }
 
+// The placement at pixel and texel centres (see bake_vertices.h), from the layout corner
+// itself (the written placement's limits would lose the right edge).
+void AlignToTexels(const Point3& layout, const TextureSource& source, int width, int height, TexVertex* v) {
+  const double w = width, h = height;
+  v->x = static_cast<float>(std::min(std::max(w * layout.x - 0.5, -0.5), w - 0.5));
+  v->y = static_cast<float>(std::min(std::max(h * layout.y - 0.5, -0.5), h - 0.5));
+  const double tw = source.bitmap && source.bitmap->Width() > 0 ? source.bitmap->Width() : 1;
+  const double th = source.bitmap && source.bitmap->Height() > 0 ? source.bitmap->Height() : 1;
+  v->u = static_cast<float>(std::min(static_cast<double>(v->u) + 0.5 / tw, 1.0 + 0.25 / tw));
+  v->v = static_cast<float>(std::min(static_cast<double>(v->v) + 0.5 / th, 1.0 + 0.25 / th));
+}
+
 }  // namespace
 
 bool PlaceBakeFace(const Point3 layout[3], const Point3 texture[3], const TextureSource& source,
-                   int width, int height, TexVertex out[3]) {
+                   int width, int height, TexVertex out[3], bool texelCentres) {
   for (int i = 0; i < 3; ++i)
     if (!std::isfinite(layout[i].x) || !std::isfinite(layout[i].y)) return false;
 
@@ -37,6 +50,7 @@ bool PlaceBakeFace(const Point3 layout[3], const Point3 texture[3], const Textur
     v.u = static_cast<float>(LimitToUnit(u));
     const double flipped = LimitToUnit(1.0 - static_cast<double>(texture[i].y));
     v.v = static_cast<float>(LimitToUnit(flipped * source.cropHeight + source.cropV));
+    if (texelCentres) AlignToTexels(layout[i], source, width, height, &v);
   }
   return true;
 }

@@ -20,8 +20,17 @@
 //   texture's v axis is turned over so that v counts from the texture's top row. A texture
 //   coordinate that is not a number is held at 0.
 // Answers false when a layout u or v of the face is not finite: the face is not drawn.
+// With texelCentres (the Extras page's "Align to texels"; false is the placement above):
+// - x = W u - 0.5 and y = H v - 0.5, limited to [-0.5, W - 0.5] and [-0.5, H - 0.5]: the
+//   rasteriser samples at integer x and y, so pixel i is sampled at layout (i + 0.5) / W,
+//   its centre, and every column and row of the image is reachable;
+// - u and v moved by half a texel of the source's bitmap (at most 1 + a quarter texel): the
+//   rasteriser takes texel floor(T u - 0.5), whose centre lies left of the point; half a
+//   texel on, it takes the texel that holds the point, with half a texel to spare at a
+//   pixel centre, so that float rounding cannot tip it. A quad over 0..1 at the texture's
+//   own size then gives back the texture pixel for pixel.
 bool PlaceBakeFace(const Point3 layout[3], const Point3 texture[3], const TextureSource& source,
-                   int width, int height, TexVertex out[3]);
+                   int width, int height, TexVertex out[3], bool texelCentres = false);
 
 // Whether the three indices of a map face address map vertices that exist.
 inline bool CornersInRange(const TVFace& face, int vertCount) {
@@ -36,7 +45,7 @@ inline bool CornersInRange(const TVFace& face, int vertCount) {
 // Inline: it runs once per face in the bake's inner loops.
 inline bool PlaceMeshFace(const Mesh& mesh, int f, const TVFace* layoutFaces, const Point3* layoutVerts,
                           int layoutVertCount, const TextureSource& source, int width, int height,
-                          TexVertex out[3]) {
+                          TexVertex out[3], bool texelCentres = false) {
   const Point3* textureVerts = mesh.mapVerts(source.channel);
   if (!source.channelFaces || !textureVerts) return false;
   const TVFace& layoutFace = layoutFaces[f];
@@ -48,5 +57,5 @@ inline bool PlaceMeshFace(const Mesh& mesh, int f, const TVFace* layoutFaces, co
                                    layoutVerts[layoutFace.t[2]]};
   const Point3 textureCorners[3] = {textureVerts[textureFace.t[0]], textureVerts[textureFace.t[1]],
                                     textureVerts[textureFace.t[2]]};
-  return PlaceBakeFace(layoutCorners, textureCorners, source, width, height, out);
+  return PlaceBakeFace(layoutCorners, textureCorners, source, width, height, out, texelCentres);
 }

@@ -42,6 +42,9 @@ class BakeFaceHook {
   // image `imageHeight` rows high. False when the bands cannot record what FaceDrawn records:
   // the faces are then drawn one by one.
   virtual bool BandCoverage(int imageHeight, PixelMask* mask) const = 0;
+  // Whether the faces are placed at pixel and texel centres (PlaceBakeFace's texelCentres)
+  // rather than as written.
+  virtual bool AlignsToTexels() const { return false; }
 };
 
 // The mesh and layout the bake reads, for a hook that bakes in place of the pass.
@@ -66,11 +69,14 @@ struct LayoutFaces {
 
 // What the wireframe does with a line that leaves the image.
 enum class LineMode {
-  Clip,  // cut at the image edge
-  Wrap,  // re-enters on the other side (the plug-in as written)
+  Clip,    // cut at the image edge
+  Wrap,    // re-enters on the other side (the plug-in as written)
+  Repeat,  // each pixel at (x mod W, y mod H), the walk unmoved
 };
 // DrawLine's wrap argument for a line mode.
-inline int WrapArgument(LineMode mode) { return mode == LineMode::Wrap ? 1 : 0; }
+inline int WrapArgument(LineMode mode) {
+  return mode == LineMode::Wrap ? 1 : mode == LineMode::Repeat ? kLineRepeat : 0;
+}
 
 class RenderHooks {
  public:

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 
+#include "raster/line.h"
+
 // Wrap mode moves the walking position itself to the opposite border when it leaves an image
 // of width x height (so the walk goes on from there) and answers true; clip mode leaves the
 // position alone and answers whether it lies inside.
 inline bool PlaceWalkPosition(std::int64_t& x, std::int64_t& y, std::int64_t width, std::int64_t height,
                               int wrap) {
-  if (wrap) {
+  if (wrap && wrap != kLineRepeat) {
     if (x >= width) x = 0;
     else if (x < 0) x = width - 1;
     if (y >= height) y = 0;
@@ -19,6 +21,23 @@ inline bool PlaceWalkPosition(std::int64_t& x, std::int64_t& y, std::int64_t wid
     return true;
   }
   return x >= 0 && x < width && y >= 0 && y < height;
+}
+
+// Where a pixel of the walk at (x, y) goes: in repeat mode (wrap kLineRepeat) to
+// (x mod width, y mod height) with the walk left alone, true unless the image has no
+// pixels; otherwise PlaceWalkPosition, the pixel at the (possibly moved) walking position.
+inline bool PlaceWalkPixel(std::int64_t& x, std::int64_t& y, std::int64_t width, std::int64_t height, int wrap,
+                           std::int64_t* px, std::int64_t* py) {
+  if (wrap == kLineRepeat) {
+    if (width <= 0 || height <= 0) return false;
+    *px = (x % width + width) % width;
+    *py = (y % height + height) % height;
+    return true;
+  }
+  const bool inside = PlaceWalkPosition(x, y, width, height, wrap);
+  *px = x;
+  *py = y;
+  return inside;
 }
 
 // Walks from (x0, y0) to (x1, y1), calling place(x, y) for every pixel with the walking

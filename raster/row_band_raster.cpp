@@ -46,8 +46,9 @@ void DrawLineInBand(int x0, int y0, int x1, int y1, int r, int g, int b, Bitmap*
   const BMM_Color_64 pixel{static_cast<WORD>(r & 0xFFFF), static_cast<WORD>(g & 0xFFFF),
                            static_cast<WORD>(b & 0xFFFF), 0xFFFF};
   WalkLine(x0, y0, x1, y1, [&](std::int64_t& x, std::int64_t& y) {
-    if (PlaceWalkPosition(x, y, bitmap->Width(), bitmap->Height(), wrap) && band.Holds(y))
-      bitmap->PutPixels(static_cast<int>(x), static_cast<int>(y), 1, &pixel);
+    std::int64_t px = 0, py = 0;
+    if (PlaceWalkPixel(x, y, bitmap->Width(), bitmap->Height(), wrap, &px, &py) && band.Holds(py))
+      bitmap->PutPixels(static_cast<int>(px), static_cast<int>(py), 1, &pixel);
   });
 }
 

@@ -55,13 +55,14 @@ std::vector<Line> Lines() {
 TEST(RowBandRaster, LinesInBandsMakeThePlainImage) {
   const int w = 61, h = 37;
   const std::vector<Line> lines = Lines();
-  for (int wrap : {1, 0}) {
+  for (int wrap : {1, 0, kLineRepeat}) {
     Image plain(w, h);
     for (std::size_t i = 0; i < lines.size(); ++i)
       DrawLine(lines[i].x0, lines[i].y0, lines[i].x1, lines[i].y1, static_cast<int>(i),
                7 * static_cast<int>(i), 3, plain.bitmap, wrap);
     for (int bands : kBandCounts) {
-      SCOPED_TRACE(::testing::Message() << (wrap ? "wrap" : "clip") << " mode, " << bands << " bands");
+      SCOPED_TRACE(::testing::Message() << (wrap == kLineRepeat ? "repeat" : wrap ? "wrap" : "clip") << " mode, "
+                                        << bands << " bands");
       Image banded(w, h);
       for (int k = 0; k < bands; ++k) {
         const RowBand band = Band(h, k, bands);

@@ -58,6 +58,17 @@ void AddBakeOptions(std::vector<ExtrasOption>& table, const ExtrasSettings& plug
   table.push_back(o);
 
   o = {};
+  o.flag = "align-texels", o.kind = ExtrasKind::Box, o.control = kAlignTexelsBox, o.label = "Align to texels";
+  o.pluginDefault = plugin.alignTexels, o.commandLine = CommandLineDefault::On;
+  o.help = "Bake at pixel and texel centres: a texture at the image's size comes back pixel for pixel";
+  o.offHelp = "Bake faces placed as the plug-in places them (a vertex on a pixel corner, the last column unreached)";
+  o.readme = "the bake places faces at pixel centres (pixel i sampled at layout (i + 0.5) / W, every column and row "
+             "reachable) and takes the texel that holds each sample: a quad over 0..1 rendered at its texture's "
+             "size gives the texture back pixel for pixel. Without it a vertex sits on a pixel corner, the last "
+             "column is never drawn and float rounding decides which of two texels a column shows";
+  table.push_back(o);
+
+  o = {};
   o.flag = "transparent-background", o.kind = ExtrasKind::Box, o.control = kTransparentBackgroundBox;
   o.label = "Transparent background", o.pluginDefault = plugin.transparentBackground;
   o.help = "Pixels no face covers keep the background with alpha 0, also after --spline";
@@ -103,12 +114,27 @@ void AddStrokeOptions(std::vector<ExtrasOption>& table, const ExtrasSettings& pl
   o.readme = "coverage-based alpha at the strokes' edges";
   table.push_back(o);
 
+  // Before --clip-lines, so that the alias given wins over the mode's default.
+  o = {};
+  o.flag = "lines", o.kind = ExtrasKind::Words;
+  o.words = {{"wrap", 0, 0}, {"clip", 1, kClipLinesBox}, {"repeat", 2, kRepeatLinesBox}};
+  o.label = "Clip at the image edge, Repeat across the edge (neither: wrap)";
+  o.pluginDefault = plugin.clipLines ? 1 : plugin.repeatLines ? 2 : 0;
+  o.commandLine = CommandLineDefault::Value, o.commandLineValue = 2;
+  o.help = "What a one-pixel wireframe line does at the image edge: re-enter and walk on from the other side "
+           "(wrap, the plug-in's), stop (clip), or put each pixel at x mod W, y mod H (repeat, as the SVG and "
+           "the wide strokes do)";
+  o.readme = "`repeat`: each pixel of a line at (x mod W, y mod H), so that a layout beyond 0..1 shows as the SVG "
+             "and the wide strokes show it; `wrap`: a line leaving the image moves to the opposite edge and walks "
+             "on from there; `clip`: the line is cut at the image edge (always with `--tiles udim`)";
+  table.push_back(o);
+
   o = {};
   o.flag = "clip-lines", o.kind = ExtrasKind::Box, o.control = kClipLinesBox, o.label = "Clip at the image edge";
   o.pluginDefault = plugin.clipLines, o.defaultNote = " (wrap)";
-  o.help = "Cut the wireframe at the image edge", o.offHelp = "Lines leaving the image re-enter on the other side";
-  o.readme = "the wireframe is cut at the image edge instead of re-entering on the other side (always on with "
-             "`--tiles udim`)";
+  o.help = "Cut the wireframe at the image edge (--lines clip)";
+  o.offHelp = "Lines leaving the image are not cut (--lines decides how they go on)";
+  o.readme = "the same as `--lines clip`";
   table.push_back(o);
 
   o = {};
@@ -160,6 +186,7 @@ std::string ReadmeRow(const ExtrasOption& o) {
   std::string commandLine = plugin;
   if (o.commandLine == CommandLineDefault::On) commandLine = "**on**";
   if (o.commandLine == CommandLineDefault::ByMaterialKind) commandLine = "**" + ValueText(o, 1) + "**";
+  if (o.commandLine == CommandLineDefault::Value) commandLine = "**" + ValueText(o, o.commandLineValue) + "**";
   commandLine += o.commandLineNote;
   return "| " + FlagText(o) + " | " + label + " | " + plugin + " | " + commandLine + " | " + o.readme + " |";
 }

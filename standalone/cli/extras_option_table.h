@@ -30,6 +30,7 @@ enum class CommandLineDefault {
   Plugin,          // the plug-in's default
   On,              // ticked
   ByMaterialKind,  // sub-materials: by material ID for a model's per-face materials, by normal for a projection rig
+  Value,           // commandLineValue
 };
 
 struct ExtrasOption {
@@ -40,6 +41,7 @@ struct ExtrasOption {
   int minimum = 0, maximum = 0;   // Spinner only
   int pluginDefault = 0;          // the page's own default value
   CommandLineDefault commandLine = CommandLineDefault::Plugin;
+  int commandLineValue = 0;  // CommandLineDefault::Value only
   std::string label;  // the control's caption (the README's "Extras control")
   std::string unit;   // Spinner: " px" after the limits
   std::string help, offHelp;  // --help: the option (Box: --flag), and --no-flag

@@ -25,12 +25,20 @@ std::string WordList(const ExtrasOption& o) {
 // The value the command line gives an option not given, where it has one of its own.
 bool CommandLineOn(const ExtrasOption& o) { return o.commandLine == CommandLineDefault::On || o.pluginDefault; }
 
+// The word an option takes when not given: the command line's own, else the plug-in's.
+int DefaultWord(const ExtrasOption& o) {
+  return o.commandLine == CommandLineDefault::Value ? o.commandLineValue : o.pluginDefault;
+}
+
 std::string DefaultText(const ExtrasOption& o) {
   if (o.commandLine == CommandLineDefault::ByMaterialKind)
     return " (default: normal for a \"projection\" material, material-id otherwise)";
   if (o.kind == ExtrasKind::Spinner) return " (default " + std::to_string(o.pluginDefault) + ")";
   for (const ExtrasWord& w : o.words)
-    if (w.value == o.pluginDefault) return " (default " + w.word + ")";
+    if (w.value == DefaultWord(o))
+      return " (default " + w.word +
+             (o.commandLine == CommandLineDefault::Value ? "; --as-written: " + o.words[0].word : std::string()) +
+             ")";
   return "";
 }
 
@@ -113,16 +121,17 @@ std::optional<int> WantedValue(const ExtrasOption& o, const ExtrasOptions& optio
     case CommandLineDefault::Plugin: return std::nullopt;
     case CommandLineDefault::On: return 1;
     case CommandLineDefault::ByMaterialKind: return IsProjectionRig(node) ? 0 : 1;
+    case CommandLineDefault::Value: return o.commandLineValue;
   }
   return std::nullopt;
 }
 
-// Ticks the box of the word's value, or with a value of no box unticks them all.
+// Ticks the box of the word's value and unticks the others (a value of no box: all).
 void SetWordBoxes(HWND page, const ExtrasOption& o, int value) {
   for (const ExtrasWord& w : o.words)
-    if (w.value == value && w.box) return SetBox(page, w.box, true);
+    if (w.box && w.value != value) SetBox(page, w.box, false);
   for (const ExtrasWord& w : o.words)
-    if (w.box) SetBox(page, w.box, false);
+    if (w.box && w.value == value) SetBox(page, w.box, true);
 }
 
 }  // namespace

@@ -1,11 +1,57 @@
 // Checks of a node and of a rendered image for the command line's warnings.
 #include "standalone/cli/render_checks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "standalone/cli/texture_checks.h"
 
 namespace standalone {
+namespace {
+
+// A layout corner this far beyond 0..1 is outside the tile; closer, it is rounding.
+constexpr double kTileSlack = 1e-4;
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", value);
+  return text;
+}
+
+// Faces with a layout corner outside the 0..1 tile: the image shows them wrapped into it,
+// one tile over another, which only --tiles udim draws apart.
+void CheckOutsideTheTile(const Mesh& mesh, int channel, const std::string& label, LayoutChecks* checks) {
+  const TVFace* mapFaces = mesh.mapFaces(channel);
+  const Point3* mapVerts = mesh.mapVerts(channel);
+  const long long vertCount = mesh.getNumMapVerts(channel);
+  long long outside = 0;
+  double minU = 0, maxU = 0, minV = 0, maxV = 0;
+  bool first = true;
+  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+    bool out = false;
+    for (int k = 0; k < 3; ++k) {
+      if (mapFaces[f].t[k] >= vertCount) continue;
+      const Point3& p = mapVerts[mapFaces[f].t[k]];
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      if (first) minU = maxU = p.x, minV = maxV = p.y, first = false;
+      minU = std::min<double>(minU, p.x), maxU = std::max<double>(maxU, p.x);
+      minV = std::min<double>(minV, p.y), maxV = std::max<double>(maxV, p.y);
+      out = out || p.x < -kTileSlack || p.x > 1 + kTileSlack || p.y < -kTileSlack || p.y > 1 + kTileSlack;
+    }
+    outside += out;
+  }
+  if (outside == 0) return;
+  checks->warnings.push_back(std::to_string(outside) + " of " + std::to_string(mesh.getNumFaces()) + " faces of " + label +
+                             " lie outside the 0..1 tile (u from " + Number(minU) + " to " + Number(maxU) + ", v from " +
+                             Number(minV) + " to " + Number(maxV) +
+                             "): the image shows them folded into it; --tiles udim draws each tile in its own image");
+  if (outside == mesh.getNumFaces() && checks->emptyCause.empty())
+    checks->emptyCause = "every face of " + label + " lies outside the 0..1 tile, where the bake reaches none of it "
+                         "(--tiles udim draws the tiles)";
+}
+
+}  // namespace
 
 bool HasBitmapTexture(Material* material) {
   if (!material) return false;
@@ -59,6 +105,8 @@ LayoutChecks CheckLayout(SceneNode& node, const std::string& label, const Render
                               (textures ? "; no texture can be baked" : ""));
     checks.emptyCause = "the UVs of map channel " + std::to_string(channel) + " have no area";
   }
+
+  if (options.tiles != TileMode::Udim && mapFaces && mapVerts) CheckOutsideTheTile(mesh, channel, label, &checks);
 
   // Tick marks need a selection, which model files never carry.
   if (options.tickMarks.value_or(kPanelDefaults.tickMarks)) {
