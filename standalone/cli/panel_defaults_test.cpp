@@ -1,5 +1,5 @@
 // What the command line says of the module's defaults is what a freshly loaded module
-// shows: the main page's spinners and boxes at kPanelDefaults, and each Extras option's
+// shows: the main page's spinners, boxes and colour swatches at kPanelDefaults, and each Extras option's
 // control at the default and within the limits of its row of the option table.
 #include <gtest/gtest.h>
 
@@ -60,6 +60,15 @@ TEST_F(FreshModule, ThePanelShowsTheDefaultsTheHelpStates) {
     HWND__* box = FindControl(panel, id);
     ASSERT_NE(box, nullptr) << id;
     EXPECT_EQ(box->checked, on) << id;
+  }
+  const std::pair<int, COLORREF> swatches[] = {{kBackgroundSwatch, d.background.value},
+                                               {kLineSwatch, d.line.value},
+                                               {kTickSwatch, d.tick.value},
+                                               {kOpenEdgeSwatch, d.openEdge.value}};
+  for (const auto& [id, color] : swatches) {
+    HWND__* swatch = FindControl(panel, id);
+    ASSERT_NE(swatch, nullptr) << id;
+    EXPECT_EQ(swatch->color, color) << id;
   }
 }
 

@@ -93,10 +93,11 @@ void AddPanelFlags(CLI::App* render, RenderOptions& o) {
   AddSwitch(render, "spline", o.splineBlending,
             "Blend the projection textures across their seams (multiresolution spline; implies --yes)",
             "Hard seams between projections" + OnByDefault(!d.splineBlending));
-  AddColor(render, "background", o.background, "Background colour (default black)");
-  AddColor(render, "line-color", o.lineColor, "Line colour (default white)");
-  AddColor(render, "tick-color", o.tickColor, "Tick colour (default red)");
-  AddColor(render, "open-edge-color", o.openEdgeColor, "Open edge colour (default green)");
+  AddColor(render, "background", o.background, "Background colour (default " + std::string(d.background.name) + ")");
+  AddColor(render, "line-color", o.lineColor, "Line colour (default " + std::string(d.line.name) + ")");
+  AddColor(render, "tick-color", o.tickColor, "Tick colour (default " + std::string(d.tick.name) + ")");
+  AddColor(render, "open-edge-color", o.openEdgeColor,
+           "Open edge colour (default " + std::string(d.openEdge.name) + ")");
 }
 
 // How the command runs.

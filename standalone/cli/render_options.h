@@ -28,10 +28,16 @@ enum class TileMode { None, Udim };
 
 // The panel's settings in a freshly loaded module: what an option not given leaves, and
 // what the help says is the default.
+struct PanelColor {
+  COLORREF value;    // packed 0x00BBGGRR, as the swatch holds it
+  const char* name;  // for the help
+};
 struct PanelSettings {
   int width = 640, height = 480, channel = 1, matId = 1;
   bool useMatId = false, drawAllEdges = false, markOpenEdges = true, tickMarks = false, textureMapTriangles = true,
        overlayWireframe = false, splineBlending = false;
+  PanelColor background{0x000000, "black"}, line{0xFFFFFF, "white"}, tick{0x0000FF, "red"},
+      openEdge{0x00FF00, "green"};
 };
 inline constexpr PanelSettings kPanelDefaults{};
 
