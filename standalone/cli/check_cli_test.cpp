@@ -3,6 +3,8 @@
 // a batch whose reports come out whole and in file order, and (in a build without the
 // Extras) the refusal of a module that has no check fill.
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,9 +38,10 @@ std::string Slurp(const fs::path& path) {
   return s.str();
 }
 
-// Runs maploom with args, its standard output and error into files of the folder.
-Outcome Maploom(const fs::path& dir, std::vector<std::string> args) {
-  const std::string outFile = (dir / "stdout.txt").string(), errFile = (dir / "stderr.txt").string();
+// Runs maploom with args, its standard output and error into files of the folder (standard
+// output into `output` when given).
+Outcome Maploom(const fs::path& dir, std::vector<std::string> args, const char* output = nullptr) {
+  const std::string outFile = output ? output : (dir / "stdout.txt").string(), errFile = (dir / "stderr.txt").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -56,7 +59,7 @@ Outcome Maploom(const fs::path& dir, std::vector<std::string> args) {
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
-  outcome.out = Slurp(outFile);
+  if (!output) outcome.out = Slurp(outFile);
   outcome.err = Slurp(errFile);
   return outcome;
 }
@@ -174,6 +177,17 @@ TEST_F(CheckCommand, ExitCodes) {
     EXPECT_EQ(o.status, c.status) << line << "\n" << o.err;
     EXPECT_NE(o.err.find(c.says), std::string::npos) << line << "\n" << o.err;
   }
+}
+
+// A report that cannot be written (standard output on a full device, made in the test's
+// folder) is a failure, said.
+TEST_F(CheckCommand, ReportThatCannotBeWrittenFails) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "the module is built without the Extras";
+  const std::string full = (dir / "full").string();
+  if (mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) GTEST_SKIP() << "cannot make a full device here";
+  const Outcome o = Maploom(dir, {"check", Path("clean.obj"), "--json"}, full.c_str());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("the report could not be written to standard output"), std::string::npos) << o.err;
 }
 
 // The picture of --image is the check fill render draws for the same layout and size.

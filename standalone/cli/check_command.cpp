@@ -156,8 +156,8 @@ bool PreparePanel(Core& core, HWND panel, SceneNode* node, const CheckPlan& plan
 }
 
 // The world positions of the node's mesh vertices.
-std::vector<Point3> WorldVertices(SceneNode* node, const Mesh& mesh) {
-  const Matrix3 tm = node->GetObjectTM(0);
+std::vector<Point3> WorldVertices(Core& core, SceneNode* node, const Mesh& mesh) {
+  const Matrix3 tm = node->GetObjectTM(core.GetTime());  // the time the plug-in renders at
   std::vector<Point3> world(static_cast<std::size_t>(mesh.getNumVerts()));
   for (int i = 0; i < mesh.getNumVerts(); ++i) world[static_cast<std::size_t>(i)] = tm.PointTransform(mesh.verts()[i]);
   return world;
@@ -225,7 +225,7 @@ int CheckNode(const NodeRun& run, SceneNode* node, check::FileCheck* file, std::
              " (a module without the face report)";
     return kExitFailed;
   }
-  const std::vector<Point3> world = WorldVertices(node, mesh);
+  const std::vector<Point3> world = WorldVertices(run.core, node, mesh);
   check::LayoutInput input;
   input.mapFaces = mesh.mapFaces(channel);
   input.faceCount = mesh.getNumFaces();
@@ -292,9 +292,11 @@ int CheckScene(const CheckOptions& o, const CheckPlan& plan) {
   const NodeRun run{core, panel, messages, frontEnd, progress, o, plan};
   for (SceneNode* node : nodes)
     if (CheckNode(run, node, &file, &error) != kExitWritten) return Say(kExitFailed, o.scenePath + ": " + error);
+  module->CloseUtility();
   const std::string out = o.json ? check::ReportJson(file) + "\n" : check::ReportTable(file);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  // A report that did not reach its reader (a full disk, a closed pipe) is a failure.
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+    return Say(kExitFailed, o.scenePath + ": the report could not be written to standard output");
   for (const check::NodeCheck& n : file.nodes)
     if (!n.failing.empty()) return kExitStrict;
   return kExitWritten;
