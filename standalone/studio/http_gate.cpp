@@ -42,7 +42,8 @@ std::string AddressOf(const sockaddr_in& a) {
 // socket, each read and write under cpp-httplib's timeouts.
 class GateStream final : public httplib::Stream {
  public:
-  GateStream(int fd, std::string prefix, std::chrono::microseconds readTimeout, std::chrono::microseconds writeTimeout)
+  GateStream(int fd, std::string prefix, std::chrono::microseconds readTimeout,
+             std::chrono::microseconds writeTimeout)
       : fd_(fd), prefix_(std::move(prefix)), readTimeout_(readTimeout), writeTimeout_(writeTimeout) {}
 
   bool is_readable() const override { return used_ < prefix_.size() || WaitFor(fd_, POLLIN, readTimeout_); }
@@ -91,7 +92,8 @@ class GateStream final : public httplib::Stream {
 
 // A short answer to a connection that is being dropped; never waits for the peer.
 void Refuse(int fd, const char* statusLine) {
-  const std::string text = std::string("HTTP/1.1 ") + statusLine + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+  const std::string text =
+      std::string("HTTP/1.1 ") + statusLine + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
   [[maybe_unused]] const ssize_t sent = send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   close(fd);
 }
@@ -207,12 +209,15 @@ bool GatedServer::ReadSome(Pending& p) {
 void GatedServer::HandOver(Pending& p) {
   const int flags = fcntl(p.fd, F_GETFL);
   fcntl(p.fd, F_SETFL, flags & ~O_NONBLOCK);  // the worker's reads and writes wait under timeouts
-  workers_->enqueue([this, fd = p.fd, bytes = std::move(p.bytes)]() mutable { Answer(fd, std::move(bytes)); });
+  workers_->enqueue(
+      [this, fd = p.fd, bytes = std::move(p.bytes)]() mutable { Answer(fd, std::move(bytes)); });
 }
 
 void GatedServer::Answer(int fd, std::string prefix) {
-  GateStream stream(fd, std::move(prefix), std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_),
-                    std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_));
+  GateStream stream(
+      fd, std::move(prefix),
+      std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_),
+      std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_));
   bool closed = false;
   process_request(stream, /*close_connection=*/true, closed, [](httplib::Request&) {});
   ::shutdown(fd, SHUT_RDWR);
@@ -233,7 +238,9 @@ void GatedServer::Serve() {
       next = std::min(next, p.deadline);
     }
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
-    if (poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait, 0) + 1)) < 0 && errno != EINTR) break;
+    if (poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait, 0) + 1)) < 0 &&
+        errno != EINTR)
+      break;
     if (stopping_) break;
 
     std::vector<Pending> still;

@@ -51,7 +51,9 @@ class Gate : public ::testing::Test {
     limits.pending = 4;
     limits.workers = 2;
     server = std::make_unique<GatedServer>(limits);
-    server->Post("/echo", [](const httplib::Request& req, httplib::Response& res) { res.set_content(req.body, "text/plain"); });
+    server->Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(req.body, "text/plain");
+    });
     std::string error;
     port = server->Bind("127.0.0.1", 0, &error);
     ASSERT_GT(port, 0) << error;

@@ -14,11 +14,20 @@ std::string HtmlEscaped(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -26,12 +35,17 @@ std::string HtmlEscaped(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> WriteLaunchFile(const std::string& folder, const std::string& address, std::string* error) {
+std::optional<std::string> WriteLaunchFile(const std::string& folder, const std::string& address,
+                                           std::string* error) {
   const std::string path = folder + "/open.html";
   const std::string target = HtmlEscaped(address);
-  const std::string page = "<!doctype html>\n<meta charset=\"utf-8\">\n<meta name=\"referrer\" content=\"no-referrer\">\n"
-                           "<meta http-equiv=\"refresh\" content=\"0; url=" + target + "\">\n"
-                           "<title>Maploom Studio</title>\n<a href=\"" + target + "\">Open Maploom Studio</a>\n";
+  const std::string page =
+      "<!doctype html>\n<meta charset=\"utf-8\">\n<meta name=\"referrer\" content=\"no-referrer\">\n"
+      "<meta http-equiv=\"refresh\" content=\"0; url=" +
+      target +
+      "\">\n"
+      "<title>Maploom Studio</title>\n<a href=\"" +
+      target + "\">Open Maploom Studio</a>\n";
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     *error = path + ": cannot be made (" + std::strerror(errno) + ")";

@@ -12,6 +12,7 @@ namespace standalone {
 // Writes `folder`/open.html (mode 0600, a new file: an existing one or a link there is
 // refused) that sends the browser to `address`. Answers its file:// address, or nullopt
 // with a message.
-std::optional<std::string> WriteLaunchFile(const std::string& folder, const std::string& address, std::string* error);
+std::optional<std::string> WriteLaunchFile(const std::string& folder, const std::string& address,
+                                           std::string* error);
 
 }  // namespace standalone

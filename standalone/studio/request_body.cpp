@@ -21,8 +21,10 @@ std::string TypeName(const nlohmann::json& value) {
 
 RequestBody::RequestBody(const std::string& text) {
   body_ = text.empty() ? nlohmann::json::object() : nlohmann::json::parse(text, nullptr, false);
-  if (body_.is_discarded()) Fail("the body is not JSON");
-  else if (!body_.is_object()) Fail("the body must be a JSON object, not " + TypeName(body_));
+  if (body_.is_discarded())
+    Fail("the body is not JSON");
+  else if (!body_.is_object())
+    Fail("the body must be a JSON object, not " + TypeName(body_));
 }
 
 void RequestBody::Fail(const std::string& message) {
@@ -39,15 +41,16 @@ const nlohmann::json* RequestBody::Field(const char* field, bool required) {
   return &*it;
 }
 
-long long RequestBody::Integer(const char* field, long long minimum, long long maximum, std::optional<long long> fallback,
-                               bool allowBool) {
+long long RequestBody::Integer(const char* field, long long minimum, long long maximum,
+                               std::optional<long long> fallback, bool allowBool) {
   const nlohmann::json* value = Field(field, !fallback.has_value());
   if (!value) return fallback.value_or(0);
   const std::string range = " from " + std::to_string(minimum) + " to " + std::to_string(maximum);
   if (allowBool && value->is_boolean()) return value->get<bool>() ? 1 : 0;
   if (value->is_number_integer()) {
     // Unsigned values above the signed range are out of range too.
-    if (value->is_number_unsigned() && value->get<unsigned long long>() > static_cast<unsigned long long>(maximum)) {
+    if (value->is_number_unsigned() &&
+        value->get<unsigned long long>() > static_cast<unsigned long long>(maximum)) {
       Fail(Quoted(field) + " must be a whole number" + range);
       return 0;
     }
@@ -56,7 +59,8 @@ long long RequestBody::Integer(const char* field, long long minimum, long long m
   } else if (value->is_number_float()) {
     const double d = value->get<double>();
     // Compared as doubles before any conversion: 1e300 and NaN never reach a cast.
-    if (std::isfinite(d) && d == std::floor(d) && d >= static_cast<double>(minimum) && d <= static_cast<double>(maximum))
+    if (std::isfinite(d) && d == std::floor(d) && d >= static_cast<double>(minimum) &&
+        d <= static_cast<double>(maximum))
       return static_cast<long long>(d);
   } else {
     Fail(Quoted(field) + " must be a whole number" + range + ", not " + TypeName(*value));
@@ -75,7 +79,8 @@ double RequestBody::Number(const char* field, double minimum, double maximum) {
   }
   const double d = value->get<double>();
   if (std::isfinite(d) && d >= minimum && d <= maximum) return d;
-  Fail(Quoted(field) + " must be a number from " + nlohmann::json(minimum).dump() + " to " + nlohmann::json(maximum).dump());
+  Fail(Quoted(field) + " must be a number from " + nlohmann::json(minimum).dump() + " to " +
+       nlohmann::json(maximum).dump());
   return 0;
 }
 
@@ -90,7 +95,8 @@ std::string RequestBody::Text(const char* field, std::optional<std::string> fall
 std::vector<double> RequestBody::Numbers(const char* field, std::size_t count, double limit) {
   const nlohmann::json* value = Field(field, true);
   if (!value) return {};
-  const std::string what = Quoted(field) + " must be an array of " + std::to_string(count) + " finite numbers";
+  const std::string what =
+      Quoted(field) + " must be an array of " + std::to_string(count) + " finite numbers";
   if (!value->is_array() || value->size() != count) {
     Fail(what);
     return {};

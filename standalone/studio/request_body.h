@@ -20,8 +20,8 @@ class RequestBody {
 
   // A whole number within minimum..maximum (true and false count as 1 and 0 when
   // allowBool). A missing field gives `fallback` when there is one.
-  long long Integer(const char* field, long long minimum, long long maximum, std::optional<long long> fallback = {},
-                    bool allowBool = false);
+  long long Integer(const char* field, long long minimum, long long maximum,
+                    std::optional<long long> fallback = {}, bool allowBool = false);
   // A finite number within minimum..maximum.
   double Number(const char* field, double minimum, double maximum);
   // A string; a missing field gives `fallback` when there is one.

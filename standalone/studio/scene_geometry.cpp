@@ -10,7 +10,8 @@
 namespace standalone {
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "the scene's binary block is written as the memory holds it");
+static_assert(std::endian::native == std::endian::little,
+              "the scene's binary block is written as the memory holds it");
 
 void Collect(SceneNode* node, std::vector<SceneNode*>& out) {
   for (int i = 0; i < node->childCount(); ++i) {
@@ -90,7 +91,8 @@ SceneGeometry BuildSceneGeometry(SceneNode& root, TimeValue t, std::size_t maxEd
   std::size_t totalSides = 0;
   for (SceneNode* n : nodes)
     if (auto* geom = dynamic_cast<GeomObject*>(n->object())) totalSides += 3u * geom->mesh().getNumFaces();
-  const std::size_t faceStep = totalSides > maxEdges * 2 ? (totalSides + maxEdges * 2 - 1) / (maxEdges * 2) : 1;
+  const std::size_t faceStep =
+      totalSides > maxEdges * 2 ? (totalSides + maxEdges * 2 - 1) / (maxEdges * 2) : 1;
 
   // World positions first: the bounds quantise every vertex.
   Bounds geometric, all;
@@ -120,8 +122,10 @@ SceneGeometry BuildSceneGeometry(SceneNode& root, TimeValue t, std::size_t maxEd
     nlohmann::json node = {{"name", nodes[i]->name()},
                            {"geometric", geom != nullptr},
                            {"position", {position.x, position.y, position.z}},
-                           {"vertexCount", 0}, {"vertexOffset", out.binary.size()},
-                           {"edgeCount", 0}, {"edgeOffset", out.binary.size()}};
+                           {"vertexCount", 0},
+                           {"vertexOffset", out.binary.size()},
+                           {"edgeCount", 0},
+                           {"edgeOffset", out.binary.size()}};
     if (!world[i].empty()) {
       std::vector<std::uint32_t> edges = VisibleEdges(geom->mesh(), faceStep);
       // Only the vertices the kept edges use, renumbered in order.

@@ -13,8 +13,9 @@ namespace standalone {
 bool Studio::Impl::Start(std::string* error) {
   token = options.token.empty() ? NewToken() : options.token;
   std::error_code ec;
-  startFolder_ = fs::canonical(options.startFolder.empty() ? fs::current_path(ec) : fs::path(options.startFolder), ec)
-                     .string();
+  startFolder_ =
+      fs::canonical(options.startFolder.empty() ? fs::current_path(ec) : fs::path(options.startFolder), ec)
+          .string();
   if (ec) {
     *error = "the start folder cannot be read: " + ec.message();
     return false;

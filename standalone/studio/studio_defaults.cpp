@@ -57,7 +57,8 @@ std::vector<DefaultSetting> RealModelDefaults(Core& core, SceneNode* node) {
   std::vector<DefaultSetting> out;
   for (const Want& w : wants) {
     if (!w.applies) continue;
-    if (const std::optional<int> page = PageOfControl(core, w.id)) out.push_back({*page, w.id, w.label, w.on});
+    if (const std::optional<int> page = PageOfControl(core, w.id))
+      out.push_back({*page, w.id, w.label, w.on});
   }
   return out;
 }

@@ -23,7 +23,9 @@ constexpr long long kMapSizeLimit = 65535;
 
 std::optional<std::string> MapSizeRefusal(int page, int id, long long value) {
   if (page != 0) return std::nullopt;
-  const char* name = (id == kWidthSpinner || id == kWidthEdit) ? "Width" : (id == kHeightSpinner || id == kHeightEdit) ? "Height" : nullptr;
+  const char* name = (id == kWidthSpinner || id == kWidthEdit)     ? "Width"
+                     : (id == kHeightSpinner || id == kHeightEdit) ? "Height"
+                                                                   : nullptr;
   if (!name || (value >= 0 && value <= kMapSizeLimit)) return std::nullopt;
   return std::string(name) + ": \"" + std::to_string(value) + "\" is not a whole number from 0 to " +
          std::to_string(kMapSizeLimit) + " (the host's images are at most 65535 pixels a side)";
@@ -144,7 +146,8 @@ void Studio::Impl::HandleDefaults(const httplib::Request& req, httplib::Response
     std::string error;
     for (const DefaultSetting& d : RealModelDefaults(*core_, picked_)) {
       bool changed = false;
-      if (!ApplyDefault(*core_, d, &changed, &error)) return json{{"ok", false}, {"error", error}, {"applied", applied}};
+      if (!ApplyDefault(*core_, d, &changed, &error))
+        return json{{"ok", false}, {"error", error}, {"applied", applied}};
       if (changed) applied.push_back({{"page", d.page}, {"id", d.id}, {"label", d.label}, {"value", d.on}});
     }
     return json{{"ok", true}, {"applied", applied}};

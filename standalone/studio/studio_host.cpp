@@ -105,7 +105,7 @@ void Studio::Impl::CursorChanged(HCURSOR cursor) {
 void Studio::Impl::BitmapCreated(int width, int height) {
   // The first image of an action is the output image; the ones after it the bake pass's.
   ++progress_.images;
-  progress_.what = "Drawing into a " + std::to_string(width) + " x " + std::to_string(height) + " image";
+  progress_.detail = "drawing into a " + std::to_string(width) + " x " + std::to_string(height) + " image";
   PublishProgress(true, progress_.images == 1 ? "drawing" : "baking");
 }
 
@@ -185,7 +185,8 @@ void Studio::Impl::PublishState() {
 void Studio::Impl::PublishProgress(bool busy, const std::string& step) {
   ProgressEvent e;
   e.busy = busy;
-  e.text = progress_.what;  // when no longer busy: what just finished
+  // When no longer busy: what just finished.
+  e.text = busy && !progress_.detail.empty() ? progress_.what + ": " + progress_.detail : progress_.what;
   e.step = step;
   e.images = progress_.images;
   e.merges = progress_.merges;

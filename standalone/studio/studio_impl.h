@@ -50,7 +50,8 @@ struct ImageSnapshot {
 
 // What the host has reported during the action in progress, for the progress event.
 struct ActionProgress {
-  std::string what;
+  std::string what;    // the action, in the panel's words
+  std::string detail;  // what the host does for it now ("Drawing into a 640 x 480 image")
   std::chrono::steady_clock::time_point start;
   int images = 0, merges = 0;
   bool merging = false;
@@ -140,7 +141,7 @@ class Studio::Impl {
   bool sceneMissing_ = false;
   std::chrono::steady_clock::time_point lastWatch_{};
   std::size_t errorsSeen_ = 0;
-  SceneNode* picked_ = nullptr;              // the node picked last (null after a reload)
+  SceneNode* picked_ = nullptr;               // the node picked last (null after a reload)
   std::vector<std::string> startupWarnings_;  // the import's and the studio's own
   std::vector<std::string> importSaid_;       // import warnings the render checks include
   std::vector<std::string> renderWarnings_;

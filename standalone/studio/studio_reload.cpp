@@ -28,7 +28,8 @@ void Studio::Impl::ReloadIfChanged() {
     if (sceneMissing_) return;
     sceneMissing_ = true;
     std::lock_guard lock(mutex_);
-    sceneFile_ = {"missing", "The scene file " + name + " was deleted or moved; the studio keeps the scene it loaded."};
+    sceneFile_ = {"missing",
+                  "The scene file " + name + " was deleted or moved; the studio keeps the scene it loaded."};
     return;
   }
   if (time == sceneTime_ && !sceneMissing_) return;
@@ -59,11 +60,13 @@ void Studio::Impl::ReloadIfChanged() {
   {
     std::lock_guard lock(mutex_);
     image_.state.stale = image_.state.version > 0;
-    sceneFile_ = {"reloaded", "The scene file " + name + " changed and was loaded again: pick the node again."};
+    sceneFile_ = {"reloaded",
+                  "The scene file " + name + " changed and was loaded again: pick the node again."};
   }
   PublishState();  // the stale mark is in the state before the page hears of the new scene
   events_.Publish("scene", json{{"reloaded", true}}.dump());
-  events_.Publish("notice", json{{"text", "The scene file changed and was loaded again: pick the node again."}}.dump());
+  events_.Publish("notice",
+                  json{{"text", "The scene file changed and was loaded again: pick the node again."}}.dump());
 }
 
 }  // namespace standalone

@@ -11,11 +11,13 @@ void Studio::Impl::Routes() {
   server_.set_read_timeout(5);
   server_.set_write_timeout(5);
   server_.set_payload_max_length(1 << 20);
-  server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return Admit(req, res); });
+  server_.set_pre_routing_handler(
+      [this](const httplib::Request& req, httplib::Response& res) { return Admit(req, res); });
 
   using Handler = void (Impl::*)(const httplib::Request&, httplib::Response&);
   auto route = [this](Handler handler) {
-    return [this, handler](const httplib::Request& req, httplib::Response& res) { (this->*handler)(req, res); };
+    return
+        [this, handler](const httplib::Request& req, httplib::Response& res) { (this->*handler)(req, res); };
   };
   server_.Get(R"(/([A-Za-z0-9_\-]*(\.[a-z]+)?))", route(&Impl::ServeAsset));
   server_.Get("/help/([^/]+)", route(&Impl::ServeHelp));
@@ -35,10 +37,15 @@ void Studio::Impl::Routes() {
 }
 
 httplib::Server::HandlerResponse Studio::Impl::Admit(const httplib::Request& req, httplib::Response& res) {
-  RequestFacts facts{req.get_header_value("Host"), req.get_header_value("Origin"),
-                     req.get_param_value("token"), req.get_header_value("X-Maploom-Token"),
-                     req.method, req.path, req.get_param_value("ticket")};
-  if (auto refusal = CheckRequest(facts, port, token, [this](const std::string& t) { return tickets_.Redeem(t); })) {
+  RequestFacts facts{req.get_header_value("Host"),
+                     req.get_header_value("Origin"),
+                     req.get_param_value("token"),
+                     req.get_header_value("X-Maploom-Token"),
+                     req.method,
+                     req.path,
+                     req.get_param_value("ticket")};
+  if (auto refusal =
+          CheckRequest(facts, port, token, [this](const std::string& t) { return tickets_.Redeem(t); })) {
     res.status = refusal->status;
     res.set_content(refusal->reason + "\n", "text/plain");
     return httplib::Server::HandlerResponse::Handled;
@@ -61,8 +68,9 @@ void Studio::Impl::Reply(httplib::Response& res, int status, const json& body) {
 bool Studio::Impl::SessionOk(const httplib::Request& req, httplib::Response& res) {
   std::lock_guard lock(mutex_);
   if (!session_.empty() && req.get_header_value("X-Maploom-Session") == session_) return true;
-  Reply(res, 409, {{"error", session_.empty() ? "no browser session: open the page first"
-                                              : "the studio is open in another window"}});
+  Reply(res, 409,
+        {{"error", session_.empty() ? "no browser session: open the page first"
+                                    : "the studio is open in another window"}});
   return false;
 }
 
@@ -74,7 +82,9 @@ std::string Studio::Impl::StateText() {
 void Studio::Impl::Act(httplib::Response& res, const std::string& what, const std::function<json()>& fn) {
   json result;
   const bool ran = ui_.Invoke([&] {
-    progress_ = {what, std::chrono::steady_clock::now()};
+    progress_ = {};
+    progress_.what = what;
+    progress_.start = std::chrono::steady_clock::now();
     saving_.reset();
     const std::size_t errorsBefore = Host().errors.size();
     PublishProgress(true);

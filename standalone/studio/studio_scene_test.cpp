@@ -24,14 +24,16 @@ std::vector<Point3> Vertices(const json& index, const std::string& binary, const
     std::uint16_t v[3];
     std::memcpy(v, binary.data() + at + 6 * i, 6);
     float c[3];
-    for (int k = 0; k < 3; ++k) c[k] = q[k].get<float>() + v[k] / 65535.0f * (q[k + 3].get<float>() - q[k].get<float>());
+    for (int k = 0; k < 3; ++k)
+      c[k] = q[k].get<float>() + v[k] / 65535.0f * (q[k + 3].get<float>() - q[k].get<float>());
     out.push_back({c[0], c[1], c[2]});
   }
   return out;
 }
 
 // Each edge as its two world points, the lower first, for comparing sets of edges.
-std::set<std::pair<std::array<float, 3>, std::array<float, 3>>> Edges(const json& index, const std::string& binary,
+std::set<std::pair<std::array<float, 3>, std::array<float, 3>>> Edges(const json& index,
+                                                                      const std::string& binary,
                                                                       const json& node) {
   const std::vector<Point3> v = Vertices(index, binary, node);
   std::set<std::pair<std::array<float, 3>, std::array<float, 3>>> out;
@@ -43,7 +45,8 @@ std::set<std::pair<std::array<float, 3>, std::array<float, 3>>> Edges(const json
     EXPECT_LT(e[1], v.size());
     if (e[0] >= v.size() || e[1] >= v.size()) continue;
     auto round = [](const Point3& p) {
-      return std::array<float, 3>{std::round(p.x * 1000) / 1000, std::round(p.y * 1000) / 1000, std::round(p.z * 1000) / 1000};
+      return std::array<float, 3>{std::round(p.x * 1000) / 1000, std::round(p.y * 1000) / 1000,
+                                  std::round(p.z * 1000) / 1000};
     };
     auto a = round(v[e[0]]), b = round(v[e[1]]);
     out.insert(a < b ? std::make_pair(a, b) : std::make_pair(b, a));
@@ -139,7 +142,8 @@ class StudioOnAModel : public StudioApi {
   // The crate without its texture image.
   void SetUp() override {
     const fs::path models = fs::path(MAPLOOM_SOURCE_DIR) / "examples" / "models";
-    for (const char* name : {"crate.obj", "crate.mtl"}) fs::copy_file(models / name, fs::path(folder.path) / name);
+    for (const char* name : {"crate.obj", "crate.mtl"})
+      fs::copy_file(models / name, fs::path(folder.path) / name);
     scenePath = folder.path + "/crate.obj";
     Begin(false);
   }
@@ -152,7 +156,8 @@ class StudioOnAModel : public StudioApi {
 };
 
 TEST_F(StudioOnAModel, AMissingTextureIsSaidBesideTheImageAndTheDefaultsShowTheLayout) {
-  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "needs the Extras page: the defaults for real models set its controls";
+  if (!MAPLOOM_WITH_EXTRAS)
+    GTEST_SKIP() << "needs the Extras page: the defaults for real models set its controls";
   EventReader events(studio->port(), studio->token());
   const std::string session = events.Session();
   auto state = json::parse(client->Get("/api/state", Headers())->body);
@@ -166,13 +171,17 @@ TEST_F(StudioOnAModel, AMissingTextureIsSaidBesideTheImageAndTheDefaultsShowTheL
   EXPECT_TRUE(Warnings(picked["state"], "startup").empty()) << "said once, in the line about the faces";
   const std::vector<std::string> render = Warnings(picked["state"], "render");
   ASSERT_FALSE(render.empty());
-  EXPECT_NE(render[0].find("\"crate.png\" not found: all 12 faces of node \"Crate\" stay empty"), std::string::npos)
+  EXPECT_NE(render[0].find("\"crate.png\" not found: all 12 faces of node \"Crate\" stay empty"),
+            std::string::npos)
       << render[0];
   EXPECT_NE(render[0].find("tick Overlay Wireframe"), std::string::npos) << render[0];
   ASSERT_EQ(render.size(), 2u);
-  EXPECT_EQ(render[1], "the image is empty: not one pixel was drawn: a texture image is missing and Overlay Wireframe is off");
+  EXPECT_EQ(
+      render[1],
+      "the image is empty: not one pixel was drawn: a texture image is missing and Overlay Wireframe is off");
   EXPECT_EQ(render[0].find("--no-overlay-wireframe"), std::string::npos) << "the page's words: " << render[0];
-  EXPECT_NE(render[0].find("(maploom studio --texture-dir DIR looks in more folders)"), std::string::npos) << render[0];
+  EXPECT_NE(render[0].find("(maploom studio --texture-dir DIR looks in more folders)"), std::string::npos)
+      << render[0];
 
   auto [s2, defaults] = Post("/api/defaults", json::object(), session);
   ASSERT_EQ(s2, 200);
@@ -195,9 +204,11 @@ TEST_F(StudioApi, ProgressAndAFinishedSaveAreTold) {
   EventReader events(studio->port(), studio->token());
   const std::string session = events.Session();
   Post("/api/action", {{"page", 0}, {"id", kPickObject}, {"action", "click"}}, session);
-  ASSERT_TRUE(Post("/api/viewport/click", {{"x", 140}, {"y", 270}, {"view", TopView()}}, session).second["picked"]);
+  ASSERT_TRUE(
+      Post("/api/viewport/click", {{"x", 140}, {"y", 270}, {"view", TopView()}}, session).second["picked"]);
   EXPECT_TRUE(events.WaitFor([](const std::string& name, const json& p) {
-    return name == "progress" && p["busy"] == true && p.value("step", "") == "drawing" && p.value("images", 0) >= 1;
+    return name == "progress" && p["busy"] == true && p.value("step", "") == "drawing" &&
+           p.value("images", 0) >= 1;
   }));
   auto save = std::async(std::launch::async, [&] {
     return Post("/api/action", {{"page", 0}, {"id", kSaveImage}, {"action", "click"}}, session);
@@ -226,17 +237,29 @@ TEST_F(StudioApi, ProgressNamesTheActionInThePanelsWords) {
     const char* text;
   };
   const Case cases[] = {
-      {kWidthSpinner, "spin", 700, "Width 700"},
-      {1030, "enter", 300, "Height 300"},
-      {1016, "click", 0, "Draw all edges"},
-      {1040, "color", 0x00FF00, "Line color"},
+      {kWidthSpinner, "spin", 700, "Width 700"}, {1030, "enter", 300, "Height 300"},
+      {1016, "click", 0, "Draw all edges"},      {1040, "color", 0x00FF00, "Line color"},
       {1395, "spin", 2, "Map Channel 2"},
   };
+  // With the image window open, so that each change redraws.
+  Post("/api/action", {{"page", 0}, {"id", kPickObject}, {"action", "click"}}, session);
+  ASSERT_TRUE(
+      Post("/api/viewport/click", {{"x", 140}, {"y", 270}, {"view", TopView()}}, session).second["picked"]);
   std::size_t from = 0;
+  ASSERT_TRUE(events.WaitFor(
+      [](const std::string& name, const json& p) {
+        return name == "progress" && p["text"] == "Picking" && p["busy"] == false;
+      },
+      &from));
   for (const Case& c : cases) {
-    EXPECT_EQ(Post("/api/action", {{"page", 0}, {"id", c.id}, {"action", c.action}, {"value", c.value}}, session).first, 200) << c.text;
-    auto done = events.WaitFor([](const std::string& name, const json& p) { return name == "progress" && p["busy"] == false; },
-                               &from);
+    EXPECT_EQ(
+        Post("/api/action", {{"page", 0}, {"id", c.id}, {"action", c.action}, {"value", c.value}}, session)
+            .first,
+        200)
+        << c.text;
+    auto done = events.WaitFor(
+        [](const std::string& name, const json& p) { return name == "progress" && p["busy"] == false; },
+        &from);
     ASSERT_TRUE(done) << c.text;
     EXPECT_EQ((*done)["text"], c.text);
   }

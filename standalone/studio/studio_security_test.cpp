@@ -3,12 +3,12 @@
 // tickets used twice or elsewhere, and the launch file that keeps the token out of process
 // arguments. Servers listen on 127.0.0.1 and stop with the test; every loop is bounded.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -41,7 +41,8 @@ std::string ReadWithin(int fd, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   for (int round = 0; round < 1000 && std::chrono::steady_clock::now() < end; ++round) {
     pollfd p{fd, POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     if (poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 1))) <= 0) break;
     char buffer[512];
     const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
@@ -63,7 +64,8 @@ TEST_F(StudioApi, SlowConnectionsHoldUpNeitherThePageNorTheImageNorTheEvents) {
   const std::string session = events.Session();
   ASSERT_FALSE(session.empty());
   Post("/api/action", {{"page", 0}, {"id", kPickObject}, {"action", "click"}}, session);
-  ASSERT_TRUE(Post("/api/viewport/click", {{"x", 140}, {"y", 270}, {"view", TopView()}}, session).second["picked"]);
+  ASSERT_TRUE(
+      Post("/api/viewport/click", {{"x", 140}, {"y", 270}, {"view", TopView()}}, session).second["picked"]);
 
   constexpr int kSlow = 64, kLines = 3;
   std::vector<int> slow;
@@ -99,11 +101,11 @@ TEST_F(StudioApi, SlowConnectionsHoldUpNeitherThePageNorTheImageNorTheEvents) {
   EXPECT_EQ(secondStatus, 409);
   EXPECT_TRUE(answeredWhileDribbling) << "the answers waited for the slow connections";
   // The session's own stream kept going: a new state reaches it.
-  auto [status, reply] = Post("/api/action", {{"page", 0}, {"id", kWidthSpinner}, {"action", "spin"}, {"value", 320}}, session);
+  auto [status, reply] =
+      Post("/api/action", {{"page", 0}, {"id", kWidthSpinner}, {"action", "spin"}, {"value", 320}}, session);
   EXPECT_EQ(status, 200);
-  EXPECT_TRUE(events.WaitFor([](const std::string& name, const json& s) {
-    return name == "state" && s["image"]["width"] == 320;
-  }));
+  EXPECT_TRUE(events.WaitFor(
+      [](const std::string& name, const json& s) { return name == "state" && s["image"]["width"] == 320; }));
   // Each slow connection is told its request took too long, and closed.
   for (int fd : slow) {
     EXPECT_EQ(ReadWithin(fd, std::chrono::seconds(5)).rfind("HTTP/1.1 408", 0), 0u);
@@ -174,8 +176,10 @@ TEST_F(StudioApi, MalformedAndWrongTypedBodiesAreRefusedWithAMessage) {
     ASSERT_TRUE(r) << c.path << " " << c.body;
     EXPECT_EQ(r->status, 400) << c.path << " " << c.body;
     const json reply = json::parse(r->body, nullptr, false);
-    ASSERT_TRUE(reply.is_object() && reply["error"].is_string()) << c.path << " " << c.body << ": " << r->body;
-    EXPECT_NE(reply["error"].get<std::string>().find(c.named), std::string::npos) << c.path << ": " << reply["error"];
+    ASSERT_TRUE(reply.is_object() && reply["error"].is_string())
+        << c.path << " " << c.body << ": " << r->body;
+    EXPECT_NE(reply["error"].get<std::string>().find(c.named), std::string::npos)
+        << c.path << ": " << reply["error"];
   }
   // None of it changed the panel.
   auto state = client->Get("/api/state", Headers());
@@ -200,7 +204,8 @@ TEST_F(StudioApi, MapSizesAbove65535AreRefusedBeforeTheSpinner) {
       {kWidthSpinner, "spin", 2000, ""},
   };
   for (const Case& c : cases) {
-    auto [status, reply] = Post("/api/action", {{"page", 0}, {"id", c.id}, {"action", c.action}, {"value", c.value}}, session);
+    auto [status, reply] =
+        Post("/api/action", {{"page", 0}, {"id", c.id}, {"action", c.action}, {"value", c.value}}, session);
     if (*c.message) {
       EXPECT_EQ(status, 400) << c.value;
       EXPECT_EQ(reply["error"].get<std::string>().rfind(c.message, 0), 0u) << reply["error"];
@@ -211,7 +216,8 @@ TEST_F(StudioApi, MapSizesAbove65535AreRefusedBeforeTheSpinner) {
   }
   auto state = client->Get("/api/state", Headers());
   ASSERT_TRUE(state);
-  EXPECT_EQ((*Control(json::parse(state->body), kHeightSpinner))["value"], 480) << "the refused value never arrived";
+  EXPECT_EQ((*Control(json::parse(state->body), kHeightSpinner))["value"], 480)
+      << "the refused value never arrived";
 }
 
 // A ticket opens the event stream, the image or the help page once, never an action, and
@@ -226,17 +232,19 @@ TEST_F(StudioApi, TicketsOpenTheImageAndTheEventsOnce) {
   ASSERT_FALSE(stateTicket.empty());
   EXPECT_EQ(client->Get(("/api/state?ticket=" + stateTicket).c_str())->status, 403);
   const std::string imageTicket = take();
-  EXPECT_EQ(client->Get(("/api/image.png?ticket=" + imageTicket).c_str())->status, 404) << "let in: no image yet";
+  EXPECT_EQ(client->Get(("/api/image.png?ticket=" + imageTicket).c_str())->status, 404)
+      << "let in: no image yet";
   EXPECT_EQ(client->Get(("/api/image.png?ticket=" + imageTicket).c_str())->status, 403) << "spent";
 
   const std::string eventsTicket = take();
   httplib::Client stream("127.0.0.1", studio->port());
   stream.set_read_timeout(5, 0);
   std::string first;
-  auto r = stream.Get(("/api/events?ticket=" + eventsTicket).c_str(), [&](const char* data, std::size_t size) {
-    first.append(data, size);
-    return first.find("event: state") == std::string::npos;  // stop once the state came
-  });
+  auto r =
+      stream.Get(("/api/events?ticket=" + eventsTicket).c_str(), [&](const char* data, std::size_t size) {
+        first.append(data, size);
+        return first.find("event: state") == std::string::npos;  // stop once the state came
+      });
   EXPECT_NE(first.find("event: session"), std::string::npos);
 }
 
@@ -278,7 +286,8 @@ TEST(StudioCommand, TheBrowserIsOpenedOnAPrivateFileAndNoArgumentCarriesTheToken
     std::ofstream opener(bin + "/xdg-open");
     opener << "#!/bin/sh\n"
            << "printf '%s\\n' \"$@\" > '" << folder.path << "/args.tmp'\n"
-           << "f=${1#file://}; stat -c %a \"$f\" > '" << folder.path << "/mode'; cat \"$f\" > '" << folder.path << "/page'\n"
+           << "f=${1#file://}; stat -c %a \"$f\" > '" << folder.path << "/mode'; cat \"$f\" > '"
+           << folder.path << "/page'\n"
            << "mv '" << folder.path << "/args.tmp' '" << folder.path << "/args'\n";
   }
   fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
@@ -295,7 +304,8 @@ TEST(StudioCommand, TheBrowserIsOpenedOnAPrivateFileAndNoArgumentCarriesTheToken
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
   posix_spawn_file_actions_destroy(&actions);
-  for (int i = 0; i < 200 && !fs::exists(folder.path + "/args"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 200 && !fs::exists(folder.path + "/args"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);

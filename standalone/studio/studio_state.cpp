@@ -8,8 +8,11 @@ nlohmann::json ToJson(const StudioState& s) {
   for (const StudioWarning& w : s.warnings) warnings.push_back({{"kind", w.kind}, {"text", w.text}});
   nlohmann::json dialog = nullptr;
   if (s.dialog)
-    dialog = {{"id", s.dialog->id},     {"kind", s.dialog->kind},      {"caption", s.dialog->caption},
-              {"text", s.dialog->text}, {"answers", s.dialog->answers}};
+    dialog = {{"id", s.dialog->id},
+              {"kind", s.dialog->kind},
+              {"caption", s.dialog->caption},
+              {"text", s.dialog->text},
+              {"answers", s.dialog->answers}};
   return {
       {"seq", s.seq},
       {"scene", s.scene},

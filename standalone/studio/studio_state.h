@@ -58,11 +58,11 @@ struct StudioState {
 // The "progress" event: while an action runs.
 struct ProgressEvent {
   bool busy = false;
-  std::string text;    // "" when there is nothing to say
-  std::string cursor;  // "" unless the cursor changed
-  std::string step;    // "", "drawing", "baking", "merging", "saving"
-  int images = 0;      // images the plug-in made in this action
-  int merges = 0;      // spline merges finished in this action
+  std::string text;          // "" when there is nothing to say
+  std::string cursor;        // "" unless the cursor changed
+  std::string step;          // "", "drawing", "baking", "merging", "saving"
+  int images = 0;            // images the plug-in made in this action
+  int merges = 0;            // spline merges finished in this action
   long long elapsedMs = -1;  // -1: not sent
 };
 

@@ -72,7 +72,8 @@ void Studio::Impl::ServeImage(const httplib::Request&, httplib::Response& res) {
     std::string error;
     WriteOptions o;
     o.pngCompressionLevel = 1;
-    if (!WriteImageFile(path, "png", image_.pixels.data(), image_.state.width, image_.state.height, o, &error)) {
+    if (!WriteImageFile(path, "png", image_.pixels.data(), image_.state.width, image_.state.height, o,
+                        &error)) {
       res.status = 500;
       res.set_content(error, "text/plain");
       return;

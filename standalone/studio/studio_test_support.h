@@ -44,7 +44,8 @@ class EventReader {
   EventReader(int port, const std::string& token) : client_("127.0.0.1", port) {
     client_.set_read_timeout(5, 0);
     thread_ = std::thread([this, token] {
-      auto result = client_.Get(("/api/events?token=" + token).c_str(), [this](const char* data, std::size_t size) {
+      auto result = client_.Get(("/api/events?token=" + token).c_str(), [this](const char* data,
+                                                                               std::size_t size) {
         std::lock_guard lock(mutex_);
         buffer_.append(data, size);
         for (std::size_t end; (end = buffer_.find("\n\n")) != std::string::npos; buffer_.erase(0, end + 2)) {
@@ -52,7 +53,9 @@ class EventReader {
           std::size_t e = block.find("event: "), d = block.find("data: ");
           if (e == std::string::npos || d == std::string::npos) continue;
           name = block.substr(e + 7, block.find('\n', e) - e - 7);
-          payload = block.substr(d + 6, block.find('\n', d) == std::string::npos ? std::string::npos : block.find('\n', d) - d - 6);
+          payload =
+              block.substr(d + 6, block.find('\n', d) == std::string::npos ? std::string::npos
+                                                                           : block.find('\n', d) - d - 6);
           events_.push_back({name, json::parse(payload, nullptr, false)});
           if (name == "session") session_ = events_.back().second["id"];
         }
@@ -70,7 +73,8 @@ class EventReader {
     thread_.join();  // the server pings every second, so the receiver sees stop_ soon
   }
   // The first event (after `from`) that satisfies want, waiting at most 10 s.
-  std::optional<json> WaitFor(const std::function<bool(const std::string&, const json&)>& want, std::size_t* from = nullptr) {
+  std::optional<json> WaitFor(const std::function<bool(const std::string&, const json&)>& want,
+                              std::size_t* from = nullptr) {
     std::unique_lock lock(mutex_);
     std::size_t next = from ? *from : 0;
     std::optional<json> found;
