@@ -35,14 +35,13 @@ Footprint FootprintAt(int width, int height, double x, double y) {
 }
 
 bool FootprintUsable(const ProjectionPhoto& p, const Footprint& f) {
-  const std::uint8_t* u = p.usable.data();
   const std::size_t w = static_cast<std::size_t>(p.width);
   // A pixel with no weight in the sample is not touched by it.
   const bool useX1 = f.fx > 0, useY1 = f.fy > 0;
-  if (!u[f.y0 * w + f.x0]) return false;
-  if (useX1 && !u[f.y0 * w + f.x1]) return false;
-  if (useY1 && !u[f.y1 * w + f.x0]) return false;
-  if (useX1 && useY1 && !u[f.y1 * w + f.x1]) return false;
+  if (!p.Usable(f.y0 * w + f.x0)) return false;
+  if (useX1 && !p.Usable(f.y0 * w + f.x1)) return false;
+  if (useY1 && !p.Usable(f.y1 * w + f.x0)) return false;
+  if (useX1 && useY1 && !p.Usable(f.y1 * w + f.x1)) return false;
   return true;
 }
 
@@ -200,15 +199,26 @@ bool CameraMaySeeFace(const CameraView& view, const double corners[3][3], const 
   return below[0] < 3 && below[1] < 3 && above[0] < 3 && above[1] < 3;
 }
 
+namespace {
+
+template <typename T>
+void Bilinear(const T* pixels, std::size_t w, const Footprint& f, double scale, float rgb[3]) {
+  const T* a = pixels + 4 * (f.y0 * w + f.x0);
+  const T* b = pixels + 4 * (f.y0 * w + f.x1);
+  const T* c = pixels + 4 * (f.y1 * w + f.x0);
+  const T* d = pixels + 4 * (f.y1 * w + f.x1);
+  const double wa = (1 - f.fx) * (1 - f.fy), wb = f.fx * (1 - f.fy), wc = (1 - f.fx) * f.fy, wd = f.fx * f.fy;
+  for (int ch = 0; ch < 3; ++ch)
+    rgb[ch] = static_cast<float>(scale * (wa * a[ch] + wb * b[ch] + wc * c[ch] + wd * d[ch]));
+}
+
+}  // namespace
+
 void SamplePhoto(const ProjectionPhoto& photo, double x, double y, float rgb[3]) {
   const Footprint f = FootprintAt(photo.width, photo.height, x, y);
   const std::size_t w = static_cast<std::size_t>(photo.width);
-  const std::uint16_t* p = photo.rgb.data();
-  const std::uint16_t* a = p + 3 * (f.y0 * w + f.x0);
-  const std::uint16_t* b = p + 3 * (f.y0 * w + f.x1);
-  const std::uint16_t* c = p + 3 * (f.y1 * w + f.x0);
-  const std::uint16_t* d = p + 3 * (f.y1 * w + f.x1);
-  const double wa = (1 - f.fx) * (1 - f.fy), wb = f.fx * (1 - f.fy), wc = (1 - f.fx) * f.fy, wd = f.fx * f.fy;
-  for (int ch = 0; ch < 3; ++ch)
-    rgb[ch] = static_cast<float>(wa * a[ch] + wb * b[ch] + wc * c[ch] + wd * d[ch]);
+  if (photo.eightBit)
+    Bilinear(photo.rgba8.data(), w, f, 257.0, rgb);
+  else
+    Bilinear(photo.rgba16.data(), w, f, 1.0, rgb);
 }
