@@ -203,6 +203,7 @@ bool SceneRender::PlanTheImages() {
     // A missing texture leaves its faces empty and, with the texture pass on, no wireframe
     // would show the layout: the wireframe goes over the image unless the user said no.
     if (checks_.missingTexture && !options_.overlayWireframe) options_.overlayWireframe = true;
+    ApplyTemplateDefaults(node, &options_);
   }
   WarnImport(checks_.said);
   for (const std::string& w : checks_.warnings) warnings_.Say(w);
