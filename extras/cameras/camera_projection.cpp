@@ -171,6 +171,7 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
       fig.texelsUnseen += n[1];
       for (int c = 0; c < cameras; ++c) fig.cameraTexels[c] += n[2 + c];
     }
+    texels.start = {};  // from here on each texel's candidate is its label's
     clock.Done("labels");
 
     fig.gains.assign(static_cast<std::size_t>(cameras), {1, 1, 1});
