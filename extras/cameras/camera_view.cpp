@@ -1,10 +1,11 @@
 // The visibility test and the view quality of one camera for one surface point.
 //
 // The depth test compares the point's depth with the depth map at the four pixels of its
-// bilinear footprint, so that a point just beside an occluder's edge, whose sample would mix
-// in the occluder's colour, counts as hidden. The tolerance covers the depth a surface changes
-// over one pixel at its viewing angle (the map holds depths at pixel centres) and a relative
-// part for the float depths.
+// bilinear footprint: a point just beside an occluder's edge, whose sample would mix in the
+// occluder's colour, counts as hidden, and so does a point at its own surface's silhouette,
+// whose sample would mix in what lies behind (photos of real scenes have no alpha to tell). The tolerance
+// covers the depth a surface changes over one pixel at its viewing angle (the map holds depths at pixel
+// centres) and a relative part for the float depths.
 #include "extras/cameras/camera_view.h"
 
 #include <algorithm>
@@ -135,10 +136,15 @@ bool Hidden(const CameraView& view, const Sight& s, double texelSize) {
   const Footprint d = FootprintAt(view.depth.width, view.depth.height, mx, my);
   const float* map = view.depth.depth.data();
   const std::size_t w = static_cast<std::size_t>(view.depth.width);
-  const double limit = s.c[2] - tolerance;
+  // Something nearer hides the point; a pixel that sees something farther (another surface,
+  // or nothing: the photo's background) lies beyond the surface's edge, and its colour is not
+  // the surface's.
+  const double nearest = s.c[2] - tolerance, farthest = s.c[2] + tolerance;
   for (int y : {d.y0, d.y1})
-    for (int x : {d.x0, d.x1})
-      if (map[y * w + x] < limit) return true;
+    for (int x : {d.x0, d.x1}) {
+      const float z = map[y * w + x];
+      if (z < nearest || z > farthest) return true;
+    }
   return false;
 }
 
