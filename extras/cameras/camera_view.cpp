@@ -1,10 +1,11 @@
 // The visibility test and the view quality of one camera for one surface point.
 //
 // The depth test compares the point's depth with the depth map at the four pixels of its
-// bilinear footprint, so that a point just beside an occluder's edge, whose sample would mix
-// in the occluder's colour, counts as hidden. The tolerance covers the depth a surface changes
-// over one pixel at its viewing angle (the map holds depths at pixel centres) and a relative
-// part for the float depths.
+// bilinear footprint: a point just beside an occluder's edge, whose sample would mix in the
+// occluder's colour, counts as hidden, and so does a point at its own surface's silhouette,
+// whose sample would mix in what lies behind (photos of real scenes have no alpha to tell). The tolerance
+// covers the depth a surface changes over one pixel at its viewing angle (the map holds depths at pixel
+// centres) and a relative part for the float depths.
 #include "extras/cameras/camera_view.h"
 
 #include <algorithm>
@@ -35,14 +36,13 @@ Footprint FootprintAt(int width, int height, double x, double y) {
 }
 
 bool FootprintUsable(const ProjectionPhoto& p, const Footprint& f) {
-  const std::uint8_t* u = p.usable.data();
   const std::size_t w = static_cast<std::size_t>(p.width);
   // A pixel with no weight in the sample is not touched by it.
   const bool useX1 = f.fx > 0, useY1 = f.fy > 0;
-  if (!u[f.y0 * w + f.x0]) return false;
-  if (useX1 && !u[f.y0 * w + f.x1]) return false;
-  if (useY1 && !u[f.y1 * w + f.x0]) return false;
-  if (useX1 && useY1 && !u[f.y1 * w + f.x1]) return false;
+  if (!p.Usable(f.y0 * w + f.x0)) return false;
+  if (useX1 && !p.Usable(f.y0 * w + f.x1)) return false;
+  if (useY1 && !p.Usable(f.y1 * w + f.x0)) return false;
+  if (useX1 && useY1 && !p.Usable(f.y1 * w + f.x1)) return false;
   return true;
 }
 
@@ -136,10 +136,15 @@ bool Hidden(const CameraView& view, const Sight& s, double texelSize) {
   const Footprint d = FootprintAt(view.depth.width, view.depth.height, mx, my);
   const float* map = view.depth.depth.data();
   const std::size_t w = static_cast<std::size_t>(view.depth.width);
-  const double limit = s.c[2] - tolerance;
+  // Something nearer hides the point; a pixel that sees something farther (another surface,
+  // or nothing: the photo's background) lies beyond the surface's edge, and its colour is not
+  // the surface's.
+  const double nearest = s.c[2] - tolerance, farthest = s.c[2] + tolerance;
   for (int y : {d.y0, d.y1})
-    for (int x : {d.x0, d.x1})
-      if (map[y * w + x] < limit) return true;
+    for (int x : {d.x0, d.x1}) {
+      const float z = map[y * w + x];
+      if (z < nearest || z > farthest) return true;
+    }
   return false;
 }
 
@@ -200,15 +205,26 @@ bool CameraMaySeeFace(const CameraView& view, const double corners[3][3], const 
   return below[0] < 3 && below[1] < 3 && above[0] < 3 && above[1] < 3;
 }
 
+namespace {
+
+template <typename T>
+void Bilinear(const T* pixels, std::size_t w, const Footprint& f, double scale, float rgb[3]) {
+  const T* a = pixels + 4 * (f.y0 * w + f.x0);
+  const T* b = pixels + 4 * (f.y0 * w + f.x1);
+  const T* c = pixels + 4 * (f.y1 * w + f.x0);
+  const T* d = pixels + 4 * (f.y1 * w + f.x1);
+  const double wa = (1 - f.fx) * (1 - f.fy), wb = f.fx * (1 - f.fy), wc = (1 - f.fx) * f.fy, wd = f.fx * f.fy;
+  for (int ch = 0; ch < 3; ++ch)
+    rgb[ch] = static_cast<float>(scale * (wa * a[ch] + wb * b[ch] + wc * c[ch] + wd * d[ch]));
+}
+
+}  // namespace
+
 void SamplePhoto(const ProjectionPhoto& photo, double x, double y, float rgb[3]) {
   const Footprint f = FootprintAt(photo.width, photo.height, x, y);
   const std::size_t w = static_cast<std::size_t>(photo.width);
-  const std::uint16_t* p = photo.rgb.data();
-  const std::uint16_t* a = p + 3 * (f.y0 * w + f.x0);
-  const std::uint16_t* b = p + 3 * (f.y0 * w + f.x1);
-  const std::uint16_t* c = p + 3 * (f.y1 * w + f.x0);
-  const std::uint16_t* d = p + 3 * (f.y1 * w + f.x1);
-  const double wa = (1 - f.fx) * (1 - f.fy), wb = f.fx * (1 - f.fy), wc = (1 - f.fx) * f.fy, wd = f.fx * f.fy;
-  for (int ch = 0; ch < 3; ++ch)
-    rgb[ch] = static_cast<float>(wa * a[ch] + wb * b[ch] + wc * c[ch] + wd * d[ch]);
+  if (photo.eightBit)
+    Bilinear(photo.rgba8.data(), w, f, 257.0, rgb);
+  else
+    Bilinear(photo.rgba16.data(), w, f, 1.0, rgb);
 }

@@ -6,8 +6,10 @@
 
 #include "extras/cameras/camera_projection.h"
 #include "extras/cameras/label_palette.h"
+#include "host/thread_count.h"
 #include "host/win.h"
 #include "layout/render_mesh_view.h"
+#include "spline/row_bands.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ void AddOccluders(INode* node, INode* picked, TimeValue t, std::vector<WorldMesh
   }
 }
 
-bool ReadPhoto(IPhotoCamera* camera, ProjectionPhoto* out) {
+bool ReadPhoto(IPhotoCamera* camera, BandWorkers& workers, ProjectionPhoto* out) {
   const CameraIntrinsics k = camera->GetIntrinsics();
   Bitmap* photo = camera->GetPhoto();
   Bitmap* mask = camera->GetMask();
@@ -69,7 +71,7 @@ bool ReadPhoto(IPhotoCamera* camera, ProjectionPhoto* out) {
     maskPixels.resize(pixels.size());
     for (int y = 0; y < h; ++y) mask->GetPixels(0, y, w, maskPixels.data() + static_cast<std::size_t>(y) * w);
   }
-  return out->Assign(k, camera->GetPose(), w, h, pixels.data(), mask ? maskPixels.data() : nullptr);
+  return out->Assign(k, camera->GetPose(), w, h, pixels.data(), mask ? maskPixels.data() : nullptr, &workers);
 }
 
 void HandOver(IPhotoProjectionSink* sink, const ProjectionResult& result, const std::vector<int>& hostIndex,
@@ -161,11 +163,12 @@ bool ProjectHostCameras(Bitmap* output, const HostProjectionScene& scene, Interf
     // The photos, in the host's order; cameras without one are left out.
     std::vector<ProjectionPhoto> photos;
     std::vector<int> hostIndex;
+    BandWorkers workers(PassThreadCount());
     for (int i = 0; i < cameras->Count(); ++i) {
       IPhotoCamera* camera = cameras->Get(i);
       if (!camera || !camera->GetPhoto()) continue;
       photos.emplace_back();
-      if (!ReadPhoto(camera, &photos.back())) {
+      if (!ReadPhoto(camera, workers, &photos.back())) {
         photos.pop_back();
         continue;
       }

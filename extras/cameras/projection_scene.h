@@ -10,6 +10,8 @@
 #include "host/bitmap.h"
 #include "host/photo_cameras.h"
 
+class BandWorkers;
+
 // Triangles in world space. positions: 3 floats per vertex; faces: 3 vertex indices per face.
 struct WorldTriangles {
   const float* positions = nullptr;
@@ -27,19 +29,27 @@ struct LayoutMesh {
   const int* uvFaces = nullptr;  // 3 per face, world.faceCount faces
 };
 
-// One photo in the pass's own form: r, g, b (16 bit) per pixel, row 0 at the top, and whether
-// the pixel may be used (alpha at least half and the mask non-zero).
+// One photo in the pass's own form: per pixel r, g, b and whether it may be used (alpha at
+// least half and the mask non-zero), row 0 at the top. A photo whose every channel is an 8-bit
+// value times 257 (as 8-bit image files are read) is kept in 8 bits, losing nothing, in half
+// the memory.
 struct ProjectionPhoto {
   CameraIntrinsics intrinsics;
   CameraPose pose;
   int width = 0, height = 0;
-  std::vector<std::uint16_t> rgb;    // 3 per pixel
-  std::vector<std::uint8_t> usable;  // 1 per pixel
+  bool eightBit = false;
+  std::vector<std::uint8_t> rgba8;    // eightBit: r, g, b, usable (0 or 1) per pixel
+  std::vector<std::uint16_t> rgba16;  // otherwise: r, g, b, usable (0 or 1) per pixel
+
+  bool Usable(std::size_t pixel) const {
+    return eightBit ? rgba8[4 * pixel + 3] != 0 : rgba16[4 * pixel + 3] != 0;
+  }
 
   // Fills the photo from a 64-bit image and an optional mask of the same size (red non-zero
-  // = usable). Answers false when memory runs out.
+  // = usable), its rows shared out among the workers when given. Answers false when memory
+  // runs out.
   bool Assign(const CameraIntrinsics& k, const CameraPose& p, int w, int h, const BMM_Color_64* pixels,
-              const BMM_Color_64* mask);
+              const BMM_Color_64* mask, BandWorkers* workers = nullptr);
 };
 
 struct ProjectionSettings {

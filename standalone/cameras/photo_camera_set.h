@@ -1,5 +1,6 @@
 // The standalone host's calibrated photo cameras: what GetPhotoCameras answers. Each camera
-// owns its decoded photo (and mask) as 16-bit host bitmaps for as long as the set lives.
+// owns its decoded photo (and mask) as host bitmaps (16-bit pixels, kept in 8 bits when the
+// file had 8) for as long as the set lives.
 #pragma once
 
 #include <memory>
@@ -7,13 +8,13 @@
 
 #include "host/photo_cameras.h"
 #include "standalone/cameras/camera_spec.h"
-#include "standalone/runtime/memory_bitmap.h"
+#include "standalone/cameras/photo_bitmap.h"
 
 namespace standalone {
 
 class PhotoCamera final : public IPhotoCamera {
  public:
-  PhotoCamera(PhotoCameraSpec spec, std::unique_ptr<MemoryBitmap> photo, std::unique_ptr<MemoryBitmap> mask)
+  PhotoCamera(PhotoCameraSpec spec, std::unique_ptr<PhotoBitmap> photo, std::unique_ptr<PhotoBitmap> mask)
       : spec_(std::move(spec)), photo_(std::move(photo)), mask_(std::move(mask)) {}
   ~PhotoCamera() override = default;
 
@@ -24,12 +25,12 @@ class PhotoCamera final : public IPhotoCamera {
   Bitmap* GetMask() override { return mask_.get(); }
 
   const PhotoCameraSpec& spec() const { return spec_; }
-  MemoryBitmap* photo() { return photo_.get(); }
+  PhotoBitmap* photo() { return photo_.get(); }
 
  private:
   PhotoCameraSpec spec_;
-  std::unique_ptr<MemoryBitmap> photo_;
-  std::unique_ptr<MemoryBitmap> mask_;  // null: none
+  std::unique_ptr<PhotoBitmap> photo_;
+  std::unique_ptr<PhotoBitmap> mask_;  // null: none
 };
 
 class PhotoCameraSet final : public IPhotoCameras {

@@ -4,8 +4,9 @@
 // decoded: the failure reported is the first in camera order, whatever the threads' timing.
 #include "standalone/cameras/photo_files.h"
 
+#include <malloc.h>
+
 #include <atomic>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -20,24 +21,15 @@ namespace {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// The decoded image as a host bitmap (the decode's buffer released at once).
-std::unique_ptr<MemoryBitmap> ToBitmap(ImageData&& image) {
-  std::unique_ptr<MemoryBitmap> bitmap(MemoryBitmap::Create(image.width, image.height));
-  if (bitmap && !image.pixels.empty())
-    std::memcpy(bitmap->pixels(), image.pixels.data(), image.pixels.size() * sizeof(BMM_Color_64));
-  std::vector<BMM_Color_64>().swap(image.pixels);
-  return bitmap;
-}
-
 struct Decoded {
-  std::unique_ptr<MemoryBitmap> photo, mask;
+  std::unique_ptr<PhotoBitmap> photo, mask;
   std::string error;
 };
 
 std::string CameraLabel(const PhotoCameraSpec& spec) { return "camera " + Quoted(spec.name) + " (" + spec.origin + ")"; }
 
 bool DecodeOne(const std::string& name, const PhotoCameraSpec& spec, const std::vector<std::string>& folders,
-               const char* kind, int width, int height, std::unique_ptr<MemoryBitmap>* out, std::string* error) {
+               const char* kind, int width, int height, std::unique_ptr<PhotoBitmap>* out, std::string* error) {
   std::vector<std::string> tried;
   const std::string path = FindPhoto(name, spec, folders, &tried);
   if (path.empty()) {
@@ -57,7 +49,7 @@ bool DecodeOne(const std::string& name, const PhotoCameraSpec& spec, const std::
              std::to_string(image.height) + ", the camera's is " + std::to_string(width) + " x " + std::to_string(height);
     return false;
   }
-  *out = ToBitmap(std::move(image));
+  *out = PhotoBitmap::FromImage(std::move(image));
   if (!*out) {
     *error = CameraLabel(spec) + ": not enough memory for " + kind + " " + Quoted(path);
     return false;
@@ -132,6 +124,9 @@ bool LoadPhotos(const std::vector<PhotoCameraSpec>& specs, const std::vector<std
       *error = d.error;
       return false;
     }
+  // The decoders' buffers are freed, but the allocator keeps them in the threads' arenas
+  // (hundreds of MB for a large set of photos): hand them back before the render needs memory.
+  malloc_trim(0);
   for (std::size_t i = 0; i < withPhotos.size(); ++i)
     set->Add(std::make_unique<PhotoCamera>(*withPhotos[i], std::move(decoded[i].photo), std::move(decoded[i].mask)));
   return true;

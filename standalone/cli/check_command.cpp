@@ -74,7 +74,7 @@ int PlanCheck(const CheckOptions& o, CheckPlan* plan) {
   plan->settings.height = o.size.value_or(o.height.value_or(1024));
   plan->settings.udimTiles = o.udimTiles;
   plan->settings.minPadding = o.minPadding.value_or(0);
-  plan->channel = o.channel.value_or(1);
+  plan->channel = o.channel.value_or(kPanelDefaults.channel);
   if (!o.density.empty()) {
     plan->settings.density = check::ParseDensityRange(o.density);
     if (!plan->settings.density)

@@ -98,7 +98,8 @@ class ExtrasCommandLine : public ::testing::Test {
   // The pixels of image row `row` at the quads' middle columns, as Quads gives them.
   std::string Pixels(const std::vector<std::string>& extra, int row) {
     std::vector<std::string> args = {
-        "render", Scene(material), "-o", (dir / "out.png").string(), "--width", "30", "--height", "10", "-q"};
+        "render", Scene(material), "-o", (dir / "out.png").string(), "--width", "30", "--height", "10", "-q",
+        "--no-overlay-wireframe"};  // the bake alone
     args.insert(args.end(), extra.begin(), extra.end());
     const Outcome run = Maploom(dir, args);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -245,7 +246,7 @@ TEST_F(ExtrasCommandLine, SvgKeepsStrokesAsLinesOverTheRasterPart) {
   const std::vector<std::string> common = {"render", scene, "--width", "30", "--height", "10", "-q"};
   std::vector<std::string> svgArgs = common, pngArgs = common;
   svgArgs.insert(svgArgs.end(), {"-o", (dir / "out.svg").string(), "--overlay-wireframe", "--ticks"});
-  pngArgs.insert(pngArgs.end(), {"-o", (dir / "raster.png").string()});
+  pngArgs.insert(pngArgs.end(), {"-o", (dir / "raster.png").string(), "--no-overlay-wireframe"});
   for (const auto& args : {svgArgs, pngArgs}) {
     const Outcome run = Maploom(dir, args);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -352,7 +353,8 @@ TEST_F(ExtrasCommandLine, RealMultiMaterialModelBakesEachFaceWithItsOwnMaterial)
   const std::string scene = (dir / "boxes.json").string();
   std::ofstream(scene) << R"({"nodes": [{"name": "Boxes", "model": ")" << model << R"("}]})";
   auto render = [&](std::vector<std::string> args) {
-    args.insert(args.end(), {"-o", (dir / "boxes.png").string(), "--width", "128", "--height", "128", "-q"});
+    args.insert(args.end(), {"-o", (dir / "boxes.png").string(), "--width", "128", "--height", "128", "-q",
+                             "--no-overlay-wireframe"});  // the bake alone
     args.insert(args.begin(), "render");
     const Outcome run = Maploom(dir, args);
     EXPECT_EQ(run.status, 0) << run.err;

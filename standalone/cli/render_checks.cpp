@@ -62,6 +62,39 @@ bool HasBitmapTexture(Material* material) {
   return false;
 }
 
+bool LargestTextureSize(Material* material, int* width, int* height) {
+  std::vector<Material*> materials = {material};
+  if (auto* multi = dynamic_cast<MultiMaterial*>(material))
+    for (const std::shared_ptr<Material>& slot : multi->slots) materials.push_back(slot.get());
+  long long best = 0;
+  for (Material* m : materials) {
+    auto* bitmap = dynamic_cast<BitmapTexture*>(m ? m->GetSubTexmap(1) : nullptr);
+    MemoryBitmap* image = bitmap ? bitmap->bitmap() : nullptr;
+    if (!image || static_cast<long long>(image->Width()) * image->Height() <= best) continue;
+    best = static_cast<long long>(image->Width()) * image->Height();
+    *width = image->Width();
+    *height = image->Height();
+  }
+  return best > 0;
+}
+
+void ApplyTemplateDefaults(SceneNode& node, RenderOptions* options) {
+  if (options->extras.asWritten) return;
+  int w = kTemplateSide, h = kTemplateSide;
+  LargestTextureSize(node.material(), &w, &h);
+  if (!options->width && !options->height) {
+    options->width = w;
+    options->height = h;
+  } else if (!options->height) {
+    options->height = std::max(1, static_cast<int>(std::lround(static_cast<double>(*options->width) * h / w)));
+  } else if (!options->width) {
+    options->width = std::max(1, static_cast<int>(std::lround(static_cast<double>(*options->height) * w / h)));
+  }
+  // Overlay Wireframe can be ticked only while textures are drawn.
+  if (!options->overlayWireframe && options->textureMapTriangles.value_or(kPanelDefaults.textureMapTriangles))
+    options->overlayWireframe = true;
+}
+
 LayoutChecks CheckLayout(SceneNode& node, const std::string& label, const RenderOptions& options) {
   LayoutChecks checks;
   const Mesh& mesh = static_cast<GeomObject*>(node.object())->mesh();

@@ -28,6 +28,17 @@ LayoutChecks CheckLayout(SceneNode& node, const std::string& label, const Render
 // Use Mat ID is on while textures are drawn would keep the wireframe to material ID 1.
 bool HasBitmapTexture(Material* material);
 
+// The size of the largest texture image the node's material gives (its diffuse map, or any
+// sub-material's); false when it gives none with an image.
+bool LargestTextureSize(Material* material, int* width, int* height);
+
+// The command line's own defaults where the panel's make a poor template: without --width
+// and --height the size of the node's largest texture image, else 1024 x 1024 (one of the
+// two given: the other from the texture's proportions, or the same); the wireframe over the
+// bake unless --no-overlay-wireframe. --as-written keeps the panel's (640 x 480, no overlay).
+inline constexpr int kTemplateSide = 1024;
+void ApplyTemplateDefaults(SceneNode& node, RenderOptions* options);
+
 // Whether no pixel of the image was drawn: every pixel still has alpha 0 (the background's).
 bool NothingDrawn(const BMM_Color_64* pixels, int width, int height);
 

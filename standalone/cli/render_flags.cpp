@@ -5,6 +5,7 @@
 #include "standalone/cli/cli_flags.h"
 #include "standalone/cli/command_flags.h"
 #include "standalone/cli/extras_options.h"
+#include "standalone/cli/render_checks.h"
 #include "standalone/imageio/image_format_table.h"
 #include "standalone/isolation/scene_option_flags.h"
 
@@ -63,8 +64,14 @@ void AddOutputFlags(CLI::App* render, RenderOptions& o) {
 // The panel's controls.
 void AddPanelFlags(CLI::App* render, RenderOptions& o) {
   const PanelSettings& d = kPanelDefaults;
-  AddNumber(render, "--width", o.width, 0, kMaxImageSide, "Image width in pixels" + Default(d.width));
-  AddNumber(render, "--height", o.height, 0, kMaxImageSide, "Image height in pixels" + Default(d.height));
+  // The command line's defaults differ from the panel's here (render_checks.h); --as-written keeps the panel's.
+  const std::string asWritten = " with --as-written)";
+  AddNumber(render, "--width", o.width, 0, kMaxImageSide,
+            "Image width in pixels (default: the node's texture's, else " + std::to_string(kTemplateSide) +
+                "; the panel's " + std::to_string(d.width) + asWritten);
+  AddNumber(render, "--height", o.height, 0, kMaxImageSide,
+            "Image height in pixels (default: the node's texture's, else " + std::to_string(kTemplateSide) +
+                "; the panel's " + std::to_string(d.height) + asWritten);
   AddNumber(render, "--channel", o.channel, 0, 99, "Map channel of the layout, 0-99" + Default(d.channel));
   AddNumber(render, "--mat-id", o.matId, 0, 10000, "Material ID that --use-mat-id keeps, 0-10000" + Default(d.matId));
   AddSwitch(render, "use-mat-id", o.useMatId, "Draw only edges and ticks of faces with --mat-id",
@@ -80,9 +87,24 @@ void AddPanelFlags(CLI::App* render, RenderOptions& o) {
   AddSwitch(render, "texture", o.textureMapTriangles,
             "Fill faces with the material's textures" + OnByDefault(d.textureMapTriangles),
             "Draw the wireframe only" + OnByDefault(!d.textureMapTriangles));
+  render->add_option("--texture-image", o.textureImage,
+                     "One image for the node's texture, whatever its material names (also written --texture FILE)")
+      ->type_name("FILE");
+  render
+      ->add_option_function<std::string>(
+          "--texture-map",
+          [&o](const std::string& text) {
+            const std::size_t eq = text.find('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
+              throw CLI::ValidationError("--texture-map", "expected OLD=NEW, an image the model names and the file to read");
+            o.textureMap.emplace_back(text.substr(0, eq), text.substr(eq + 1));
+          },
+          "Read an image the model names (OLD: its path or file name) from NEW instead (repeatable)")
+      ->type_name("OLD=NEW")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   AddSwitch(render, "overlay-wireframe", o.overlayWireframe,
-            "Draw the wireframe over the textures (ticked by itself when a texture image is missing)",
-            "No wireframe over the textures" + OnByDefault(!d.overlayWireframe));
+            "Draw the wireframe over the textures (default; the panel's default, off, with --as-written)",
+            "No wireframe over the textures");
   AddSwitch(render, "spline", o.splineBlending,
             "Blend the projection textures across their seams (multiresolution spline; implies --yes)",
             "Hard seams between projections" + OnByDefault(!d.splineBlending));

@@ -26,7 +26,8 @@ bool Seen(const double X[3], const std::vector<PhotoCameraSpec>& cameras, const 
 }  // namespace
 
 LayoutComparison CompareLayout(const RenderScene& scene, const std::vector<PhotoCameraSpec>& cameras,
-                               const std::vector<RenderedPhoto>& depths, const ImageData& layout) {
+                               const std::vector<RenderedPhoto>& depths, const ImageData& layout,
+                               const ImageData* labels) {
   const int W = layout.width, H = layout.height;
   // Per texel: 0 not covered, 1 covered, 2 seen; and the true colour of the seeing face.
   std::vector<unsigned char> state(static_cast<std::size_t>(W) * H, 0);
@@ -60,7 +61,7 @@ LayoutComparison CompareLayout(const RenderScene& scene, const std::vector<Photo
       }
   }
   LayoutComparison out;
-  double squares = 0;
+  double squares = 0, gotGot = 0, gotWant = 0, wantWant = 0;
   for (std::size_t at = 0; at < state.size(); ++at) {
     if (state[at] == 0) continue;
     ++out.covered;
@@ -73,10 +74,41 @@ LayoutComparison CompareLayout(const RenderScene& scene, const std::vector<Photo
     for (const auto& [g, w] : {std::pair<WORD, WORD>{got.r, want.r}, {got.g, want.g}, {got.b, want.b}}) {
       const double d = (g - w) / 257.0;
       squares += d * d;
+      gotGot += (g / 257.0) * (g / 257.0);
+      gotWant += (g / 257.0) * (w / 257.0);
+      wantWant += (w / 257.0) * (w / 257.0);
     }
   }
   out.mse = out.filled ? squares / (3.0 * static_cast<double>(out.filled)) : 0;
   out.psnr = out.mse > 0 ? 10 * std::log10(255.0 * 255.0 / out.mse) : 99;
+  if (gotGot > 0) {
+    // Σ(s·g − w)² is least at s = Σg·w / Σg², where it is Σw² − s·Σg·w.
+    out.exposure = gotWant / gotGot;
+    const double fitted = std::max(0.0, wantWant - out.exposure * gotWant) / (3.0 * static_cast<double>(out.filled));
+    out.psnrExposureFitted = fitted > 0 ? 10 * std::log10(255.0 * 255.0 / fitted) : 99;
+  }
+  if (labels && labels->width == W && labels->height == H) {
+    const auto step = [](const BMM_Color_64& p, const BMM_Color_64& q) {
+      return (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b)) / (3 * 257.0);
+    };
+    double texture = 0, image = 0;
+    for (int j = 0; j < H; ++j)
+      for (int i = 0; i < W; ++i) {
+        const std::size_t a = static_cast<std::size_t>(j) * W + i;
+        for (const std::size_t b : {i + 1 < W ? a + 1 : a, j + 1 < H ? a + W : a}) {
+          if (b == a || state[a] != 2 || state[b] != 2) continue;
+          const BMM_Color_64 &la = labels->pixels[a], &lb = labels->pixels[b];
+          if (la.a == 0 || lb.a == 0 || (la.r == lb.r && la.g == lb.g && la.b == lb.b)) continue;
+          ++out.seamPairs;
+          texture += step(truth[a], truth[b]);
+          image += step(layout.pixels[a], layout.pixels[b]);
+        }
+      }
+    if (out.seamPairs) {
+      out.seamStepTexture = texture / static_cast<double>(out.seamPairs);
+      out.seamStepImage = image / static_cast<double>(out.seamPairs);
+    }
+  }
   return out;
 }
 

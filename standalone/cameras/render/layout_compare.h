@@ -18,12 +18,24 @@ struct LayoutComparison {
   long long filled = 0;   // of those, filled in the image (alpha non-zero)
   double mse = 0;         // mean squared error over the filled seen texels, 8-bit scale, r g b
   double psnr = 0;        // 10·log10(255² / mse); 99 when mse is 0
+  // The same after the one scale factor that best fits the image to the texture (least
+  // squares over r, g and b): photos of unknown exposure fix every colour only up to such a
+  // factor, which this leaves out.
+  double exposure = 1;
+  double psnrExposureFitted = 0;
+  // With a label image (the camera that won each texel): over neighbouring seen texels (right
+  // and below) won by different cameras, the mean colour step of the texture itself and of
+  // the image, 8-bit scale, mean over r, g, b.
+  long long seamPairs = 0;
+  double seamStepTexture = 0, seamStepImage = 0;
 };
 
 // Texel (i, j) of the W × H layout has its centre at u = (i + 0.5) / W, v = 1 − (j + 0.5) / H.
 // depths[k] is camera k's depth map (RenderPhoto's). A point is seen by camera k when it
 // projects inside the photo onto a pixel whose depth is at least the point's less 1 %.
+// `labels` may be null, else of the layout's size (alpha 0: no camera won the texel).
 LayoutComparison CompareLayout(const RenderScene& scene, const std::vector<PhotoCameraSpec>& cameras,
-                               const std::vector<RenderedPhoto>& depths, const ImageData& layout);
+                               const std::vector<RenderedPhoto>& depths, const ImageData& layout,
+                               const ImageData* labels = nullptr);
 
 }  // namespace standalone

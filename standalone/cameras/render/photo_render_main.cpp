@@ -117,7 +117,9 @@ int RunRender(RenderArgs& a) {
     double lo = 1, hi = 1;
     if (std::sscanf(a.gains.c_str(), "%lf,%lf", &lo, &hi) != 2 || !(lo > 0) || !(hi >= lo))
       return Fail("--gains: expected LOW,HIGH with 0 < LOW <= HIGH");
-    gains = Gains(static_cast<int>(cameras.size()), lo, hi, a.seed);
+    // Drawn evenly in log(gain): 0.8 and 1.25 are as far from 1 as each other.
+    gains = Gains(static_cast<int>(cameras.size()), std::log(lo), std::log(hi), a.seed);
+    for (double& g : gains) g = std::exp(g);
   }
   const fs::path dir(a.out);
   fs::create_directories(dir / "images");
@@ -162,7 +164,7 @@ int RunRender(RenderArgs& a) {
 
 struct CompareArgs {
   SceneChoice scene;
-  std::string cameras, layout;
+  std::string cameras, layout, labels;
   bool json = false;
   int jobs = 0;
 };
@@ -181,15 +183,21 @@ int RunCompare(const CompareArgs& a) {
     const PhotoCameraSpec& c = cameras[static_cast<std::size_t>(i)];
     RenderPhoto(scene, c.intrinsics, c.pose, 1, &depths[static_cast<std::size_t>(i)]);
   });
-  const LayoutComparison r = CompareLayout(scene, cameras, depths, layout);
+  ImageData labels;
+  if (!a.labels.empty() && !ReadImageFile(a.labels, &labels, &error)) return Fail(error);
+  const LayoutComparison r = CompareLayout(scene, cameras, depths, layout, a.labels.empty() ? nullptr : &labels);
   const double seenShare = r.covered ? 100.0 * r.seen / r.covered : 0;
   const double filledShare = r.seen ? 100.0 * r.filled / r.seen : 0;
   if (a.json)
-    std::printf("{\"covered\": %lld, \"seen\": %lld, \"filled\": %lld, \"filledPercent\": %.3f, \"psnr\": %.3f}\n",
-                r.covered, r.seen, r.filled, filledShare, r.psnr);
+    std::printf("{\"covered\": %lld, \"seen\": %lld, \"filled\": %lld, \"filledPercent\": %.3f, \"psnr\": %.3f, "
+                "\"exposure\": %.4f, \"psnrExposureFitted\": %.3f, \"seamPairs\": %lld, \"seamStepTexture\": %.3f, "
+                "\"seamStepImage\": %.3f}\n",
+                r.covered, r.seen, r.filled, filledShare, r.psnr, r.exposure, r.psnrExposureFitted, r.seamPairs,
+                r.seamStepTexture, r.seamStepImage);
   else
-    std::printf("texels covered %lld, seen %lld (%.2f %%), filled %lld (%.3f %% of seen), PSNR %.2f dB\n", r.covered,
-                r.seen, seenShare, r.filled, filledShare, r.psnr);
+    std::printf("texels covered %lld, seen %lld (%.2f %%), filled %lld (%.3f %% of seen), PSNR %.2f dB "
+                "(%.2f dB with the exposure fitted, x %.4f)\n",
+                r.covered, r.seen, seenShare, r.filled, filledShare, r.psnr, r.psnrExposureFitted, r.exposure);
   return 0;
 }
 
@@ -243,7 +251,7 @@ int main(int argc, char** argv) {
   render->add_option("--distance", r.options.distance, "Camera distance as a multiple of the one that fits (default 1.15)");
   render->add_flag("--ortho", r.options.orthographic, "Orthographic cameras (no COLMAP model is written)");
   render->add_option("--distortion", r.distortion, "Lens distortion k1,k2,p1,p2 (OPENCV)");
-  render->add_option("--gains", r.gains, "A gain per photo between LOW,HIGH (deterministic for --seed)");
+  render->add_option("--gains", r.gains, "A gain per photo between LOW,HIGH, evenly in log(gain) (deterministic for --seed)");
   render->add_option("--seed", r.seed, "Seed of the gains (default 1)");
   render->add_option("--bits", r.bits, "8 or 16 bits per channel (default 8)")->check(CLI::IsMember({8, 16}));
   render->add_flag("--mask-files", r.maskFiles, "Opaque photos with a separate NAME_mask.png each, in place of alpha");
@@ -257,6 +265,7 @@ int main(int argc, char** argv) {
   compare->add_option("--layout", c.layout, "The layout image to check")->required();
   compare->add_option("--node", c.scene.node, "The node whose layout it is (default: the only geometric node)");
   compare->add_option("--channel", c.scene.channel, "Map channel of the layout (default 1)");
+  compare->add_option("--labels", c.labels, "The label image of the same render: the seam steps across its seams");
   compare->add_flag("--json", c.json, "Print the figures as JSON");
   compare->add_option("-j,--jobs", c.jobs, "Depth maps rendered at once");
 
