@@ -146,7 +146,6 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
     const std::vector<int> faceCamera = ChooseFaceViews(
         scores, in.mesh.world.faceCount, cameras, FaceNeighbours(in.mesh.world), in.settings.smoothness);
     fig.faces = in.mesh.world.faceCount;
-    fig.facesUnseen = static_cast<int>(std::count(faceCamera.begin(), faceCamera.end(), -1));
     clock.Done("views");
 
     TexelLabels labels;
@@ -171,6 +170,13 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
       fig.texelsUnseen += n[1];
       for (int c = 0; c < cameras; ++c) fig.cameraTexels[c] += n[2 + c];
     }
+    // Faces no camera sees: none scored any camera for them and none of their texels found one
+    // (a face the score lattice saw only where it is hidden may still have seen texels).
+    std::vector<char> faceSeen(static_cast<std::size_t>(in.mesh.world.faceCount), 0);
+    for (std::size_t t = 0; t < texelCount; ++t)
+      if (labels.camera[t] >= 0) faceSeen[texels.candidates[labels.candidate[t]].face] = 1;
+    for (int f = 0; f < in.mesh.world.faceCount; ++f) fig.facesUnseen += faceCamera[f] < 0 && !faceSeen[f];
+    texels.start = {};  // from here on each texel's candidate is its label's
     clock.Done("labels");
 
     fig.gains.assign(static_cast<std::size_t>(cameras), {1, 1, 1});

@@ -22,7 +22,7 @@ struct SurfaceTexels {
   // Texel t = j * width + i has candidates[start[t] ... start[t + 1]).
   std::vector<std::uint32_t> start;
   std::vector<TexelCandidate> candidates;
-  std::vector<int> faceTexels;  // per face: the texels it is a candidate of
+  std::vector<std::uint32_t> faceTexels;  // per face: the texels it is a candidate of
 
   std::size_t TexelCount() const { return static_cast<std::size_t>(width) * height; }
 };

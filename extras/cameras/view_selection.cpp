@@ -84,7 +84,7 @@ bool FindVisibility(const LayoutMesh& mesh, const FaceGeometry& geometry, const 
       std::uint32_t at = vis->faceStart[f];
       for (int c = 0; c < cameras; ++c)
         if (mayWords[f * words + c / 64] >> (c % 64) & 1)
-          vis->faceCameras[at++] = static_cast<std::uint16_t>(c);
+          vis->faceCameras[at++] = static_cast<std::uint32_t>(c);
     }
     scoresOut->assign(static_cast<std::size_t>(faces) * cameras, 0);
   } catch (const std::bad_alloc&) {

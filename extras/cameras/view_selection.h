@@ -25,7 +25,7 @@ bool FaceGeometryOf(const LayoutMesh& mesh, int width, int height, FaceGeometry*
 // view.
 struct Visibility {
   std::vector<std::uint32_t> faceStart;    // faces + 1 entries
-  std::vector<std::uint16_t> faceCameras;  // ascending per face
+  std::vector<std::uint32_t> faceCameras;  // ascending per face
 
   // Whether camera c (one of face f's) sees point X of face f, and how.
   static bool Sees(const std::vector<CameraView>& views, const FaceGeometry& geometry, int f, int c,
