@@ -89,12 +89,13 @@ void DrawTexturedTriangleInBand(Bitmap* destination, const TexVertex* vertices, 
   TriangleEdge middleToBottom(gradients, vertices, middle, bottom);
 
   // Rows go up in y, so bitmap rows go down: once below band.first, nothing more is drawn.
-  // The span routine reads the destination's height for itself; it is read here the same way.
-  const long long height = destination->Height();
+  // The spans read the destination's height from the same record.
+  const SpanBitmaps bitmaps(destination, texture);
+  const long long height = bitmaps.destinationHeight;
   auto draw = [&](const TriangleEdge& left, const TriangleEdge& right) {
     const long long bitmapRow = height - 1 - left.row;
     if (band.Holds(bitmapRow)) {
-      DrawTexturedSpan(destination, gradients, left, right, texture, alpha);
+      DrawTexturedSpan(bitmaps, gradients, left, right, alpha);
       if (mask.bytes) MarkSpan(left, right, bitmapRow, mask);
     }
     return bitmapRow >= band.first;

@@ -10,13 +10,41 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "host/geom.h"
 
 namespace standalone::obj_fast {
 
+// The text is followed by this many readable bytes: the digit runs below load 8 bytes at a
+// time from any place in a line.
+constexpr std::size_t kReadAhead = 8;
+
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The run of decimal digits that starts the 8 bytes at `at`, if shorter than 8 digits or
+// exactly 8: answers its length (0 to 8) and sets *value to its number. All 8 bytes are
+// read at once: a byte is a digit when it less '0' neither borrows nor, plus 0x46, reaches
+// 0x80; the first byte that is not ends the run (a borrow only runs towards later bytes).
+inline int LeadingDigits(const char* at, std::uint64_t* value) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, at, sizeof bytes);  // little-endian: the first character lowest
+  const std::uint64_t digits = bytes - 0x3030303030303030ull;
+  const std::uint64_t notDigit = (digits | (bytes + 0x4646464646464646ull)) & 0x8080808080808080ull;
+  const int count = notDigit ? __builtin_ctzll(notDigit) >> 3 : 8;
+  if (count == 0) {
+    *value = 0;
+    return 0;
+  }
+  // The run moved to the top bytes (zeros before it), then pairs, quads and halves joined.
+  std::uint64_t v = digits << (8 * (8 - count));
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+  v = (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFFull;
+  *value = v;
+  return count;
+}
 inline bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 inline const char* SkipBlanks(const char* at) {
@@ -41,19 +69,21 @@ inline bool TokenEnds(const char* at) { return IsBlank(*at) || NextLine(at) != n
 inline const char* PlainNumber(const char* at, float* value) {
   bool negative = false;
   if (*at == '-' || *at == '+') negative = *at++ == '-';
-  if (!IsDigitChar(*at)) return nullptr;
   std::uint64_t whole = 0;
-  int wholeDigits = 0;
-  while (IsDigitChar(*at)) {
+  int wholeDigits = LeadingDigits(at, &whole);
+  if (wholeDigits == 0) return nullptr;
+  at += wholeDigits;
+  for (; IsDigitChar(*at); ++at) {  // past 8 digits, one at a time
     if (++wholeDigits > 18) return nullptr;
-    whole = whole * 10 + static_cast<std::uint64_t>(*at++ - '0');
+    whole = whole * 10 + static_cast<std::uint64_t>(*at - '0');
   }
   float f = static_cast<float>(whole);
   if (*at == '.') {
     ++at;
-    if (!IsDigitChar(*at)) return nullptr;
     std::uint64_t fraction = 0;
-    unsigned fractionDigits = 0;
+    unsigned fractionDigits = static_cast<unsigned>(LeadingDigits(at, &fraction));
+    if (fractionDigits == 0) return nullptr;
+    at += fractionDigits;
     for (; IsDigitChar(*at); ++at) {
       if (fractionDigits == 15) continue;  // the parser reads 15 and skips the rest
       fraction = fraction * 10 + static_cast<std::uint64_t>(*at - '0');
@@ -72,10 +102,11 @@ inline const char* PlainNumber(const char* at, float* value) {
 // 0-based in *index; the position after it, or null.
 inline const char* PlainIndex(const char* at, std::size_t count, std::uint32_t* index) {
   std::uint64_t v = 0;
-  int digits = 0;
-  while (IsDigitChar(*at)) {
+  int digits = LeadingDigits(at, &v);
+  at += digits;
+  for (; IsDigitChar(*at); ++at) {  // past 8 digits, one at a time
     if (++digits > 10) return nullptr;
-    v = v * 10 + static_cast<std::uint64_t>(*at++ - '0');
+    v = v * 10 + static_cast<std::uint64_t>(*at - '0');
   }
   if (v == 0 || v > count) return nullptr;
   *index = static_cast<std::uint32_t>(v - 1);

@@ -45,11 +45,14 @@ bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A file's bytes, followed by a '\n' and a NUL, so every line ends in '\n' and scanning can
-// stop at NUL. Left uninitialised before the read: the bytes are written once, by the read.
+// stop at NUL, and by zero bytes to read ahead into. Left uninitialised before the read: the bytes are written once, by the read.
 class FileText {
  public:
   void Allocate(std::size_t bytes) {
-    bytes_.reset(new char[bytes + 2]);
+    // Zero bytes after the NUL, so that the one-scan reading may load 8 bytes at any place
+    // of the text (obj_fast_lines.h).
+    bytes_.reset(new char[bytes + 2 + obj_fast::kReadAhead]);
+    std::memset(bytes_.get() + bytes + 2, 0, obj_fast::kReadAhead);
     size_ = bytes + 2;
   }
   char* data() { return bytes_.get(); }

@@ -253,7 +253,7 @@ TEST_F(StudioApi, ProgressNamesTheActionInThePanelsWords) {
   std::size_t from = 0;
   ASSERT_TRUE(events.WaitFor(
       [](const std::string& name, const json& p) {
-        return name == "progress" && p["text"] == "Picking" && p["busy"] == false;
+        return name == "progress" && p.value("text", "") == "Picking" && p["busy"] == false;
       },
       &from));
   for (const Case& c : cases) {
