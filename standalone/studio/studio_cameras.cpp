@@ -31,8 +31,16 @@ nlohmann::json StudioCameras::ViewsJson() {
 
 std::optional<nlohmann::json> StudioCameras::TakeReport() {
   if (!recorder_ || !recorder_->reported()) return std::nullopt;
-  nlohmann::json report = nlohmann::json::parse(ProjectionReportJson(*recorder_, render_->cameraSet(), ""));
-  report.erase("image");  // the state's image is the image window's
+  nlohmann::ordered_json written =
+      nlohmann::ordered_json::parse(ProjectionReportJson(*recorder_, render_->cameraSet(), ""));
+  written.erase("image");  // the state's image is the image window's
+  // The steps in the pass's order, which the state's (unordered) objects would not keep.
+  nlohmann::json timings = nlohmann::json::array();
+  for (const auto& [step, seconds] : written["timings"].items())
+    timings.push_back({{"step", step}, {"seconds", seconds}});
+  written.erase("timings");
+  nlohmann::json report = nlohmann::json::parse(written.dump());
+  report["timings"] = std::move(timings);
   recorder_ = std::make_unique<ProjectionRecorder>();
   render_->cameraSet().SetProjectionSink(recorder_.get());
   return report;

@@ -31,8 +31,9 @@ class StudioCameras {
   nlohmann::json ViewsJson();
 
   // The report of the projection the plug-in made since the last call, as the state shows
-  // it (docs/studio-state.md, "projection"), or nullopt when it made none; the next call
-  // hears only of a later one.
+  // it (docs/studio-state.md, "projection": the --report file's figures, the timings as a
+  // list in the pass's order), or nullopt when it made none; the next call hears only of a
+  // later one.
   std::optional<nlohmann::json> TakeReport();
 
  private:

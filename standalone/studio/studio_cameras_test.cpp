@@ -145,8 +145,8 @@ TEST_F(StudioWithCameras, TheProjectionsReportIsInTheStateForTheImageItMade) {
                               cameras.camerasPath + "' --as-written --quiet --module '" + MAPLOOM_MODULE_PATH +
                               "' --report '" + reportPath + "' -o '" + out + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream file(reportPath);
-  const json cli = json::parse(file);
+  const std::string written((std::istreambuf_iterator<char>(std::ifstream(reportPath).rdbuf())), {});
+  const json cli = json::parse(written);
   for (const char* key : {"faces", "facesUnseen", "texels", "texelsSeen", "texelsUnseen", "seamStep", "levelled"})
     EXPECT_EQ(report[key], cli[key]) << key;
   ASSERT_EQ(report["cameras"].size(), 12u);
@@ -156,7 +156,10 @@ TEST_F(StudioWithCameras, TheProjectionsReportIsInTheStateForTheImageItMade) {
       EXPECT_EQ(report["cameras"][i][key], cli["cameras"][i][key]) << i << " " << key;
     EXPECT_EQ(report["cameras"][i]["colour"], sceneCameras[i]["colour"]) << "the frustum in its label colour";
   }
-  EXPECT_FALSE(report["timings"].empty());
+  ASSERT_EQ(report["timings"].size(), cli["timings"].size());
+  std::size_t at = 0;
+  for (const auto& [name, seconds] : nlohmann::ordered_json::parse(written)["timings"].items())
+    EXPECT_EQ(report["timings"][at++]["step"], name) << "in the pass's order";
   EXPECT_FALSE(report.contains("image"));
 
   struct Step {
