@@ -148,15 +148,18 @@ void CountTexels(const SurfaceTexels& texels, const TexelLabels& labels, const s
 }
 
 // The mosaic: every won texel in its camera's levelled colour, alpha 0xffff; the rest 0.
-std::vector<std::uint16_t> LevelledMosaic(const TexelLabels& labels,
-                                          const std::vector<std::array<double, 3>>& gains, int width,
-                                          int height, BandWorkers& workers) {
-  std::vector<std::uint16_t> mosaic(4 * static_cast<std::size_t>(width) * height, 0);
+RawVector<std::uint16_t> LevelledMosaic(const TexelLabels& labels,
+                                        const std::vector<std::array<double, 3>>& gains, int width,
+                                        int height, BandWorkers& workers) {
+  RawVector<std::uint16_t> mosaic(4 * static_cast<std::size_t>(width) * height);
   workers.Run(height, 8, [&](int first, int last, int) {
     for (std::size_t t = static_cast<std::size_t>(first) * width; t < static_cast<std::size_t>(last) * width;
          ++t) {
       const int c = labels.camera[t];
-      if (c < 0) continue;
+      if (c < 0) {
+        std::memset(&mosaic[4 * t], 0, 4 * sizeof(std::uint16_t));
+        continue;
+      }
       for (int ch = 0; ch < 3; ++ch) mosaic[4 * t + ch] = Levelled(labels.colour[3 * t + ch], gains[c][ch]);
       mosaic[4 * t + 3] = 0xffff;
     }
@@ -169,7 +172,7 @@ std::vector<std::uint16_t> LevelledMosaic(const TexelLabels& labels,
 // fails once image is written.
 bool MergeInto(const ProjectionInput& in, const SurfaceTexels& texels, const FaceGeometry& geometry,
                const std::vector<CameraView>& views, const TexelLabels& labels,
-               const std::vector<std::uint16_t>& mosaic, const std::vector<std::array<double, 3>>& gains,
+               const RawVector<std::uint16_t>& mosaic, const std::vector<std::array<double, 3>>& gains,
                int width, int height, BandWorkers& workers, std::uint16_t* image) {
   const int cameras = in.photoCount;
   if (in.settings.merge && cameras > 1) {
@@ -258,7 +261,7 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
       fig.gains = SolveGains(sums);
       fig.levelled = true;
     }
-    const std::vector<std::uint16_t> mosaic = LevelledMosaic(labels, fig.gains, width, height, workers);
+    const RawVector<std::uint16_t> mosaic = LevelledMosaic(labels, fig.gains, width, height, workers);
     labels.colour = {};
     clock.Done("levelling");
 

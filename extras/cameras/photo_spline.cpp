@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "extras/cameras/expanded_pixel.h"
+#include "extras/cameras/raw_vector.h"
 #include "spline/fused_pyramid.h"
 #include "spline/pyramid_depth.h"
 #include "spline/row_bands.h"
@@ -47,9 +48,9 @@ class Scratch {
 // rows where level 0 differs from the mosaic's, whose pyramid is `same`), only the rows whose
 // reduction reads a changed row are reduced; the others are the mosaic's with alpha 0 (a
 // layer's alpha is 0 wherever it agrees with the mosaic).
-void BuildPyramid(const Levels& lv, const std::uint16_t* level0, std::vector<std::vector<std::uint16_t>>& g,
+void BuildPyramid(const Levels& lv, const std::uint16_t* level0, std::vector<RawVector<std::uint16_t>>& g,
                   BandWorkers& workers, Scratch& scratch, const std::vector<char>* changed = nullptr,
-                  const std::vector<std::vector<std::uint16_t>>* same = nullptr) {
+                  const std::vector<RawVector<std::uint16_t>>* same = nullptr) {
   const std::uint16_t* below = level0;
   std::vector<char> rowsBelow, rows;
   if (changed) rowsBelow = *changed;
@@ -271,10 +272,10 @@ class Merge {
   BandWorkers& workers_;
   Scratch scratch_;
   Levels lv_;
-  std::vector<std::vector<std::uint16_t>> gm_, gc_;  // the mosaic's and the camera's Gaussians
-  std::vector<std::vector<std::int32_t>> band_;      // the blended bands, from level 1 up
-  std::vector<std::uint16_t> layer_;
-  std::vector<std::uint16_t> expandedOwn_;  // level 0: E(G_label(1)) on every won texel
+  std::vector<RawVector<std::uint16_t>> gm_, gc_;  // the mosaic's and the camera's Gaussians
+  std::vector<RawVector<std::int32_t>> band_;      // the blended bands, from level 1 up
+  RawVector<std::uint16_t> layer_;
+  RawVector<std::uint16_t> expandedOwn_;  // level 0: E(G_label(1)), set and read on won texels only
   std::vector<std::vector<std::int32_t>> rowBuffer_;
   std::vector<std::vector<std::vector<char>>> rows_;  // per camera, level, row: reached
   std::vector<char> changedRows_;
