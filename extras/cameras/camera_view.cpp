@@ -23,15 +23,17 @@ struct Footprint {
 };
 
 Footprint FootprintAt(int width, int height, double x, double y) {
+  // x, y lie in [0, size] (the callers test it), so px, py >= -0.5 and the truncation of
+  // px + 1 is floor(px) + 1.
   const double px = x - 0.5, py = y - 0.5;
-  const double bx = std::floor(px), by = std::floor(py);
+  const int bx = static_cast<int>(px + 1.0) - 1, by = static_cast<int>(py + 1.0) - 1;
   Footprint f;
   f.fx = px - bx;
   f.fy = py - by;
-  f.x0 = std::clamp(static_cast<int>(bx), 0, width - 1);
-  f.x1 = std::clamp(static_cast<int>(bx) + 1, 0, width - 1);
-  f.y0 = std::clamp(static_cast<int>(by), 0, height - 1);
-  f.y1 = std::clamp(static_cast<int>(by) + 1, 0, height - 1);
+  f.x0 = std::clamp(bx, 0, width - 1);
+  f.x1 = std::clamp(bx + 1, 0, width - 1);
+  f.y0 = std::clamp(by, 0, height - 1);
+  f.y1 = std::clamp(by + 1, 0, height - 1);
   return f;
 }
 
@@ -84,20 +86,14 @@ struct Sight {
 
 bool SightOf(const CameraView& view, const double X[3], const double n[3], Sight* s) {
   const ProjectionPhoto& photo = *view.photo;
-  double toCamera[3];
   if (view.orthographic) {
-    std::copy(view.toCamera, view.toCamera + 3, toCamera);
+    s->cosine = n[0] * view.toCamera[0] + n[1] * view.toCamera[1] + n[2] * view.toCamera[2];
   } else {
-    double length = 0;
-    for (int d = 0; d < 3; ++d) {
-      toCamera[d] = view.centre[d] - X[d];
-      length += toCamera[d] * toCamera[d];
-    }
-    length = std::sqrt(length);
-    if (!(length > 0)) return false;
-    for (double& d : toCamera) d /= length;
+    const double v[3] = {view.centre[0] - X[0], view.centre[1] - X[1], view.centre[2] - X[2]};
+    const double facing = n[0] * v[0] + n[1] * v[1] + n[2] * v[2];
+    if (!(facing > 0)) return false;  // turned away: no square root needed
+    s->cosine = facing / std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   }
-  s->cosine = n[0] * toCamera[0] + n[1] * toCamera[1] + n[2] * toCamera[2];
   if (!(s->cosine > 0)) return false;
   WorldToCamera(photo.pose, X, s->c);
   if (view.plainPinhole) {

@@ -114,7 +114,7 @@ bool FindSurfaceTexels(const LayoutMesh& mesh, int width, int height, BandWorker
       if (total > UINT32_MAX) throw std::bad_alloc();
       start[t + 1] = static_cast<std::uint32_t>(total);
     }
-    std::vector<TexelCandidate> candidates(start[texels]);
+    RawVector<TexelCandidate> candidates(start[texels]);
     {
       std::vector<std::uint32_t> cursor(start.begin(), start.end() - 1);
       walkBands([&](int f, std::size_t t, double b1, double b2) {

@@ -232,8 +232,8 @@ bool LabelTexels(const LayoutMesh& mesh, const FaceGeometry& geometry, const Sur
   const std::size_t count = texels.TexelCount();
   try {
     out->camera.assign(count, -1);
-    out->candidate.assign(count, 0);
-    out->colour.assign(3 * count, 0);
+    out->candidate.resize(count);  // set, and read, only where a camera was found
+    out->colour.resize(3 * count);
   } catch (const std::bad_alloc&) {
     *out = {};
     return false;

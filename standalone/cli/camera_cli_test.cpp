@@ -90,6 +90,7 @@ TEST_F(CameraCommandLine, UnusableCamerasStopTheRenderAndNameThePlace) {
 //
 //   camera (0.5, 0.5, 2) looking down −z  ──►  square 0..1 × 0..1 at z = 0, layout = its xy
 TEST_F(CameraCommandLine, ProjectsPhotosIntoALayoutWithoutAMaterial) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "needs the Extras page: the cameras project through Project from cameras";
   Photo("p.png", 64, 64);  // (0x8000, 0x4000, 0x2000) everywhere
   const std::string scene = Write("square.json", R"({"nodes": [{"name": "Square", "mesh": {
       "vertices": [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]], "faces": [[0, 1, 2], [0, 2, 3]],

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 const char* kQuad = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
 
 TEST_F(TextureOverrides, TheImageGivenIsBakedAndTheMissingOneIsNotReported) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "needs the Extras page: every texel baked takes Align to texels";
   const BMM_Color_64 blue{0, 0, 0xC000, 0xFFFF};
   const std::vector<BMM_Color_64> texels(8 * 4, blue);
   std::string error;
