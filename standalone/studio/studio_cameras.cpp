@@ -7,9 +7,11 @@
 
 namespace standalone {
 
-bool StudioCameras::Load(const CameraSource& source, const std::string& scenePath, Core& core, std::string* error) {
+bool StudioCameras::Load(const CameraSource& source, const std::string& scenePath, const SceneOptions& scene,
+                         Core& core, std::string* error) {
   RenderOptions options;
   options.scenePath = scenePath;
+  options.scene = scene;  // the photos decoded in a child under the import's limits, as render does
   options.cameras.source = source;
   Progress quiet(false);
   auto render = std::make_unique<CameraRender>();

@@ -12,6 +12,7 @@
 #include "standalone/cameras/load_cameras.h"
 #include "standalone/cameras/projection_record.h"
 #include "standalone/cli/camera_render.h"
+#include "standalone/isolation/scene_options.h"
 #include "standalone/runtime/core.h"
 
 namespace standalone {
@@ -19,9 +20,11 @@ namespace standalone {
 class StudioCameras {
  public:
   // Reads the cameras of `source`, else those of the scene file at `scenePath`, decodes their
-  // photos and offers them to the plug-in through `core` (or offers none, when no camera
-  // carries a photo). False with *error naming the file; `core` is unchanged then.
-  bool Load(const CameraSource& source, const std::string& scenePath, Core& core, std::string* error);
+  // photos (in a child process under `scene`'s import limits) and offers them to the plug-in
+  // through `core` (or offers none, when no camera carries a photo). False with *error
+  // naming the file; `core` is unchanged then.
+  bool Load(const CameraSource& source, const std::string& scenePath, const SceneOptions& scene, Core& core,
+            std::string* error);
   bool projecting() const { return render_ && render_->projecting(); }
   // Ticks the Extras page's "Project from cameras" when the cameras carry photos. False when
   // the module has no such control.

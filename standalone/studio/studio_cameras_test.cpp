@@ -278,21 +278,22 @@ TEST(StudioCameraOptions, RefusedAsTheCommandLineRefusesThem) {
   TempFolder folder;
   struct Case {
     const char* what;
-    CameraSource source;
+    std::string cameras, transform;  // --cameras, --camera-transform
     const char* said;
   };
   const std::string missing = folder.path + "/no-such-model";
   std::ofstream(folder.path + "/move.txt") << "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
   const Case cases[] = {
-      {"a cameras path that is not there", {missing, "", ""}, "no-such-model: no such file or folder"},
-      {"a transform without cameras", {"", "", folder.path + "/move.txt"}, "--camera-transform needs cameras"},
+      {"a cameras path that is not there", missing, "", "no-such-model: no such file or folder"},
+      {"a transform without cameras", "", folder.path + "/move.txt", "--camera-transform needs cameras"},
   };
   for (const Case& c : cases) {
     StudioOptions o;
     o.scenePath = (kSource / "examples/example.json").string();
     o.scene.modulePath = MAPLOOM_MODULE_PATH;
     o.startFolder = folder.path;
-    o.cameras = c.source;
+    o.cameras.camerasPath = c.cameras;
+    o.cameras.transformPath = c.transform;
     Studio studio(o);
     std::string error;
     EXPECT_FALSE(studio.Start(&error)) << c.what;

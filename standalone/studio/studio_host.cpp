@@ -123,7 +123,7 @@ bool Studio::Impl::Load(std::string* error) {
   std::error_code ec;
   sceneTime_ = fs::last_write_time(options.scenePath, ec);
   cameras_ = std::make_unique<StudioCameras>();
-  if (!cameras_->Load(options.cameras, options.scenePath, *core_, error)) return false;
+  if (!cameras_->Load(options.cameras, options.scenePath, options.scene, *core_, error)) return false;
 
   module_ = PluginModule::Load(options.scene.module(), error);
   if (!module_) return false;

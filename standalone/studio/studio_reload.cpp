@@ -54,7 +54,7 @@ void Studio::Impl::ReloadIfChanged() {
   // with the new scene. "Project from cameras" is ticked when the scene gains photos; a
   // person's untick stays while it keeps them.
   auto cameras = std::make_unique<StudioCameras>();
-  if (!cameras->Load(options.cameras, options.scenePath, *core_, &error)) {
+  if (!cameras->Load(options.cameras, options.scenePath, options.scene, *core_, &error)) {
     std::lock_guard lock(mutex_);
     sceneFile_ = {"failed", "The scene file " + name + " changed but its cameras could not be loaded (" + error +
                                 "); the studio keeps the scene it had."};
