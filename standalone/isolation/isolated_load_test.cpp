@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -271,6 +272,16 @@ TEST_F(IsolatedLoad, CrashHangAndRunawayMemoryEndWithTheirMessage) {
     }
     return false;
   };
+  // A reader on many cores can use up its CPU time before the clock's deadline: the kernel
+  // stops it (here with a limit of one CPU second it sets itself), and that is a time-out.
+  const SceneLoader cpuBound = [](const std::string&, SceneNode&, ImportReport*, std::string*,
+                                  const TextureSearch&) {
+    const rlimit oneSecond{1, 2};
+    setrlimit(RLIMIT_CPU, &oneSecond);
+    volatile unsigned long n = 0;
+    for (;;) n = n + 1;
+    return false;
+  };
   const SceneLoader fails = [](const std::string& path, SceneNode& root, ImportReport*, std::string* error,
                                const TextureSearch&) {
     root.AddChild("half");  // a failing load leaves nothing, even what it added
@@ -287,6 +298,7 @@ TEST_F(IsolatedLoad, CrashHangAndRunawayMemoryEndWithTheirMessage) {
       {"busy loop", spin, timeCase, "model.ply: gave up after 1.5 s"},
       {"runaway new", hungryNew, memoryCase, "model.ply: needed more than 256 MB"},
       {"runaway malloc", hungryMalloc, memoryCase, "model.ply: needed more than 256 MB"},
+      {"CPU time used up", cpuBound, either, "model.ply: gave up after 120 s"},
       {"plain failure", fails, either, "model.ply: not a model file"},
   };
   for (const Case& c : cases) {
