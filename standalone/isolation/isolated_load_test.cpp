@@ -535,6 +535,21 @@ TEST(ImportLimitsText, SizesParseAndPrintAsWritten) {
   EXPECT_EQ(FormatSeconds(0.5), "0.5");
 }
 
+// Sizes exactly at a unit print in that unit; the default time for a file is 2 s and a
+// second for each mebibyte, rounded up to tenths, as the time-out message shows it.
+TEST(ImportLimitsText, UnitsFromTheirFirstByteAndTheDefaultTimePerMebibyte) {
+  const std::pair<std::uint64_t, const char*> sizes[] = {
+      {std::uint64_t{1} << 30, "1 GB"}, {(std::uint64_t{1} << 30) - (std::uint64_t{1} << 20), "1023 MB"},
+      {1u << 20, "1 MB"},               {1024, "1 kB"},
+      {1023, "1023 bytes"},
+  };
+  for (const auto& [bytes, text] : sizes) EXPECT_EQ(FormatMemorySize(bytes), text) << bytes;
+  const std::pair<std::uint64_t, const char*> times[] = {
+      {0, "2"}, {1, "2.1"}, {1u << 20, "3"}, {10u << 20, "12"}, {(10u << 20) + 1, "12.1"},
+  };
+  for (const auto& [bytes, text] : times) EXPECT_EQ(FormatSeconds(DefaultImportSeconds(bytes)), text) << bytes;
+}
+
 }  // namespace
 }  // namespace standalone
 
