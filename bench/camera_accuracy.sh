@@ -6,7 +6,9 @@
 # the texels some camera sees: PSNR on the 8-bit scale, and the share of those texels filled.
 # Photos of unknown exposure fix the colours only up to one common factor (levelling makes
 # the photos agree with each other, not with the texture): the PSNR is given as it is and
-# with that one factor fitted (least squares), which the "exposure" column shows.
+# with that one factor fitted (least squares), which the "exposure" column shows. Beside them
+# the baseline of projecting each seen texel from the one camera that sees it most squarely
+# (bilinear, no levelling, no merge), its PSNR and its seam step.
 # Each case also with per-photo gains between 0.8 and 1.25 (the levelling's work), and with
 # a barrel lens (OPENCV distortion, undone when sampling).
 #
@@ -37,7 +39,7 @@ cp "$models/toy.obj" toy.obj
 cp "$models/wheel.png" wheel.png
 printf 'newmtl body\nKd 1 1 1\nmap_Kd tex.png\n\nnewmtl wheel\nKd 1 1 1\nmap_Kd wheel.png\n' > toy.mtl
 
-echo "model        K  photos            PSNR (dB)  exposure-fitted PSNR  filled (% of seen)  seen (% of covered)  seam step before/after the merge (the texture's own, same texels; 8-bit)"
+echo "model        K  photos            PSNR (dB)  best-angle PSNR  exposure-fitted PSNR  filled (% of seen)  seen (% of covered)  seam step before/after the merge (the texture's own; the best-angle projection's; 8-bit)"
 run() {  # label, scene, node, K, extra renderer options...
   local label=$1 scene=$2 node=$3 k=$4
   shift 4
@@ -50,12 +52,12 @@ run() {  # label, scene, node, K, extra renderer options...
   seams=$(python3 -c "
 import json, sys
 r = json.load(open(sys.argv[1]))['seamStep']; f = json.loads(sys.argv[2])
-print('%.2f / %.2f (texture %.2f)' % (r['before'], r['after'], f['seamStepTexture']))" "$shoot.json" "$figures")
+print('%.2f / %.2f (texture %.2f; best-angle %.2f)' % (r['before'], r['after'], f['seamStepTexture'], f['seamStepBestAngle']))" "$shoot.json" "$figures")
   python3 -c "
 import json, sys
 f = json.loads(sys.argv[1])
-print('%-12s %2s  %-16s  %8.2f   %8.2f (x %.4f)  %10.3f          %10.2f           %s' % (sys.argv[2], sys.argv[3], sys.argv[4],
-      f['psnr'], f['psnrExposureFitted'], f['exposure'], f['filledPercent'], 100.0 * f['seen'] / max(1, f['covered']), sys.argv[5]))" "$figures" "$label" "$k" "$variant" "$seams"
+print('%-12s %2s  %-16s  %8.2f   %10.2f      %8.2f (x %.4f)  %10.3f          %10.2f           %s' % (sys.argv[2], sys.argv[3], sys.argv[4],
+      f['psnr'], f['psnrBestAngle'], f['psnrExposureFitted'], f['exposure'], f['filledPercent'], 100.0 * f['seen'] / max(1, f['covered']), sys.argv[5]))" "$figures" "$label" "$k" "$variant" "$seams"
 }
 for k in 12 24; do
   for model in crate toy; do

@@ -183,4 +183,48 @@ TEST(DrawLine, DrawsIntoHostBitmap) {
   empty->DeleteThis();
 }
 
+// Where the host offers its storage the line is written in place; through PutPixels
+// otherwise. Both must make the same image in every mode: lines inside the image (the
+// direct walk), lines touching or leaving each side, starting outside, wrapping or repeating
+// more than once, exact diagonals and zero-length lines by the borders; each line its own
+// colour, so the order of overlapping writes shows. Images down to 1 x 1 and 0 x 0.
+TEST(DrawLine, StorageAndPixelCallsDrawTheSame) {
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{23, 17}, {5, 3}, {1, 1}, {1, 6}, {0, 0}};
+  std::mt19937 random(5);
+  for (const Size size : sizes) {
+    std::vector<Pt> ends = {{0, 0}, {size.w - 1, size.h - 1}, {0, size.h - 1}, {size.w - 1, 0},
+                            {0, 1},  {size.w - 1, 1},         {1, size.h},    {-1, -1}};
+    std::uniform_int_distribution<int> x(-size.w - 3, 2 * size.w + 3), y(-size.h - 3, 2 * size.h + 3);
+    for (int i = 0; i < 300; ++i) ends.push_back({x(random), y(random)});
+    for (int wrap : {0, 1, kLineRepeat}) {
+      SCOPED_TRACE(::testing::Message() << size.w << " x " << size.h << ", mode " << wrap);
+      standalone::MemoryBitmap* inPlace = standalone::MemoryBitmap::Create(size.w, size.h);
+      standalone::MemoryBitmap* inner = standalone::MemoryBitmap::Create(size.w, size.h);
+      ASSERT_TRUE(inPlace && inner);  // small images: never refused
+      CallsOnlyBitmap throughCalls(inner);
+      int colour = 1;
+      for (const Pt& from : ends)
+        for (const Pt& to : {ends[static_cast<std::size_t>(colour) % ends.size()], Pt{from.x + 1, from.y + 1}, from}) {
+          DrawLine(from.x, from.y, to.x, to.y, colour, 3 * colour, 7, inPlace, wrap);
+          DrawLine(from.x, from.y, to.x, to.y, colour, 3 * colour, 7, &throughCalls, wrap);
+          ++colour;
+        }
+      if (size.w > 0) {
+        EXPECT_NE(inPlace->GetStorage(), nullptr);
+      }
+      const std::size_t count = static_cast<std::size_t>(size.w) * static_cast<std::size_t>(size.h);
+      if (count > 0) {
+        EXPECT_EQ(std::vector<BMM_Color_64>(inPlace->pixels(), inPlace->pixels() + count),
+                  std::vector<BMM_Color_64>(inner->pixels(), inner->pixels() + count));
+      }
+      inPlace->DeleteThis();
+      inner->DeleteThis();
+    }
+  }
+}
+
+
 }  // namespace

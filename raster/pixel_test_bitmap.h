@@ -16,3 +16,21 @@ class PixelTestBitmap : public Bitmap {
   int Close(BitmapInfo*, int) override { return 0; }
   void DeleteThis() override {}
 };
+
+// A bitmap that hides the storage of another: every pixel goes through GetPixels and
+// PutPixels, so a rasteriser takes its path for hosts without storage access.
+class CallsOnlyBitmap final : public PixelTestBitmap {
+ public:
+  explicit CallsOnlyBitmap(Bitmap* inner) : inner_(inner) {}
+  int Width() override { return inner_->Width(); }
+  int Height() override { return inner_->Height(); }
+  int GetPixels(int x, int y, int count, BMM_Color_64* buffer) override {
+    return inner_->GetPixels(x, y, count, buffer);
+  }
+  int PutPixels(int x, int y, int count, const BMM_Color_64* pixels) override {
+    return inner_->PutPixels(x, y, count, pixels);
+  }
+
+ private:
+  Bitmap* inner_;
+};

@@ -3,7 +3,7 @@
 // walk of line_walk.h; the triangle's order, gradients, edges and span routine), so the
 // arithmetic of every pixel is the plain one by construction.
 #include "raster/row_band_raster.h"
-#include "raster/line_walk.h"
+#include "raster/line_pixels.h"
 #include "raster/triangle_order.h"
 
 #include <algorithm>
@@ -45,11 +45,7 @@ void DrawLineInBand(int x0, int y0, int x1, int y1, int r, int g, int b, Bitmap*
                     RowBand band) {
   const BMM_Color_64 pixel{static_cast<WORD>(r & 0xFFFF), static_cast<WORD>(g & 0xFFFF),
                            static_cast<WORD>(b & 0xFFFF), 0xFFFF};
-  WalkLine(x0, y0, x1, y1, [&](std::int64_t& x, std::int64_t& y) {
-    std::int64_t px = 0, py = 0;
-    if (PlaceWalkPixel(x, y, bitmap->Width(), bitmap->Height(), wrap, &px, &py) && band.Holds(py))
-      bitmap->PutPixels(static_cast<int>(px), static_cast<int>(py), 1, &pixel);
-  });
+  DrawLinePixels(x0, y0, x1, y1, pixel, bitmap, wrap, [band](std::int64_t row) { return band.Holds(row); });
 }
 
 RowBand LineRows(int y0, int y1, int height, int wrap) {
@@ -93,12 +89,13 @@ void DrawTexturedTriangleInBand(Bitmap* destination, const TexVertex* vertices, 
   TriangleEdge middleToBottom(gradients, vertices, middle, bottom);
 
   // Rows go up in y, so bitmap rows go down: once below band.first, nothing more is drawn.
-  // The span routine reads the destination's height for itself; it is read here the same way.
-  const long long height = destination->Height();
+  // The spans read the destination's height from the same record.
+  const SpanBitmaps bitmaps(destination, texture);
+  const long long height = bitmaps.destinationHeight;
   auto draw = [&](const TriangleEdge& left, const TriangleEdge& right) {
     const long long bitmapRow = height - 1 - left.row;
     if (band.Holds(bitmapRow)) {
-      DrawTexturedSpan(destination, gradients, left, right, texture, alpha);
+      DrawTexturedSpan(bitmaps, gradients, left, right, alpha);
       if (mask.bytes) MarkSpan(left, right, bitmapRow, mask);
     }
     return bitmapRow >= band.first;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "raster/line.h"
+#include "raster/pixel_test_bitmap.h"
 #include "raster/textured_triangle.h"
 #include "standalone/runtime/memory_bitmap.h"
 
@@ -60,20 +61,31 @@ TEST(RowBandRaster, LinesInBandsMakeThePlainImage) {
     for (std::size_t i = 0; i < lines.size(); ++i)
       DrawLine(lines[i].x0, lines[i].y0, lines[i].x1, lines[i].y1, static_cast<int>(i),
                7 * static_cast<int>(i), 3, plain.bitmap, wrap);
+    // The plain pass once more through the pixel calls (a host without storage access).
+    Image plainByCalls(w, h);
+    CallsOnlyBitmap plainCalls(plainByCalls.bitmap);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      DrawLine(lines[i].x0, lines[i].y0, lines[i].x1, lines[i].y1, static_cast<int>(i),
+               7 * static_cast<int>(i), 3, &plainCalls, wrap);
+    ASSERT_EQ(plainByCalls.Pixels(), plain.Pixels());
     for (int bands : kBandCounts) {
-      SCOPED_TRACE(::testing::Message() << (wrap == kLineRepeat ? "repeat" : wrap ? "wrap" : "clip") << " mode, "
-                                        << bands << " bands");
-      Image banded(w, h);
-      for (int k = 0; k < bands; ++k) {
-        const RowBand band = Band(h, k, bands);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-          const Line& l = lines[i];
-          if (!LineMayTouchBand(l.y0, l.y1, h, wrap, band)) continue;
-          DrawLineInBand(l.x0, l.y0, l.x1, l.y1, static_cast<int>(i), 7 * static_cast<int>(i), 3,
-                         banded.bitmap, wrap, band);
+      for (bool byCalls : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << (wrap == kLineRepeat ? "repeat" : wrap ? "wrap" : "clip") << " mode, "
+                                          << bands << " bands" << (byCalls ? ", through the pixel calls" : ""));
+        Image banded(w, h);
+        CallsOnlyBitmap bandedCalls(banded.bitmap);
+        Bitmap* target = byCalls ? static_cast<Bitmap*>(&bandedCalls) : banded.bitmap;
+        for (int k = 0; k < bands; ++k) {
+          const RowBand band = Band(h, k, bands);
+          for (std::size_t i = 0; i < lines.size(); ++i) {
+            const Line& l = lines[i];
+            if (!LineMayTouchBand(l.y0, l.y1, h, wrap, band)) continue;
+            DrawLineInBand(l.x0, l.y0, l.x1, l.y1, static_cast<int>(i), 7 * static_cast<int>(i), 3, target,
+                           wrap, band);
+          }
         }
+        ASSERT_EQ(banded.Pixels(), plain.Pixels());
       }
-      ASSERT_EQ(banded.Pixels(), plain.Pixels());
     }
   }
 }

@@ -146,14 +146,14 @@ void WalkSpan(const TriangleGradients& g, Span s, double texWidth, double texHei
 
 // Where both bitmaps offer their storage: texels read and pixels written in place, with the
 // bounds GetPixels and PutPixels would apply (a read or write outside is refused).
-void WalkSpanInStorage(const TriangleGradients& g, const Span& s, Bitmap* destination,
-                       BMM_Color_64* destPixels, Bitmap* texture, const BMM_Color_64* texPixels) {
-  const int destWidth = destination->Width();
-  if (s.bitmapRow < 0 || s.bitmapRow >= destination->Height()) return;  // every write refused
+void WalkSpanInStorage(const TriangleGradients& g, const Span& s, const SpanBitmaps& b) {
+  const int destWidth = b.destinationWidth;
+  if (s.bitmapRow < 0 || s.bitmapRow >= b.destinationHeight) return;  // every write refused
   BMM_Color_64* row =
-      destPixels + static_cast<std::size_t>(s.bitmapRow) * static_cast<std::size_t>(destWidth);
-  const int texWidth = texture->Width();
-  const int texHeight = texture->Height();
+      b.destinationPixels + static_cast<std::size_t>(s.bitmapRow) * static_cast<std::size_t>(destWidth);
+  const int texWidth = b.textureWidth;
+  const int texHeight = b.textureHeight;
+  const BMM_Color_64* texPixels = b.texturePixels;
   WalkSpan(
       g, s, texWidth, texHeight,
       [&](int col, int texRow, BMM_Color_64* texel) {
@@ -169,8 +169,23 @@ void WalkSpanInStorage(const TriangleGradients& g, const Span& s, Bitmap* destin
 
 }  // namespace
 
+SpanBitmaps::SpanBitmaps(Bitmap* destination_, Bitmap* texture_)
+    : destination(destination_),
+      texture(texture_),
+      destinationPixels(destination_->GetStorage()),
+      texturePixels(texture_->GetStorage()),
+      destinationWidth(destination_->Width()),
+      destinationHeight(destination_->Height()),
+      textureWidth(texture_->Width()),
+      textureHeight(texture_->Height()) {}
+
 void DrawTexturedSpan(Bitmap* destination, const TriangleGradients& g, const TriangleEdge& left,
                       const TriangleEdge& right, Bitmap* texture, int alpha) {
+  DrawTexturedSpan(SpanBitmaps(destination, texture), g, left, right, alpha);
+}
+
+void DrawTexturedSpan(const SpanBitmaps& b, const TriangleGradients& g, const TriangleEdge& left,
+                      const TriangleEdge& right, int alpha) {
   Span s;
   s.start = CeilToInt(left.x);
   s.end = CeilToInt(right.x);
@@ -181,19 +196,19 @@ void DrawTexturedSpan(Bitmap* destination, const TriangleGradients& g, const Tri
   s.invZ = ToFloat(left.invZ + double{xPre} * g.invZPerX);
   s.uInvZ = ToFloat(left.uInvZ + double{xPre} * g.uInvZPerX);
   s.vInvZ = ToFloat(left.vInvZ + double{xPre} * g.vInvZPerX);
-  s.bitmapRow = ClampToInt(std::int64_t{destination->Height()} - 1 - left.row);
+  s.bitmapRow = ClampToInt(std::int64_t{b.destinationHeight} - 1 - left.row);
   s.alphaWord = static_cast<WORD>(alpha & 0xFFFF);
 
-  BMM_Color_64* destPixels = destination->GetStorage();
-  const BMM_Color_64* texPixels = texture->GetStorage();
-  if (destPixels && texPixels) {
-    WalkSpanInStorage(g, s, destination, destPixels, texture, texPixels);
+  if (b.destinationPixels && b.texturePixels) {
+    WalkSpanInStorage(g, s, b);
     return;
   }
   // Through the host's pixel calls, one texel and one pixel at a time.
-  const double texWidth = texture->Width();
-  const double texHeight = texture->Height();
+  const double texWidth = b.textureWidth;
+  const double texHeight = b.textureHeight;
   const bool texHasStorage = texWidth > 0 && texHeight > 0;
+  Bitmap* texture = b.texture;
+  Bitmap* destination = b.destination;
   WalkSpan(
       g, s, texWidth, texHeight,
       [&](int texCol, int texRow, BMM_Color_64* texel) {
@@ -211,13 +226,14 @@ void DrawTexturedTriangle(Bitmap* destination, const TexVertex* vertices, Bitmap
   TriangleEdge topToBottom(gradients, vertices, top, bottom);
   TriangleEdge topToMiddle(gradients, vertices, top, middle);
   TriangleEdge middleToBottom(gradients, vertices, middle, bottom);
+  const SpanBitmaps bitmaps(destination, texture);
 
   // Upper half: top->middle on the middle vertex's side.
   {
     const TriangleEdge& left = middleOnRight ? topToBottom : topToMiddle;
     const TriangleEdge& right = middleOnRight ? topToMiddle : topToBottom;
     for (int rows = topToMiddle.rowsLeft; rows > 0; --rows) {
-      DrawTexturedSpan(destination, gradients, left, right, texture, alpha);
+      DrawTexturedSpan(bitmaps, gradients, left, right, alpha);
       topToMiddle.Step();
       topToBottom.Step();
     }
@@ -227,7 +243,7 @@ void DrawTexturedTriangle(Bitmap* destination, const TexVertex* vertices, Bitmap
     const TriangleEdge& left = middleOnRight ? topToBottom : middleToBottom;
     const TriangleEdge& right = middleOnRight ? middleToBottom : topToBottom;
     for (int rows = middleToBottom.rowsLeft; rows > 0; --rows) {
-      DrawTexturedSpan(destination, gradients, left, right, texture, alpha);
+      DrawTexturedSpan(bitmaps, gradients, left, right, alpha);
       middleToBottom.Step();
       topToBottom.Step();
     }

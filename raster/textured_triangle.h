@@ -60,6 +60,21 @@ struct TriangleEdge {
 void DrawTexturedSpan(Bitmap* destination, const TriangleGradients& gradients,
                       const TriangleEdge& left, const TriangleEdge& right, Bitmap* texture, int alpha);
 
+// The destination and texture as the spans of one triangle reach them: each one's pixel
+// storage where the host offers it (else null) and its size, asked once for all the spans.
+struct SpanBitmaps {
+  SpanBitmaps(Bitmap* destination, Bitmap* texture);
+  Bitmap* destination;
+  Bitmap* texture;
+  BMM_Color_64* destinationPixels;
+  const BMM_Color_64* texturePixels;
+  int destinationWidth, destinationHeight;
+  int textureWidth, textureHeight;
+};
+// DrawTexturedSpan(bitmaps.destination, gradients, left, right, bitmaps.texture, alpha).
+void DrawTexturedSpan(const SpanBitmaps& bitmaps, const TriangleGradients& gradients, const TriangleEdge& left,
+                      const TriangleEdge& right, int alpha);
+
 // Fills the triangle of the three vertices in destination with texels of texture (nearest,
 // no filtering), writing the low 16 bits of alpha into every pixel drawn.
 // The caller keeps x within [0, width] and y within [0, height] of the destination, and u, v

@@ -442,23 +442,6 @@ TEST(DrawTexturedTriangle, RefusedReadsKeepThePreviousTexelOfTheSpan) {
   }
 }
 
-// A bitmap that hides its storage: every pixel goes through GetPixels and PutPixels.
-class CallsOnlyBitmap final : public PixelTestBitmap {
- public:
-  explicit CallsOnlyBitmap(MemoryBitmap* inner) : inner_(inner) {}
-  int Width() override { return inner_->Width(); }
-  int Height() override { return inner_->Height(); }
-  int GetPixels(int x, int y, int count, BMM_Color_64* buffer) override {
-    return inner_->GetPixels(x, y, count, buffer);
-  }
-  int PutPixels(int x, int y, int count, const BMM_Color_64* pixels) override {
-    return inner_->PutPixels(x, y, count, pixels);
-  }
-
- private:
-  MemoryBitmap* inner_;
-};
-
 // Where the host offers the pixel storage the triangle is drawn in place; through the pixel
 // calls otherwise. Both must give the same pixels, also where the triangle leaves the
 // destination or its texture coordinates leave the texture (refused reads and writes), and

@@ -4,7 +4,7 @@
 # in fuzz/corpus/. New inputs collect in build-fuzz/corpus/, reproducers of crashes in
 # build-fuzz/crashes/<target>/. Exits non-zero when any target found a crash.
 #
-#   scripts/fuzz.sh [SECONDS] [TARGET...]      targets: scene_file png tiff exr stb render
+#   scripts/fuzz.sh [SECONDS] [TARGET...]      targets: scene_file png tiff exr stb cameras render
 #   scripts/fuzz.sh --build                    build only
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +14,7 @@ build_only=0
 if [ "${1:-}" = --build ]; then build_only=1; shift; fi
 if [[ "${1:-}" =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(scene_file png tiff exr stb render)
+[ ${#targets[@]} -gt 0 ] || targets=(scene_file png tiff exr stb cameras render)
 
 dir=build-fuzz
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAPLOOM_FUZZ=ON \

@@ -6,9 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${MAPLOOM_JOBS:-$(nproc)}
-programs=(layout/maploom_layout_tests extras/maploom_extras_tests
+programs=(layout/maploom_layout_tests layout/maploom_layout_extras_tests extras/maploom_extras_tests
           extras/passes/maploom_extras_passes_tests extras/cameras/maploom_cameras_tests raster/maploom_raster_tests
           spline/maploom_spline_tests standalone/maploom_host_tests standalone/maploom_import_tests
+          standalone/maploom_photo_cameras_tests
           tests/maploom_module_tests)
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAPLOOM_TSAN=ON \

@@ -117,6 +117,105 @@ bool SetUpViews(const ProjectionInput& in, BandWorkers& workers, std::vector<Cam
   return std::all_of(ok.begin(), ok.end(), [](char v) { return v != 0; });
 }
 
+// The figures of the labels: covered texels, unseen ones, per camera the ones it won; and the
+// faces no camera sees: none scored any camera for them and none of their texels found one
+// (a face the score lattice saw only where it is hidden may still have seen texels).
+void CountTexels(const SurfaceTexels& texels, const TexelLabels& labels, const std::vector<int>& faceCamera,
+                 int cameras, BandWorkers& workers, ProjectionFigures* fig) {
+  const int width = texels.width;
+  std::vector<std::vector<long long>> counts(
+      static_cast<std::size_t>(workers.Workers()),
+      std::vector<long long>(static_cast<std::size_t>(cameras) + 2, 0));
+  workers.Run(texels.height, 16, [&](int first, int last, int worker) {
+    std::vector<long long>& n = counts[worker];
+    for (std::size_t t = static_cast<std::size_t>(first) * width; t < static_cast<std::size_t>(last) * width;
+         ++t) {
+      if (texels.start[t + 1] == texels.start[t]) continue;
+      ++n[0];
+      ++n[labels.camera[t] < 0 ? 1 : 2 + labels.camera[t]];
+    }
+  });
+  fig->cameraTexels.assign(static_cast<std::size_t>(cameras), 0);
+  for (const std::vector<long long>& n : counts) {
+    fig->texels += n[0];
+    fig->texelsUnseen += n[1];
+    for (int c = 0; c < cameras; ++c) fig->cameraTexels[c] += n[2 + c];
+  }
+  std::vector<char> faceSeen(faceCamera.size(), 0);
+  for (std::size_t t = 0; t < texels.TexelCount(); ++t)
+    if (labels.camera[t] >= 0) faceSeen[texels.candidates[labels.candidate[t]].face] = 1;
+  for (std::size_t f = 0; f < faceCamera.size(); ++f) fig->facesUnseen += faceCamera[f] < 0 && !faceSeen[f];
+}
+
+// The mosaic: every won texel in its camera's levelled colour, alpha 0xffff; the rest 0.
+RawVector<std::uint16_t> LevelledMosaic(const TexelLabels& labels,
+                                        const std::vector<std::array<double, 3>>& gains, int width,
+                                        int height, BandWorkers& workers) {
+  RawVector<std::uint16_t> mosaic(4 * static_cast<std::size_t>(width) * height);
+  workers.Run(height, 8, [&](int first, int last, int) {
+    for (std::size_t t = static_cast<std::size_t>(first) * width; t < static_cast<std::size_t>(last) * width;
+         ++t) {
+      const int c = labels.camera[t];
+      if (c < 0) {
+        std::memset(&mosaic[4 * t], 0, 4 * sizeof(std::uint16_t));
+        continue;
+      }
+      for (int ch = 0; ch < 3; ++ch) mosaic[4 * t + ch] = Levelled(labels.colour[3 * t + ch], gains[c][ch]);
+      mosaic[4 * t + 3] = 0xffff;
+    }
+  });
+  return mosaic;
+}
+
+// The won texels of image: the photos merged by the spline (each photo's layer painted near the
+// texels it won), or the mosaic itself when the merge is off or there is one photo. Nothing
+// fails once image is written.
+bool MergeInto(const ProjectionInput& in, const SurfaceTexels& texels, const FaceGeometry& geometry,
+               const std::vector<CameraView>& views, const TexelLabels& labels,
+               const RawVector<std::uint16_t>& mosaic, const std::vector<std::array<double, 3>>& gains,
+               int width, int height, BandWorkers& workers, std::uint16_t* image) {
+  const int cameras = in.photoCount;
+  if (in.settings.merge && cameras > 1) {
+    const NearTiles near(labels.camera.data(), width, height, cameras, workers);
+    const PaintLayer paint = [&](int c, std::uint16_t* layer, bool restore, char* changedRows,
+                                 BandWorkers& pool) {
+      if (!restore) near.MarkRows(c, changedRows);
+      near.ForEachTexel(c, pool, [&](std::size_t t) {
+        std::uint16_t* px = layer + 4 * t;
+        if (restore) {
+          std::memcpy(px, &mosaic[4 * t], 3 * sizeof(std::uint16_t));
+          px[3] = 0;
+          return;
+        }
+        const int own = labels.camera[t];
+        if (own < 0) return;
+        if (own == c) {
+          px[3] = 0xffff;
+          return;
+        }
+        const TexelCandidate& cand = texels.candidates[labels.candidate[t]];
+        double X[3];
+        CandidatePoint(in.mesh.world, cand, X);
+        Sighting s;
+        if (!Visibility::Sees(views, geometry, cand.face, c, X, &s)) return;
+        float rgb[3];
+        SamplePhoto(*views[c].photo, s.x, s.y, rgb);
+        for (int ch = 0; ch < 3; ++ch)
+          px[ch] = static_cast<std::uint16_t>(std::clamp(std::lround(rgb[ch] * gains[c][ch]), 0L, 0xffffL));
+      });
+    };
+    if (!MergePhotoLayers(width, height, cameras, labels.camera.data(), mosaic.data(), paint, workers, image))
+      return false;
+  } else {
+    workers.Run(height, 8, [&](int first, int last, int) {
+      for (std::size_t t = static_cast<std::size_t>(first) * width;
+           t < static_cast<std::size_t>(last) * width; ++t)
+        if (labels.camera[t] >= 0) std::memcpy(image + 4 * t, &mosaic[4 * t], 4 * sizeof(std::uint16_t));
+    });
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16_t* image,
@@ -128,7 +227,6 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
   StepClock clock(&fig);
   BandWorkers workers(PassThreadCount());
   const int cameras = in.photoCount;
-  const std::size_t texelCount = static_cast<std::size_t>(width) * height;
   try {
     SurfaceTexels texels;
     FaceGeometry geometry;
@@ -146,31 +244,13 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
     const std::vector<int> faceCamera = ChooseFaceViews(
         scores, in.mesh.world.faceCount, cameras, FaceNeighbours(in.mesh.world), in.settings.smoothness);
     fig.faces = in.mesh.world.faceCount;
-    fig.facesUnseen = static_cast<int>(std::count(faceCamera.begin(), faceCamera.end(), -1));
     clock.Done("views");
 
     TexelLabels labels;
     if (!LabelTexels(in.mesh, geometry, texels, views, visibility, faceCamera, workers, &labels))
       return false;
-    // Per worker: covered texels, unseen ones, and per camera the ones it won.
-    std::vector<std::vector<long long>> counts(
-        static_cast<std::size_t>(workers.Workers()),
-        std::vector<long long>(static_cast<std::size_t>(cameras) + 2, 0));
-    workers.Run(height, 16, [&](int first, int last, int worker) {
-      std::vector<long long>& n = counts[worker];
-      for (std::size_t t = static_cast<std::size_t>(first) * width;
-           t < static_cast<std::size_t>(last) * width; ++t) {
-        if (texels.start[t + 1] == texels.start[t]) continue;
-        ++n[0];
-        ++n[labels.camera[t] < 0 ? 1 : 2 + labels.camera[t]];
-      }
-    });
-    fig.cameraTexels.assign(static_cast<std::size_t>(cameras), 0);
-    for (const std::vector<long long>& n : counts) {
-      fig.texels += n[0];
-      fig.texelsUnseen += n[1];
-      for (int c = 0; c < cameras; ++c) fig.cameraTexels[c] += n[2 + c];
-    }
+    CountTexels(texels, labels, faceCamera, cameras, workers, &fig);
+    texels.start = {};  // from here on each texel's candidate is its label's
     clock.Done("labels");
 
     fig.gains.assign(static_cast<std::size_t>(cameras), {1, 1, 1});
@@ -181,62 +261,12 @@ bool ProjectPhotos(const ProjectionInput& in, int width, int height, std::uint16
       fig.gains = SolveGains(sums);
       fig.levelled = true;
     }
-    // The mosaic: every won texel in its camera's levelled colour.
-    std::vector<std::uint16_t> mosaic(4 * texelCount, 0);
-    workers.Run(height, 8, [&](int first, int last, int) {
-      for (std::size_t t = static_cast<std::size_t>(first) * width;
-           t < static_cast<std::size_t>(last) * width; ++t) {
-        const int c = labels.camera[t];
-        if (c < 0) continue;
-        for (int ch = 0; ch < 3; ++ch)
-          mosaic[4 * t + ch] = Levelled(labels.colour[3 * t + ch], fig.gains[c][ch]);
-        mosaic[4 * t + 3] = 0xffff;
-      }
-    });
+    const RawVector<std::uint16_t> mosaic = LevelledMosaic(labels, fig.gains, width, height, workers);
     labels.colour = {};
     clock.Done("levelling");
 
-    // The merge writes the won texels of image, and nothing can fail after it has begun.
-    if (in.settings.merge && cameras > 1) {
-      const NearTiles near(labels.camera.data(), width, height, cameras, workers);
-      const PaintLayer paint = [&](int c, std::uint16_t* layer, bool restore, char* changedRows,
-                                   BandWorkers& pool) {
-        if (!restore) near.MarkRows(c, changedRows);
-        near.ForEachTexel(c, pool, [&](std::size_t t) {
-          std::uint16_t* px = layer + 4 * t;
-          if (restore) {
-            std::memcpy(px, &mosaic[4 * t], 3 * sizeof(std::uint16_t));
-            px[3] = 0;
-            return;
-          }
-          const int own = labels.camera[t];
-          if (own < 0) return;
-          if (own == c) {
-            px[3] = 0xffff;
-            return;
-          }
-          const TexelCandidate& cand = texels.candidates[labels.candidate[t]];
-          double X[3];
-          CandidatePoint(in.mesh.world, cand, X);
-          Sighting s;
-          if (!Visibility::Sees(views, geometry, cand.face, c, X, &s)) return;
-          float rgb[3];
-          SamplePhoto(*views[c].photo, s.x, s.y, rgb);
-          for (int ch = 0; ch < 3; ++ch)
-            px[ch] =
-                static_cast<std::uint16_t>(std::clamp(std::lround(rgb[ch] * fig.gains[c][ch]), 0L, 0xffffL));
-        });
-      };
-      if (!MergePhotoLayers(width, height, cameras, labels.camera.data(), mosaic.data(), paint, workers,
-                            image))
-        return false;
-    } else {
-      workers.Run(height, 8, [&](int first, int last, int) {
-        for (std::size_t t = static_cast<std::size_t>(first) * width;
-             t < static_cast<std::size_t>(last) * width; ++t)
-          if (labels.camera[t] >= 0) std::memcpy(image + 4 * t, &mosaic[4 * t], 4 * sizeof(std::uint16_t));
-      });
-    }
+    if (!MergeInto(in, texels, geometry, views, labels, mosaic, fig.gains, width, height, workers, image))
+      return false;
     clock.Done("merge");
 
     const SeamStep before = MeasureSeamStep(width, height, mosaic.data(), labels.camera.data(), workers);

@@ -64,6 +64,19 @@ double Psnr(const Projected& run, const Texture& texture, int w, int h, long lon
   return n == 0 ? 0 : 10 * std::log10(255.0 * 255.0 / (sum / (3.0 * n)));
 }
 
+// The largest channel error of a written texel against the texture, on the 8-bit scale.
+double WorstError(const Projected& run, const Texture& texture, int w, int h) {
+  double worst = 0;
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      const std::uint16_t* p = &run.image[4 * (static_cast<std::size_t>(j) * w + i)];
+      if (p[3] == 0) continue;
+      const Colour truth = TexelTruth(texture, i, j, w, h);
+      for (int ch = 0; ch < 3; ++ch) worst = std::max(worst, std::fabs(p[ch] / 65535.0 - truth[ch]) * 255);
+    }
+  return worst;
+}
+
 // Whether the segment from a to b passes through the box [lo, hi] (slab test).
 bool SegmentHitsBox(const Vec& a, const Vec& b, const Vec& lo, const Vec& hi) {
   double t0 = 0, t1 = 1;
@@ -254,26 +267,46 @@ TEST(CameraProjection, LevellingRemovesTheExposureStep) {
 
 // A box's five sides from six cameras around and above it. With one photo pixel or more per
 // texel the result matches the texture to 38 dB; with exposures between 0.8 and 1.25, to
-// 34 dB after levelling. Every seen texel is written.
+// 34 dB after levelling; and to 38 dB when the photos have an opaque red background instead
+// of alpha (a texel at the edge of a side must not take a sample that reaches past the
+// box's silhouette into the red: with 1.5 photo pixels per texel that costs 24 dB and errors
+// of 85/255). Every seen texel is written. The worst error is set per case beside the
+// measured one: 0.3 with alpha, 3 with exposures, 17 with 1.5 pixels per texel.
 TEST(CameraProjection, AccuracyAgainstTheTrueTexture) {
   TestMesh box;
   box.AddBox({-1, -1, 0}, {1, 1, 2});
   const std::vector<TexturedMesh> scene = {{&box, SmoothTexture}};
-  const double gainsSet[2][6] = {{1, 1, 1, 1, 1, 1}, {0.8, 1.25, 1.1, 0.9, 1.2, 0.85}};
-  for (int set = 0; set < 2; ++set) {
+  const Colour red = {1, 0, 0};
+  struct Case {
+    const char* name;
+    double gains[6];
+    const Colour* background;
+    int photoSize;
+    double psnr, worst;
+    double filled;  // at least this share of the covered texels written
+  };
+  const Case cases[] = {
+      {"alpha", {1, 1, 1, 1, 1, 1}, nullptr, 300, 38, 12, 0.995},
+      {"exposures", {0.8, 1.25, 1.1, 0.9, 1.2, 0.85}, nullptr, 300, 34, 40, 0.995},
+      {"opaque background", {1, 1, 1, 1, 1, 1}, &red, 300, 38, 12, 0.995},
+      // Every camera sees the sides' bottom edge against the background: that row of texels
+      // has no clean sample at this resolution and stays unseen.
+      {"opaque background, 1.5 photo pixels per texel", {1, 1, 1, 1, 1, 1}, &red, 80, 38, 30, 0.96}};
+  for (const Case& c : cases) {
     std::vector<ProjectionPhoto> photos;
     const Vec eyes[6] = {{5, 0, 3}, {-5, 0, 3}, {0, 5, 3}, {0, -5, 3}, {0.5, 0.5, 7}, {3.5, 3.5, 4}};
-    for (int c = 0; c < 6; ++c)
-      photos.push_back(RenderPhoto(scene, Pinhole(300, 300, 420), LookAt(eyes[c], {0, 0, 1}, {0, 0, 1}),
-                                   gainsSet[set][c]));
+    for (int k = 0; k < 6; ++k)
+      photos.push_back(RenderPhoto(scene, Pinhole(c.photoSize, c.photoSize, 1.4 * c.photoSize),
+                                   LookAt(eyes[k], {0, 0, 1}, {0, 0, 1}), c.gains[k], c.background));
     const int w = 160, h = 32;  // a side is 32 x 32 texels over 2 x 2 world units
     const Projected run = Project(box, {&box}, photos, w, h);
     long long written = 0;
     const double psnr = Psnr(run, SmoothTexture, w, h, &written);
     const ProjectionFigures& f = run.result.figures;
-    EXPECT_EQ(written, f.texels - f.texelsUnseen);
-    EXPECT_GE(written, f.texels * 995 / 1000);
-    EXPECT_GE(psnr, set == 0 ? 38.0 : 34.0) << "set " << set;
+    EXPECT_EQ(written, f.texels - f.texelsUnseen) << c.name;
+    EXPECT_GE(written, f.texels * c.filled) << c.name;
+    EXPECT_GE(psnr, c.psnr) << c.name;
+    EXPECT_LE(WorstError(run, SmoothTexture, w, h), c.worst) << c.name;
   }
 }
 

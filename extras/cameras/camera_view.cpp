@@ -1,10 +1,11 @@
 // The visibility test and the view quality of one camera for one surface point.
 //
 // The depth test compares the point's depth with the depth map at the four pixels of its
-// bilinear footprint, so that a point just beside an occluder's edge, whose sample would mix
-// in the occluder's colour, counts as hidden. The tolerance covers the depth a surface changes
-// over one pixel at its viewing angle (the map holds depths at pixel centres) and a relative
-// part for the float depths.
+// bilinear footprint: a point just beside an occluder's edge, whose sample would mix in the
+// occluder's colour, counts as hidden, and so does a point at its own surface's silhouette,
+// whose sample would mix in what lies behind (photos of real scenes have no alpha to tell). The tolerance
+// covers the depth a surface changes over one pixel at its viewing angle (the map holds depths at pixel
+// centres) and a relative part for the float depths.
 #include "extras/cameras/camera_view.h"
 
 #include <algorithm>
@@ -22,15 +23,17 @@ struct Footprint {
 };
 
 Footprint FootprintAt(int width, int height, double x, double y) {
+  // x, y lie in [0, size] (the callers test it), so px, py >= -0.5 and the truncation of
+  // px + 1 is floor(px) + 1.
   const double px = x - 0.5, py = y - 0.5;
-  const double bx = std::floor(px), by = std::floor(py);
+  const int bx = static_cast<int>(px + 1.0) - 1, by = static_cast<int>(py + 1.0) - 1;
   Footprint f;
   f.fx = px - bx;
   f.fy = py - by;
-  f.x0 = std::clamp(static_cast<int>(bx), 0, width - 1);
-  f.x1 = std::clamp(static_cast<int>(bx) + 1, 0, width - 1);
-  f.y0 = std::clamp(static_cast<int>(by), 0, height - 1);
-  f.y1 = std::clamp(static_cast<int>(by) + 1, 0, height - 1);
+  f.x0 = std::clamp(bx, 0, width - 1);
+  f.x1 = std::clamp(bx + 1, 0, width - 1);
+  f.y0 = std::clamp(by, 0, height - 1);
+  f.y1 = std::clamp(by + 1, 0, height - 1);
   return f;
 }
 
@@ -83,20 +86,14 @@ struct Sight {
 
 bool SightOf(const CameraView& view, const double X[3], const double n[3], Sight* s) {
   const ProjectionPhoto& photo = *view.photo;
-  double toCamera[3];
   if (view.orthographic) {
-    std::copy(view.toCamera, view.toCamera + 3, toCamera);
+    s->cosine = n[0] * view.toCamera[0] + n[1] * view.toCamera[1] + n[2] * view.toCamera[2];
   } else {
-    double length = 0;
-    for (int d = 0; d < 3; ++d) {
-      toCamera[d] = view.centre[d] - X[d];
-      length += toCamera[d] * toCamera[d];
-    }
-    length = std::sqrt(length);
-    if (!(length > 0)) return false;
-    for (double& d : toCamera) d /= length;
+    const double v[3] = {view.centre[0] - X[0], view.centre[1] - X[1], view.centre[2] - X[2]};
+    const double facing = n[0] * v[0] + n[1] * v[1] + n[2] * v[2];
+    if (!(facing > 0)) return false;  // turned away: no square root needed
+    s->cosine = facing / std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   }
-  s->cosine = n[0] * toCamera[0] + n[1] * toCamera[1] + n[2] * toCamera[2];
   if (!(s->cosine > 0)) return false;
   WorldToCamera(photo.pose, X, s->c);
   if (view.plainPinhole) {
@@ -135,10 +132,15 @@ bool Hidden(const CameraView& view, const Sight& s, double texelSize) {
   const Footprint d = FootprintAt(view.depth.width, view.depth.height, mx, my);
   const float* map = view.depth.depth.data();
   const std::size_t w = static_cast<std::size_t>(view.depth.width);
-  const double limit = s.c[2] - tolerance;
+  // Something nearer hides the point; a pixel that sees something farther (another surface,
+  // or nothing: the photo's background) lies beyond the surface's edge, and its colour is not
+  // the surface's.
+  const double nearest = s.c[2] - tolerance, farthest = s.c[2] + tolerance;
   for (int y : {d.y0, d.y1})
-    for (int x : {d.x0, d.x1})
-      if (map[y * w + x] < limit) return true;
+    for (int x : {d.x0, d.x1}) {
+      const float z = map[y * w + x];
+      if (z < nearest || z > farthest) return true;
+    }
   return false;
 }
 

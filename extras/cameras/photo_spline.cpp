@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "extras/cameras/expanded_pixel.h"
+#include "extras/cameras/raw_vector.h"
 #include "spline/fused_pyramid.h"
 #include "spline/pyramid_depth.h"
 #include "spline/row_bands.h"
@@ -47,9 +48,9 @@ class Scratch {
 // rows where level 0 differs from the mosaic's, whose pyramid is `same`), only the rows whose
 // reduction reads a changed row are reduced; the others are the mosaic's with alpha 0 (a
 // layer's alpha is 0 wherever it agrees with the mosaic).
-void BuildPyramid(const Levels& lv, const std::uint16_t* level0, std::vector<std::vector<std::uint16_t>>& g,
+void BuildPyramid(const Levels& lv, const std::uint16_t* level0, std::vector<RawVector<std::uint16_t>>& g,
                   BandWorkers& workers, Scratch& scratch, const std::vector<char>* changed = nullptr,
-                  const std::vector<std::vector<std::uint16_t>>* same = nullptr) {
+                  const std::vector<RawVector<std::uint16_t>>* same = nullptr) {
   const std::uint16_t* below = level0;
   std::vector<char> rowsBelow, rows;
   if (changed) rowsBelow = *changed;
@@ -86,169 +87,212 @@ inline std::int32_t Weighted(std::int32_t difference, std::int32_t t) {
   return static_cast<std::int32_t>(s / 65535.0);
 }
 
-}  // namespace
-
-bool MergePhotoLayers(int width, int height, int cameras, const std::int32_t* labels,
-                      const std::uint16_t* mosaic, const PaintLayer& paint, BandWorkers& workers,
-                      std::uint16_t* out) {
-  if (width <= 0 || height <= 0) return true;
-  Levels lv;
-  lv.top = SplineTopLevel(width, height);
-  lv.w[0] = width;
-  lv.h[0] = height;
-  for (int k = 1; k <= lv.top; ++k) {
-    lv.w[k] = lv.w[k - 1] / 2;
-    lv.h[k] = lv.h[k - 1] / 2;
-  }
-  const std::size_t n0 = lv.pixels(0);
-  try {
-    Scratch scratch(workers.Workers(), width);
-    std::vector<std::vector<std::uint16_t>> gm(lv.top + 1), gc(lv.top + 1);
-    std::vector<std::vector<std::int32_t>> band(lv.top + 1);
-    for (int k = 1; k <= lv.top; ++k) {
-      gm[k].resize(4 * lv.pixels(k));
-      gc[k].resize(4 * lv.pixels(k));
-      band[k].resize(4 * lv.pixels(k));
+// The running state of one merge, step by step.
+class Merge {
+ public:
+  Merge(int width, int height, int cameras, const std::int32_t* labels, const std::uint16_t* mosaic,
+        BandWorkers& workers)
+      : width_(width),
+        height_(height),
+        cameras_(cameras),
+        labels_(labels),
+        mosaic_(mosaic),
+        workers_(workers),
+        scratch_(workers.Workers(), width) {
+    lv_.top = SplineTopLevel(width, height);
+    lv_.w[0] = width;
+    lv_.h[0] = height;
+    for (int k = 1; k <= lv_.top; ++k) {
+      lv_.w[k] = lv_.w[k - 1] / 2;
+      lv_.h[k] = lv_.h[k - 1] / 2;
     }
-    std::vector<std::uint16_t> layer(4 * n0);
-    std::vector<std::uint16_t> expandedOwn(lv.top > 0 ? 4 * n0 : 0);  // level 0: E(G_label(1))
+    gm_.resize(lv_.top + 1);
+    gc_.resize(lv_.top + 1);
+    band_.resize(lv_.top + 1);
+    for (int k = 1; k <= lv_.top; ++k) {
+      gm_[k].resize(4 * lv_.pixels(k));
+      gc_[k].resize(4 * lv_.pixels(k));
+      band_[k].resize(4 * lv_.pixels(k));
+    }
+    layer_.resize(4 * lv_.pixels(0));
+    expandedOwn_.resize(lv_.top > 0 ? 4 * lv_.pixels(0) : 0);
+    rowBuffer_.assign(static_cast<std::size_t>(workers.Workers()),
+                      std::vector<std::int32_t>(8 * static_cast<std::size_t>(width)));
+    changedRows_.assign(static_cast<std::size_t>(height), 0);
+  }
 
-    // The mosaic's pyramid and bands: L_M(k) = G_M(k) - E(G_M(k + 1)), the top level G_M.
-    BuildPyramid(lv, mosaic, gm, workers, scratch);
-    for (int k = 1; k <= lv.top; ++k) {
-      std::int32_t* b = band[k].data();
-      const std::uint16_t* g = gm[k].data();
-      if (k == lv.top) {
-        for (std::size_t i = 0; i < 4 * lv.pixels(k); ++i) b[i] = g[i];
+  // The mosaic's pyramid and bands: L_M(k) = G_M(k) - E(G_M(k + 1)), the top level G_M.
+  void MosaicBands() {
+    BuildPyramid(lv_, mosaic_, gm_, workers_, scratch_);
+    for (int k = 1; k <= lv_.top; ++k) {
+      std::int32_t* b = band_[k].data();
+      const std::uint16_t* g = gm_[k].data();
+      if (k == lv_.top) {
+        for (std::size_t i = 0; i < 4 * lv_.pixels(k); ++i) b[i] = g[i];
         continue;
       }
-      workers.Run(lv.h[k], 4, [&](int first, int last, int worker) {
+      workers_.Run(lv_.h[k], 4, [&](int first, int last, int worker) {
         for (int y = first; y < last; ++y)
-          ExpandImageRow(gm[k + 1].data(), lv.w[k + 1], lv.h[k + 1], y,
-                         b + 4 * static_cast<std::size_t>(y) * lv.w[k], scratch[worker]);
-        for (std::size_t i = 4 * static_cast<std::size_t>(first) * lv.w[k];
-             i < 4 * static_cast<std::size_t>(last) * lv.w[k]; ++i)
+          ExpandImageRow(gm_[k + 1].data(), lv_.w[k + 1], lv_.h[k + 1], y,
+                         b + 4 * static_cast<std::size_t>(y) * lv_.w[k], scratch_[worker]);
+        for (std::size_t i = 4 * static_cast<std::size_t>(first) * lv_.w[k];
+             i < 4 * static_cast<std::size_t>(last) * lv_.w[k]; ++i)
           b[i] = g[i] - b[i];
       });
     }
+  }
 
-    std::vector<std::vector<std::int32_t>> rowBuffer(
-        static_cast<std::size_t>(workers.Workers()),
-        std::vector<std::int32_t>(8 * static_cast<std::size_t>(width)));
-    // Per camera the rows of each level its mask can reach: level 0's rows that hold a texel
-    // it won, then each level's rows whose reduction reads such a row.
-    std::vector<std::vector<std::vector<char>>> rows(static_cast<std::size_t>(cameras));
-    for (auto& r : rows) {
-      r.resize(lv.top + 1);
-      for (int k = 0; k <= lv.top; ++k) r[k].assign(static_cast<std::size_t>(lv.h[k]), 0);
+  // Per camera the rows of each level its mask can reach: level 0's rows that hold a texel it
+  // won, then each level's rows whose reduction reads such a row. And the layer between
+  // photos: the mosaic with alpha 0.
+  void ReachAndLayer() {
+    rows_.assign(static_cast<std::size_t>(cameras_), {});
+    for (auto& r : rows_) {
+      r.resize(lv_.top + 1);
+      for (int k = 0; k <= lv_.top; ++k) r[k].assign(static_cast<std::size_t>(lv_.h[k]), 0);
     }
-    workers.Run(height, 16, [&](int first, int last, int) {
+    workers_.Run(height_, 16, [&](int first, int last, int) {
       for (int y = first; y < last; ++y)
-        for (int x = 0; x < width; ++x) {
-          const std::int32_t c = labels[static_cast<std::size_t>(y) * width + x];
-          if (c >= 0 && c < cameras) rows[c][0][y] = 1;  // each row written by its own worker
+        for (int x = 0; x < width_; ++x) {
+          const std::int32_t c = labels_[static_cast<std::size_t>(y) * width_ + x];
+          if (c >= 0 && c < cameras_) rows_[c][0][y] = 1;  // each row written by its own worker
         }
     });
-    for (auto& r : rows)
-      for (int k = 1; k <= lv.top; ++k)
-        for (int y = 0; y < lv.h[k]; ++y)
-          for (int s = std::max(0, 2 * y - 2); s <= std::min(lv.h[k - 1] - 1, 2 * y + 2) && !r[k][y]; ++s)
+    for (auto& r : rows_)
+      for (int k = 1; k <= lv_.top; ++k)
+        for (int y = 0; y < lv_.h[k]; ++y)
+          for (int s = std::max(0, 2 * y - 2); s <= std::min(lv_.h[k - 1] - 1, 2 * y + 2) && !r[k][y]; ++s)
             r[k][y] = r[k - 1][s];
-
-    // The layer between photos: the mosaic with alpha 0.
-    workers.Run(height, 16, [&](int first, int last, int) {
-      for (std::size_t t = static_cast<std::size_t>(first) * width;
-           t < static_cast<std::size_t>(last) * width; ++t) {
-        std::memcpy(&layer[4 * t], &mosaic[4 * t], 3 * sizeof(std::uint16_t));
-        layer[4 * t + 3] = 0;
+    workers_.Run(height_, 16, [&](int first, int last, int) {
+      for (std::size_t t = static_cast<std::size_t>(first) * width_;
+           t < static_cast<std::size_t>(last) * width_; ++t) {
+        std::memcpy(&layer_[4 * t], &mosaic_[4 * t], 3 * sizeof(std::uint16_t));
+        layer_[4 * t + 3] = 0;
       }
     });
-    std::vector<char> changedRows(static_cast<std::size_t>(height), 0);
-    for (int c = 0; c < cameras; ++c) {
-      const std::vector<std::vector<char>>& reach = rows[c];
-      if (std::find(reach[0].begin(), reach[0].end(), 1) == reach[0].end()) continue;  // it won nothing
-      std::fill(changedRows.begin(), changedRows.end(), 0);
-      paint(c, layer.data(), false, changedRows.data(), workers);
-      if (lv.top > 0) BuildPyramid(lv, layer.data(), gc, workers, scratch, &changedRows, &gm);
-      paint(c, layer.data(), true, changedRows.data(), workers);
-      if (lv.top == 0) continue;
+  }
 
-      // Level 0: the expansion of the camera's level 1 on the texels it won.
-      workers.Run(height, 4, [&](int first, int last, int) {
-        for (int y = first; y < last; ++y) {
-          if (!reach[0][y]) continue;
-          const std::size_t base = static_cast<std::size_t>(y) * width;
-          for (int x = 0; x < width; ++x) {
-            if (labels[base + x] != c) continue;
-            std::int32_t e[3];
-            ExpandedPixel(gc[1].data(), lv.w[1], lv.h[1], x, y, e);
-            for (int ch = 0; ch < 3; ++ch)
-              expandedOwn[4 * (base + x) + ch] = static_cast<std::uint16_t>(e[ch]);
-          }
-        }
-      });
-      // Levels 1 ... top: the masked band differences.
-      for (int k = 1; k <= lv.top; ++k) {
-        const int w = lv.w[k];
-        workers.Run(lv.h[k], 4, [&](int first, int last, int worker) {
-          std::int32_t* ex = rowBuffer[worker].data();
-          std::int32_t* exM = ex + 4 * static_cast<std::size_t>(w);
-          for (int y = first; y < last; ++y) {
-            if (!reach[k][y]) continue;
-            const std::size_t base = static_cast<std::size_t>(y) * w;
-            const std::uint16_t* g = &gc[k][4 * base];
-            const std::uint16_t* m = &gm[k][4 * base];
-            std::int32_t* b = &band[k][4 * base];
-            if (k < lv.top) {
-              ExpandImageRow(gc[k + 1].data(), lv.w[k + 1], lv.h[k + 1], y, ex, scratch[worker]);
-              ExpandImageRow(gm[k + 1].data(), lv.w[k + 1], lv.h[k + 1], y, exM, scratch[worker]);
-            }
-            for (int x = 0; x < w; ++x) {
-              const std::int32_t t = g[4 * x + 3];
-              if (t == 0) continue;
-              for (int ch = 0; ch < 3; ++ch) {
-                const int i = 4 * x + ch;
-                std::int32_t d = static_cast<std::int32_t>(g[i]) - m[i];
-                if (k < lv.top) d -= ex[i] - exM[i];
-                b[i] += Weighted(d, t);
-              }
-            }
-          }
-        });
-      }
-    }
+  // Camera c's layer, its pyramid, and its masked bands added in.
+  void AddCamera(int c, const PaintLayer& paint) {
+    const std::vector<std::vector<char>>& reach = rows_[c];
+    if (std::find(reach[0].begin(), reach[0].end(), 1) == reach[0].end()) return;  // it won nothing
+    std::fill(changedRows_.begin(), changedRows_.end(), 0);
+    paint(c, layer_.data(), false, changedRows_.data(), workers_);
+    if (lv_.top > 0) BuildPyramid(lv_, layer_.data(), gc_, workers_, scratch_, &changedRows_, &gm_);
+    paint(c, layer_.data(), true, changedRows_.data(), workers_);
+    if (lv_.top == 0) return;
+    LevelZero(c);
+    for (int k = 1; k <= lv_.top; ++k) Level(c, k);
+  }
 
-    // Collapse: C(top) = B(top), C(k) = B(k) + E(C(k + 1)), and at level 0 the texel's own
-    // band M - E(G_label(1)) plus E(C(1)).
-    for (int k = lv.top - 1; k >= 1; --k) {
-      const int w = lv.w[k];
-      workers.Run(lv.h[k], 4, [&](int first, int last, int worker) {
-        std::int32_t* ex = rowBuffer[worker].data();
+  // Collapse: C(top) = B(top), C(k) = B(k) + E(C(k + 1)), and at level 0 the texel's own band
+  // M - E(G_label(1)) plus E(C(1)).
+  void Collapse(std::uint16_t* out) {
+    for (int k = lv_.top - 1; k >= 1; --k) {
+      const int w = lv_.w[k];
+      workers_.Run(lv_.h[k], 4, [&](int first, int last, int worker) {
+        std::int32_t* ex = rowBuffer_[worker].data();
         for (int y = first; y < last; ++y) {
-          const std::size_t base = static_cast<std::size_t>(y) * w;
-          ExpandImageRow(band[k + 1].data(), lv.w[k + 1], lv.h[k + 1], y, ex, scratch[worker]);
-          std::int32_t* b = &band[k][4 * base];
+          ExpandImageRow(band_[k + 1].data(), lv_.w[k + 1], lv_.h[k + 1], y, ex, scratch_[worker]);
+          std::int32_t* b = &band_[k][4 * static_cast<std::size_t>(y) * w];
           for (int i = 0; i < 4 * w; ++i) b[i] += ex[i];
         }
       });
     }
-    workers.Run(height, 4, [&](int first, int last, int worker) {
-      std::int32_t* ex = rowBuffer[worker].data();
+    workers_.Run(height_, 4, [&](int first, int last, int worker) {
+      std::int32_t* ex = rowBuffer_[worker].data();
       for (int y = first; y < last; ++y) {
-        const std::size_t base = static_cast<std::size_t>(y) * width;
-        if (lv.top > 0) ExpandImageRow(band[1].data(), lv.w[1], lv.h[1], y, ex, scratch[worker]);
-        for (int x = 0; x < width; ++x) {
+        const std::size_t base = static_cast<std::size_t>(y) * width_;
+        if (lv_.top > 0) ExpandImageRow(band_[1].data(), lv_.w[1], lv_.h[1], y, ex, scratch_[worker]);
+        for (int x = 0; x < width_; ++x) {
           const std::size_t t = base + x;
-          if (labels[t] < 0) continue;
+          if (labels_[t] < 0) continue;
           for (int ch = 0; ch < 3; ++ch) {
-            std::int32_t v = mosaic[4 * t + ch];
-            if (lv.top > 0) v += ex[4 * x + ch] - expandedOwn[4 * t + ch];
+            std::int32_t v = mosaic_[4 * t + ch];
+            if (lv_.top > 0) v += ex[4 * x + ch] - expandedOwn_[4 * t + ch];
             out[4 * t + ch] = static_cast<std::uint16_t>(std::clamp(v, 0, 0xffff));
           }
           out[4 * t + 3] = 0xffff;
         }
       }
     });
+  }
+
+ private:
+  // Level 0: the expansion of camera c's level 1 on the texels it won.
+  void LevelZero(int c) {
+    workers_.Run(height_, 4, [&](int first, int last, int) {
+      for (int y = first; y < last; ++y) {
+        if (!rows_[c][0][y]) continue;
+        const std::size_t base = static_cast<std::size_t>(y) * width_;
+        for (int x = 0; x < width_; ++x) {
+          if (labels_[base + x] != c) continue;
+          std::int32_t e[3];
+          ExpandedPixel(gc_[1].data(), lv_.w[1], lv_.h[1], x, y, e);
+          for (int ch = 0; ch < 3; ++ch)
+            expandedOwn_[4 * (base + x) + ch] = static_cast<std::uint16_t>(e[ch]);
+        }
+      }
+    });
+  }
+
+  // Level k >= 1: t_c (L_c - L_M) added to the blended band where c's reduced mask t_c is not 0.
+  void Level(int c, int k) {
+    const int w = lv_.w[k];
+    workers_.Run(lv_.h[k], 4, [&](int first, int last, int worker) {
+      std::int32_t* ex = rowBuffer_[worker].data();
+      std::int32_t* exM = ex + 4 * static_cast<std::size_t>(w);
+      for (int y = first; y < last; ++y) {
+        if (!rows_[c][k][y]) continue;
+        const std::size_t base = static_cast<std::size_t>(y) * w;
+        const std::uint16_t* g = &gc_[k][4 * base];
+        const std::uint16_t* m = &gm_[k][4 * base];
+        std::int32_t* b = &band_[k][4 * base];
+        if (k < lv_.top) {
+          ExpandImageRow(gc_[k + 1].data(), lv_.w[k + 1], lv_.h[k + 1], y, ex, scratch_[worker]);
+          ExpandImageRow(gm_[k + 1].data(), lv_.w[k + 1], lv_.h[k + 1], y, exM, scratch_[worker]);
+        }
+        for (int x = 0; x < w; ++x) {
+          const std::int32_t t = g[4 * x + 3];
+          if (t == 0) continue;
+          for (int ch = 0; ch < 3; ++ch) {
+            const int i = 4 * x + ch;
+            std::int32_t d = static_cast<std::int32_t>(g[i]) - m[i];
+            if (k < lv_.top) d -= ex[i] - exM[i];
+            b[i] += Weighted(d, t);
+          }
+        }
+      }
+    });
+  }
+
+  int width_, height_, cameras_;
+  const std::int32_t* labels_;
+  const std::uint16_t* mosaic_;
+  BandWorkers& workers_;
+  Scratch scratch_;
+  Levels lv_;
+  std::vector<RawVector<std::uint16_t>> gm_, gc_;  // the mosaic's and the camera's Gaussians
+  std::vector<RawVector<std::int32_t>> band_;      // the blended bands, from level 1 up
+  RawVector<std::uint16_t> layer_;
+  RawVector<std::uint16_t> expandedOwn_;  // level 0: E(G_label(1)), set and read on won texels only
+  std::vector<std::vector<std::int32_t>> rowBuffer_;
+  std::vector<std::vector<std::vector<char>>> rows_;  // per camera, level, row: reached
+  std::vector<char> changedRows_;
+};
+
+}  // namespace
+
+bool MergePhotoLayers(int width, int height, int cameras, const std::int32_t* labels,
+                      const std::uint16_t* mosaic, const PaintLayer& paint, BandWorkers& workers,
+                      std::uint16_t* out) {
+  if (width <= 0 || height <= 0) return true;
+  try {
+    Merge merge(width, height, cameras, labels, mosaic, workers);
+    merge.MosaicBands();
+    merge.ReachAndLayer();
+    for (int c = 0; c < cameras; ++c) merge.AddCamera(c, paint);
+    merge.Collapse(out);  // every buffer was had before: nothing fails from here on
     return true;
   } catch (const std::bad_alloc&) {
     return false;

@@ -126,10 +126,11 @@ struct TexturedMesh {
 };
 
 // The photo of the meshes through the camera (no lens distortion), every colour times gain,
-// as 64-bit pixels, row 0 at the top; alpha 0 where nothing is seen.
+// as 64-bit pixels, row 0 at the top; where nothing is seen alpha 0, or with a background
+// the background's colour, opaque (as a photo of a real scene has it).
 inline std::vector<BMM_Color_64> RenderPixels(const std::vector<TexturedMesh>& scene,
                                               const CameraIntrinsics& k, const CameraPose& pose,
-                                              double gain = 1.0) {
+                                              double gain = 1.0, const Colour* background = nullptr) {
   std::vector<BMM_Color_64> pixels(static_cast<std::size_t>(k.width) * k.height);
   const double* R = pose.R;
   auto toWorld = [&](const Vec& c) {  // R^T (c - t)
@@ -180,7 +181,10 @@ inline std::vector<BMM_Color_64> RenderPixels(const std::vector<TexturedMesh>& s
         }
       }
       BMM_Color_64& out = pixels[static_cast<std::size_t>(py) * k.width + px];
-      if (!std::isfinite(best)) continue;  // alpha 0: unusable
+      if (!std::isfinite(best)) {
+        if (!background) continue;  // alpha 0: unusable
+        colour = *background;
+      }
       auto word = [&](double x) {
         return static_cast<WORD>(std::lround(std::fmin(1.0, std::fmax(0.0, x * gain)) * 65535));
       };
@@ -191,8 +195,9 @@ inline std::vector<BMM_Color_64> RenderPixels(const std::vector<TexturedMesh>& s
 
 // The same as a photo of the pass.
 inline ProjectionPhoto RenderPhoto(const std::vector<TexturedMesh>& scene, const CameraIntrinsics& k,
-                                   const CameraPose& pose, double gain = 1.0) {
-  const std::vector<BMM_Color_64> pixels = RenderPixels(scene, k, pose, gain);
+                                   const CameraPose& pose, double gain = 1.0,
+                                   const Colour* background = nullptr) {
+  const std::vector<BMM_Color_64> pixels = RenderPixels(scene, k, pose, gain, background);
   ProjectionPhoto photo;
   photo.Assign(k, pose, k.width, k.height, pixels.data(), nullptr);
   return photo;

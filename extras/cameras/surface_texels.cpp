@@ -106,15 +106,22 @@ bool FindSurfaceTexels(const LayoutMesh& mesh, int width, int height, BandWorker
       });
     };
     walkBands([&](int, std::size_t t, double, double) { ++start[t + 1]; });
-    for (std::size_t t = 0; t < texels; ++t) start[t + 1] += start[t];
-    std::vector<TexelCandidate> candidates(start[texels]);
+    // Candidates are counted in 32 bits: more than that many (a layout folded on itself
+    // thousands of times over) is refused like a lack of memory.
+    std::uint64_t total = 0;
+    for (std::size_t t = 0; t < texels; ++t) {
+      total += start[t + 1];
+      if (total > UINT32_MAX) throw std::bad_alloc();
+      start[t + 1] = static_cast<std::uint32_t>(total);
+    }
+    RawVector<TexelCandidate> candidates(start[texels]);
     {
       std::vector<std::uint32_t> cursor(start.begin(), start.end() - 1);
       walkBands([&](int f, std::size_t t, double b1, double b2) {
         candidates[cursor[t]++] = {f, static_cast<float>(b1), static_cast<float>(b2)};
       });
     }
-    std::vector<int> faceTexels(static_cast<std::size_t>(faces), 0);
+    std::vector<std::uint32_t> faceTexels(static_cast<std::size_t>(faces), 0);
     for (const TexelCandidate& c : candidates) ++faceTexels[c.face];
     out->width = width;
     out->height = height;

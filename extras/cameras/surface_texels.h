@@ -9,20 +9,22 @@
 #include <vector>
 
 #include "extras/cameras/projection_scene.h"
+#include "extras/cameras/raw_vector.h"
 
 class BandWorkers;
 
+// Left unset when made without values (the arrays of them are written in full).
 struct TexelCandidate {
-  int face = 0;
-  float b1 = 0, b2 = 0;  // the centre is (1 - b1 - b2) corner 0 + b1 corner 1 + b2 corner 2
+  int face;
+  float b1, b2;  // the centre is (1 - b1 - b2) corner 0 + b1 corner 1 + b2 corner 2
 };
 
 struct SurfaceTexels {
   int width = 0, height = 0;
   // Texel t = j * width + i has candidates[start[t] ... start[t + 1]).
   std::vector<std::uint32_t> start;
-  std::vector<TexelCandidate> candidates;
-  std::vector<int> faceTexels;  // per face: the texels it is a candidate of
+  RawVector<TexelCandidate> candidates;
+  std::vector<std::uint32_t> faceTexels;  // per face: the texels it is a candidate of
 
   std::size_t TexelCount() const { return static_cast<std::size_t>(width) * height; }
 };

@@ -84,7 +84,7 @@ bool FindVisibility(const LayoutMesh& mesh, const FaceGeometry& geometry, const 
       std::uint32_t at = vis->faceStart[f];
       for (int c = 0; c < cameras; ++c)
         if (mayWords[f * words + c / 64] >> (c % 64) & 1)
-          vis->faceCameras[at++] = static_cast<std::uint16_t>(c);
+          vis->faceCameras[at++] = static_cast<std::uint32_t>(c);
     }
     scoresOut->assign(static_cast<std::size_t>(faces) * cameras, 0);
   } catch (const std::bad_alloc&) {
@@ -232,8 +232,8 @@ bool LabelTexels(const LayoutMesh& mesh, const FaceGeometry& geometry, const Sur
   const std::size_t count = texels.TexelCount();
   try {
     out->camera.assign(count, -1);
-    out->candidate.assign(count, 0);
-    out->colour.assign(3 * count, 0);
+    out->candidate.resize(count);  // set, and read, only where a camera was found
+    out->colour.resize(3 * count);
   } catch (const std::bad_alloc&) {
     *out = {};
     return false;

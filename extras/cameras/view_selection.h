@@ -25,7 +25,7 @@ bool FaceGeometryOf(const LayoutMesh& mesh, int width, int height, FaceGeometry*
 // view.
 struct Visibility {
   std::vector<std::uint32_t> faceStart;    // faces + 1 entries
-  std::vector<std::uint16_t> faceCameras;  // ascending per face
+  std::vector<std::uint32_t> faceCameras;  // ascending per face
 
   // Whether camera c (one of face f's) sees point X of face f, and how.
   static bool Sees(const std::vector<CameraView>& views, const FaceGeometry& geometry, int f, int c,
@@ -54,9 +54,9 @@ std::vector<int> ChooseFaceViews(const std::vector<long long>& scores, int faces
                                  const std::vector<std::array<int, 2>>& neighbours, double smoothness);
 
 struct TexelLabels {
-  std::vector<std::int32_t> camera;      // per texel: the camera it takes its colour from, -1 none
-  std::vector<std::uint32_t> candidate;  // per texel with a camera: its candidate's index
-  std::vector<std::uint16_t> colour;     // per texel: r, g, b sampled from that camera (no gain)
+  std::vector<std::int32_t> camera;    // per texel: the camera it takes its colour from, -1 none
+  RawVector<std::uint32_t> candidate;  // per texel with a camera: its candidate's index
+  RawVector<std::uint16_t> colour;     // per texel with a camera: r, g, b from it (no gain)
 };
 
 // Per texel: among its candidates seen by their face's camera the best seen one; when none

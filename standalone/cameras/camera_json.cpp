@@ -121,7 +121,8 @@ bool ParseCamerasJson(const std::string& text, const std::string& path, bool req
     const json document = json::parse(text, limit);
     // A scene file's paths are relative to its folder; a cameras file's photos are looked
     // up in the photo folders (see photo_files.h).
-    const std::string base = requireArray ? std::string() : std::filesystem::path(path).parent_path().string();
+    std::string base = requireArray ? std::string() : std::filesystem::path(path).parent_path().string();
+    if (!requireArray && base.empty()) base = ".";  // a scene file named without a folder
     const JsonValue top(document, path, "");
     std::vector<PhotoCameraSpec> specs;
     const json* array = nullptr;

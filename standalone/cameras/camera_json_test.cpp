@@ -72,6 +72,11 @@ TEST_F(CamerasJson, AScenesCamerasAreRelativeToItsFolderAndOptional) {
   ASSERT_EQ(c.size(), 1u);
   EXPECT_EQ(c[0].baseFolder, Path("scene"));
   EXPECT_EQ(c[0].origin, with + ": cameras[0]");
+
+  // A scene file named without a folder: its photos are in the current folder.
+  ASSERT_TRUE(ParseCamerasJson(R"({"cameras": [{"image": "p.png", "width": 4, "height": 4, "fx": 2,
+    "R": [1, 0, 0, 0, 1, 0, 0, 0, 1], "t": [0, 0, 1]}]})", "with.json", false, &c, &error)) << error;
+  EXPECT_EQ(c[0].baseFolder, ".");
 }
 
 TEST_F(CamerasJson, FaultsAreNamedByElement) {

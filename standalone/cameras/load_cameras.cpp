@@ -2,11 +2,13 @@
 // file, moved into the model's world, their photos decoded.
 #include "standalone/cameras/load_cameras.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "standalone/cameras/camera_json.h"
 #include "standalone/cameras/camera_transform.h"
 #include "standalone/cameras/colmap_model.h"
+#include "standalone/cameras/isolated_photos.h"
 #include "standalone/cameras/photo_files.h"
 #include "standalone/import/load_scene.h"
 
@@ -53,6 +55,8 @@ bool LoadCameras(const CameraSource& source, const std::string& scenePath, Photo
     if (!ReadSimilarity(source.transformPath, &s, error)) return false;
     for (PhotoCameraSpec& spec : specs) ApplySimilarity(s, &spec);
   }
+  const bool anyPhoto = std::any_of(specs.begin(), specs.end(), [](const PhotoCameraSpec& s) { return !s.image.empty(); });
+  if (source.isolated && anyPhoto) return LoadPhotosIsolated(specs, folders, source.limits, set, error);
   return LoadPhotos(specs, folders, set, error, progress);
 }
 

@@ -9,6 +9,7 @@
 
 #include "standalone/cameras/camera_spec.h"
 #include "standalone/cameras/photo_camera_set.h"
+#include "standalone/isolation/import_limits.h"
 
 namespace standalone {
 
@@ -16,6 +17,10 @@ struct CameraSource {
   std::string camerasPath;    // a COLMAP model folder (or one of its files), or a cameras JSON file
   std::string photosFolder;   // empty: beside camerasPath, then camerasPath/../images
   std::string transformPath;  // empty: the cameras are in the model's world
+  // Decode the photos in a child process under `limits` (see isolated_photos.h), as model
+  // images are; false: in this process (tests, benchmarks).
+  bool isolated = false;
+  ImportLimits limits;
 };
 
 // The camera specs of camerasPath: a folder (or a file named cameras.* or images.* in one)

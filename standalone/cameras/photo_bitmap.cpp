@@ -16,8 +16,10 @@ std::unique_ptr<PhotoBitmap> PhotoBitmap::FromImage(ImageData&& image) {
   });
   if (!eight || image.pixels.empty()) {
     photo->wide_ = std::move(image.pixels);
+    photo->wideData_ = photo->wide_.data();
     return photo;
   }
+  photo->eight_ = true;
   try {
     photo->narrow_.resize(image.pixels.size() * 4);
   } catch (const std::bad_alloc&) {
@@ -31,6 +33,22 @@ std::unique_ptr<PhotoBitmap> PhotoBitmap::FromImage(ImageData&& image) {
     *out++ = static_cast<std::uint8_t>(p.a / 257);
   }
   std::vector<BMM_Color_64>().swap(image.pixels);
+  photo->narrowData_ = photo->narrow_.data();
+  return photo;
+}
+
+std::unique_ptr<PhotoBitmap> PhotoBitmap::FromMemory(int width, int height, bool eightBit, const void* pixels,
+                                                     std::shared_ptr<const void> owner) {
+  std::unique_ptr<PhotoBitmap> photo(new (std::nothrow) PhotoBitmap);
+  if (!photo) return nullptr;
+  photo->width_ = width;
+  photo->height_ = height;
+  photo->eight_ = eightBit;
+  if (eightBit)
+    photo->narrowData_ = static_cast<const std::uint8_t*>(pixels);
+  else
+    photo->wideData_ = static_cast<const BMM_Color_64*>(pixels);
+  photo->owner_ = std::move(owner);
   return photo;
 }
 
@@ -38,11 +56,11 @@ int PhotoBitmap::GetPixels(int x, int y, int count, BMM_Color_64* buffer) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_ || count <= 0) return 0;
   const int n = std::min(count, width_ - x);
   const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
-  if (narrow_.empty()) {
-    std::copy_n(wide_.data() + at, n, buffer);
+  if (!eight_) {
+    std::copy_n(wideData_ + at, n, buffer);
     return n;
   }
-  const std::uint8_t* in = narrow_.data() + at * 4;
+  const std::uint8_t* in = narrowData_ + at * 4;
   for (int i = 0; i < n; ++i, in += 4)
     buffer[i] = {static_cast<WORD>(in[0] * 257), static_cast<WORD>(in[1] * 257), static_cast<WORD>(in[2] * 257),
                  static_cast<WORD>(in[3] * 257)};

@@ -26,6 +26,7 @@ class PhotoCamera final : public IPhotoCamera {
 
   const PhotoCameraSpec& spec() const { return spec_; }
   PhotoBitmap* photo() { return photo_.get(); }
+  PhotoBitmap* mask() { return mask_.get(); }
 
  private:
   PhotoCameraSpec spec_;

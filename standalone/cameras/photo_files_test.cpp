@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "standalone/cameras/camera_test_files.h"
+#include "standalone/cameras/isolated_photos.h"
 #include "standalone/cameras/load_cameras.h"
 
 namespace standalone {
@@ -104,6 +105,42 @@ TEST_F(PhotoFiles, PhotosThatCannotBeUsedAreNamed) {
   }
 }
 
+// Decoded in a child process: the same pixels, masks and names as in this one, and the
+// child's failure told as the same message.
+TEST_F(PhotoFiles, DecodingInAChildGivesTheSamePhotos) {
+  WriteImage("sixteen.png", 5, 3, 11);
+  WriteImage("eight.tga", 5, 3, 0, 0x8080);
+  WriteImage("mask.png", 5, 3, 3);
+  std::vector<PhotoCameraSpec> specs = {Camera("a", "sixteen.png", 5), Camera("none", ""), Camera("b", "eight.tga", 5)};
+  specs[2].mask = "mask.png";
+  PhotoCameraSet here, there;
+  std::string error;
+  ASSERT_TRUE(LoadPhotos(specs, {folder_.string()}, &here, &error)) << error;
+  ASSERT_TRUE(LoadPhotosIsolated(specs, {folder_.string()}, {}, &there, &error)) << error;
+  ASSERT_EQ(there.Count(), here.Count());
+  for (int i = 0; i < here.Count(); ++i) {
+    EXPECT_STREQ(there.Get(i)->GetName(), here.Get(i)->GetName());
+    for (const bool mask : {false, true}) {
+      Bitmap* a = mask ? here.Get(i)->GetMask() : here.Get(i)->GetPhoto();
+      Bitmap* b = mask ? there.Get(i)->GetMask() : there.Get(i)->GetPhoto();
+      ASSERT_EQ(a == nullptr, b == nullptr);
+      if (!a) continue;
+      for (int y = 0; y < 3; ++y) {
+        BMM_Color_64 ra[5], rb[5];
+        ASSERT_EQ(a->GetPixels(0, y, 5, ra), 5);
+        ASSERT_EQ(b->GetPixels(0, y, 5, rb), 5);
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(ra[x], rb[x]) << i << (mask ? " mask" : " photo") << " at " << x << ", " << y;
+      }
+    }
+  }
+  const std::vector<PhotoCameraSpec> lost = {Camera("lost", "lost.png")};
+  std::string inProcess, inChild;
+  EXPECT_FALSE(LoadPhotos(lost, {folder_.string()}, &here, &inProcess));
+  EXPECT_FALSE(LoadPhotosIsolated(lost, {folder_.string()}, {}, &there, &inChild));
+  EXPECT_EQ(inChild, inProcess);
+  EXPECT_EQ(there.Count(), 2) << "nothing added on failure";
+}
+
 // project/sparse/{cameras,images}.txt with the photos in project/images, moved by a scale of 2.
 TEST_F(PhotoFiles, LoadsAColmapProjectIntoTheModelsWorld) {
   Write("project/sparse/cameras.txt", "1 PINHOLE 4 3 2 2 2 1.5\n");
@@ -113,15 +150,24 @@ TEST_F(PhotoFiles, LoadsAColmapProjectIntoTheModelsWorld) {
   Write("scale.txt", "2 0 0 0\n0 2 0 0\n0 0 2 0\n0 0 0 1\n");
   PhotoCameraSet set;
   std::string error;
-  ASSERT_TRUE(LoadCameras({Path("project/sparse"), "", Path("scale.txt")}, "model.obj", &set, &error)) << error;
-  ASSERT_EQ(set.Count(), 2);
-  EXPECT_STREQ(set.Get(1)->GetName(), "two.png");
-  EXPECT_EQ(set.Get(1)->GetPose().t[0], 2);
-  EXPECT_EQ(set.Get(1)->GetPose().t[2], 10);
+  for (const bool isolated : {false, true}) {
+    CameraSource source;
+    source.camerasPath = Path("project/sparse");
+    source.transformPath = Path("scale.txt");
+    source.isolated = isolated;
+    PhotoCameraSet loaded;
+    ASSERT_TRUE(LoadCameras(source, "model.obj", &loaded, &error)) << error;
+    ASSERT_EQ(loaded.Count(), 2);
+    EXPECT_STREQ(loaded.Get(1)->GetName(), "two.png");
+    EXPECT_EQ(loaded.Get(1)->GetPose().t[0], 2);
+    EXPECT_EQ(loaded.Get(1)->GetPose().t[2], 10);
+  }
 
   // A cameras file that gives no photo at all is refused; a scene without cameras has none.
   const std::string empty = Write("none.json", "[]");
-  EXPECT_FALSE(LoadCameras({empty, "", ""}, "model.obj", &set, &error));
+  CameraSource none0;
+  none0.camerasPath = empty;
+  EXPECT_FALSE(LoadCameras(none0, "model.obj", &set, &error));
   EXPECT_EQ(error, empty + ": holds no camera");
   PhotoCameraSet none;
   EXPECT_TRUE(LoadCameras({}, Write("scene.json", R"({"nodes": []})"), &none, &error)) << error;

@@ -84,5 +84,51 @@ TEST_F(CameraCommandLine, UnusableCamerasStopTheRenderAndNameThePlace) {
       << run.err;
 }
 
+// A unit square without any material, seen by one camera two units in front of it: the bake
+// is the photo's colour all over the layout, without a wireframe unless asked, also with
+// --as-written; the report and the labels are written beside the image.
+//
+//   camera (0.5, 0.5, 2) looking down −z  ──►  square 0..1 × 0..1 at z = 0, layout = its xy
+TEST_F(CameraCommandLine, ProjectsPhotosIntoALayoutWithoutAMaterial) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "needs the Extras page: the cameras project through Project from cameras";
+  Photo("p.png", 64, 64);  // (0x8000, 0x4000, 0x2000) everywhere
+  const std::string scene = Write("square.json", R"({"nodes": [{"name": "Square", "mesh": {
+      "vertices": [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]], "faces": [[0, 1, 2], [0, 2, 3]],
+      "channels": {"1": {"verts": [[0, 0], [1, 0], [1, 1], [0, 1]], "faces": [[0, 1, 2], [0, 2, 3]]}}}}],
+    "cameras": [{"name": "front", "image": "p.png", "width": 64, "height": 64, "fx": 64,
+                 "R": [1, 0, 0, 0, -1, 0, 0, 0, -1], "t": [-0.5, 0.5, 2]}]})");
+  struct Case {
+    std::vector<std::string> extra;
+    bool wireframe;
+  };
+  for (const Case& c : std::vector<Case>{{{}, false}, {{"--as-written"}, false}, {{"--overlay-wireframe"}, true}}) {
+    std::vector<std::string> args = {"render", scene, "--width", "32", "--height", "32", "-o", Out("x.png"),
+                                     "--report", Out("x.json"), "--labels", Out("x.labels.png")};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const testing::Run run = RunMaploom(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ImageData image, labels;
+    std::string error;
+    ASSERT_TRUE(ReadImageFile(Out("x.png"), &image, &error)) << error;
+    ASSERT_TRUE(ReadImageFile(Out("x.labels.png"), &labels, &error)) << error;
+    ASSERT_EQ(image.width, 32);
+    ASSERT_EQ(labels.width, 32);
+    const BMM_Color_64 centre = image.pixels[16 * 32 + 16];
+    EXPECT_NEAR(centre.r, 0x8000, 0x200) << "the photo's colour";
+    EXPECT_NEAR(centre.g, 0x4000, 0x200);
+    EXPECT_NEAR(centre.b, 0x2000, 0x200);
+    EXPECT_NE(labels.pixels[16 * 32 + 16].a, 0) << "the camera won the texel";
+    // The default line colours (the plug-in's 8-bit colours times 256): white, and green for
+    // the open edges (the square's outline).
+    int lines = 0;
+    for (const BMM_Color_64& p : image.pixels) lines += p.g == 0xFF00 && (p.r == 0xFF00 || p.r == 0) && p.b == p.r;
+    EXPECT_EQ(lines > 0, c.wireframe) << (c.extra.empty() ? "" : c.extra[0]);
+    std::ifstream in(Out("x.json"));
+    const std::string report((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(report.find("\"name\": \"front\""), std::string::npos) << report;
+    EXPECT_NE(report.find("\"facesUnseen\": 0"), std::string::npos) << report;
+  }
+}
+
 }  // namespace
 }  // namespace standalone

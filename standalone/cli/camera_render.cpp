@@ -74,7 +74,10 @@ bool CameraRender::Load(const RenderOptions& options, Core& core, Progress& prog
   const CameraOptions& o = options.cameras;
   const bool named = !o.source.camerasPath.empty();
   if (named) progress.Begin("Loading cameras " + o.source.camerasPath);
-  const bool loaded = LoadCameras(o.source, options.scenePath, &cameras_, error);
+  CameraSource source = o.source;
+  source.isolated = !options.importInProcess;  // photos are outside input, decoded as model images are
+  source.limits = options.scene.importLimits;
+  const bool loaded = LoadCameras(source, options.scenePath, &cameras_, error);
   if (named) progress.Done();
   if (!loaded) return false;
   const char* needing = !o.reportPath.empty()             ? "--report"

@@ -139,10 +139,12 @@ void AddStrokeOptions(std::vector<ExtrasOption>& table, const ExtrasSettings& pl
 
   o = {};
   o.flag = "as-written", o.kind = ExtrasKind::Reset;
-  o.help = "Every Extras control at the plug-in's default (no mirrored faces, sub-materials by normal), whatever "
-           "the scene; options given still apply";
-  o.readme = "every Extras control at the plug-in's default, whatever the scene: the plug-in exactly as written. "
-             "Options given beside it still apply";
+  o.help = "The plug-in as written: every Extras control at its default (no mirrored faces, sub-materials by "
+           "normal, wrap lines, no texel alignment) and the panel's 640 x 480 without the wireframe over the bake, "
+           "whatever the scene; options given still apply";
+  o.readme = "every Extras control at the plug-in's default, whatever the scene, and the panel's own image size "
+             "(640 × 480) and Overlay Wireframe (off): the plug-in exactly as written. Options given beside it still "
+             "apply";
   table.push_back(o);
 }
 

@@ -1,6 +1,7 @@
 // maploom info: what a scene holds, as the standalone host builds it from the file; as
 // indented text or, with --json, the same facts as JSON.
 #include <cstdio>
+#include <cstdlib>
 #include <iomanip>
 #include <sstream>
 
@@ -45,6 +46,17 @@ json TextureJson(const TextureDescription& t) {
   return out;
 }
 
+// A float as its shortest decimal form says it (0.05, not 0.05000000074505806).
+double Short(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+    if (std::strtof(text, nullptr) == value) break;
+  }
+  return std::strtod(text, nullptr);
+}
+
 json MaterialJson(const MaterialDescription& m) {
   if (m.kind == MaterialDescription::Kind::Empty) return nullptr;
   json out;
@@ -81,9 +93,16 @@ json SceneJson(const SceneDescription& description) {
       node["faces"] = n.faces;
       node["selectedVertices"] = n.selectedVerts;
       json channels = json::array();
-      for (const ChannelDescription& c : n.channels)
-        channels.push_back({{"channel", c.channel}, {"mapVertices", c.mapVerts}, {"mapFaces", c.mapFaces}});
+      for (const ChannelDescription& c : n.channels) {
+        json channel = {{"channel", c.channel}, {"mapVertices", c.mapVerts}, {"mapFaces", c.mapFaces}};
+        // The UV bounds of the map faces' corners; null without map faces.
+        channel["uvBounds"] = c.hasBounds ? json{{"u", {Short(c.minU), Short(c.maxU)}}, {"v", {Short(c.minV), Short(c.maxV)}}}
+                                          : json(nullptr);
+        channels.push_back(channel);
+      }
       node["channels"] = channels;
+      // Faces per slot of a multi/sub-object material (slot 1 first); else every face, one material.
+      node["facesPerSlot"] = n.slotFaces.empty() ? json(nullptr) : json(n.slotFaces);
     }
     node["material"] = n.hasMaterial ? MaterialJson(n.material) : json(nullptr);
     nodes.push_back(node);

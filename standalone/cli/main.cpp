@@ -19,6 +19,7 @@
 #include "standalone/cli/command_flags.h"
 #include "standalone/cli/commands.h"
 #include "standalone/cli/suggest.h"
+#include "standalone/cli/texture_override.h"
 #include "standalone/isolation/isolated_load.h"
 #include "standalone/runtime/huge_page_malloc.h"
 #include "standalone/studio/studio_command.h"
@@ -112,8 +113,11 @@ int main(int argc, char** argv) {
     if (std::find(known.begin(), known.end(), name) == known.end()) return UsageError(UnknownOption(name, &app), "");
   }
 
+  // `--texture FILE` names an image; plain `--texture` is the panel's switch.
+  std::vector<std::string> args = standalone::TextureFileArguments(std::vector<std::string>(argv + 1, argv + argc));
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
@@ -137,7 +141,7 @@ int main(int argc, char** argv) {
 
   if (*studioCommand) return standalone::RunStudioCommand();
   if (*infoCommand) return standalone::RunInfo(info);
-  if (*checkCommand) return standalone::RunCheck(check, std::vector<std::string>(argv + 1, argv + argc));
+  if (*checkCommand) return standalone::RunCheck(check, args);
   render.exitWhenWritten = standalone::kLeavesWithoutTeardown;
-  return standalone::RunRender(render, std::vector<std::string>(argv + 1, argv + argc));
+  return standalone::RunRender(render, args);
 }

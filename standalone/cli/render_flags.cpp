@@ -87,6 +87,21 @@ void AddPanelFlags(CLI::App* render, RenderOptions& o) {
   AddSwitch(render, "texture", o.textureMapTriangles,
             "Fill faces with the material's textures" + OnByDefault(d.textureMapTriangles),
             "Draw the wireframe only" + OnByDefault(!d.textureMapTriangles));
+  render->add_option("--texture-image", o.textureImage,
+                     "One image for the node's texture, whatever its material names (also written --texture FILE)")
+      ->type_name("FILE");
+  render
+      ->add_option_function<std::string>(
+          "--texture-map",
+          [&o](const std::string& text) {
+            const std::size_t eq = text.find('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
+              throw CLI::ValidationError("--texture-map", "expected OLD=NEW, an image the model names and the file to read");
+            o.textureMap.emplace_back(text.substr(0, eq), text.substr(eq + 1));
+          },
+          "Read an image the model names (OLD: its path or file name) from NEW instead (repeatable)")
+      ->type_name("OLD=NEW")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   AddSwitch(render, "overlay-wireframe", o.overlayWireframe,
             "Draw the wireframe over the textures (default; the panel's default, off, with --as-written)",
             "No wireframe over the textures");

@@ -61,6 +61,11 @@ struct RenderOptions {
   // projection, whatever the material.
   bool projectFromCameras = false;
 
+  // --texture FILE: one image for the node's texture, whatever its material says; "" none.
+  std::string textureImage;
+  // --texture-map OLD=NEW: an image the model names (OLD) read from NEW instead.
+  std::vector<std::pair<std::string, std::string>> textureMap;
+
   TileMode tiles = TileMode::None;
   bool strict = false;  // every warning fails the render (exit 3, nothing written)
   bool yes = false;     // answer the spline time warning with OK

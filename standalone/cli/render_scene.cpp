@@ -20,6 +20,7 @@
 #include "standalone/cli/render_checks.h"
 #include "standalone/cli/render_front_end.h"
 #include "standalone/cli/scene_nodes.h"
+#include "standalone/cli/texture_override.h"
 #include "standalone/import/load_scene.h"
 #include "standalone/isolation/isolated_load.h"
 #include "standalone/runtime/core.h"
@@ -193,6 +194,10 @@ bool SceneRender::PlanTheImages() {
   SceneNode& node = *node_.node;
   cameras_.AdjustOptions(options_);  // photos to project: the texture pass, whatever the material
   if (IsGeometric(node)) {
+    std::string error;
+    std::vector<std::string> overrideWarnings;
+    if (!ApplyTextureOverrides(node, options_, &report_, &overrideWarnings, &error)) return Fail(error);
+    for (const std::string& w : overrideWarnings) warnings_.Say(w);
     // Nothing to bake (a model without texture images): the wireframe of every face, as
     // --no-texture draws it, instead of only material ID 1's. --texture, and the options
     // that need the pass (--spline, --overlay-wireframe), keep it.

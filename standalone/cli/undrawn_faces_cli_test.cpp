@@ -72,6 +72,32 @@ TEST_F(UndrawnFaces, EachCauseIsToldOnceWithItsFaces) {
   EXPECT_EQ(bad.err.find("the model has no UVs"), std::string::npos) << bad.err;
 }
 
+// info says the same about the fixture: faces per sub-material and the layout's UV bounds.
+TEST_F(UndrawnFaces, InfoGivesFacesPerSlotAndUvBounds) {
+  std::ofstream(dir / "m.obj") << "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0.125 0.25\nvt 0.75 0.25\nvt 0.75 1.5\n"
+                                  "usemtl A\nf 1/1 2/2 3/3\nusemtl B\nf 1/1 3/3 2/2\nf 2/2 1/1 3/3\n";
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    execl(MAPLOOM_BINARY, MAPLOOM_BINARY, "info", (dir / "m.obj").c_str(), "--json", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string json;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) json.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  EXPECT_EQ(testing::WaitFor(pid), 0);
+  std::string compact;
+  for (char c : json)
+    if (c != ' ' && c != '\n') compact += c;
+  EXPECT_NE(compact.find("\"uvBounds\":{\"u\":[0.125,0.75],\"v\":[0.25,1.5]}"), std::string::npos) << json;
+  EXPECT_NE(compact.find("\"facesPerSlot\":[1,2]"), std::string::npos) << json;
+}
+
 // Debian's MD2 model names no skin of its own; the scene file that places it gives one.
 TEST_F(UndrawnFaces, ASkinTheSceneFileSuppliesIsNotReportedMissing) {
   const std::string md2 = "/usr/share/assimp/models/MD2/faerie.md2", skin = "/usr/share/assimp/models/MD2/faerie2.bmp";

@@ -29,6 +29,17 @@ struct ImportReport {
   }
   void Warn(const std::string& message) { warnings.push_back(message); }
 
+  // Takes back the warning `message` (given by WarnOnce or Warn), if it was given.
+  void Forget(const std::string& message) {
+    keys_.resize(warnings.size());
+    for (std::size_t i = warnings.size(); i-- > 0;) {
+      if (warnings[i] != message) continue;
+      warnedKeys_.erase(keys_[i]);
+      warnings.erase(warnings.begin() + static_cast<std::ptrdiff_t>(i));
+      keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+
   // Takes back the warnings about missing images (keys starting "image:") given since
   // `mark` (warnings.size() then): for a model whose material is replaced by one the scene
   // file gives, its own missing skin is no one's concern. Each image can be warned about

@@ -52,7 +52,10 @@ const aiScene* ReadModel(Assimp::Importer& importer, const std::string& path, st
   // No triangulation: polygons are split here so that their sides stay visible. No joining
   // by the library either: the mesh builder joins positions and (position, UV) pairs
   // itself, which gives the same result in about half the time on a million triangles.
-  const unsigned flags = aiProcess_ValidateDataStructure;
+  // A material's UV transform (glTF's KHR_texture_transform, the offset, scale and rotation
+  // Assimp reads as AI_MATKEY_UVTRANSFORM) is applied to the UVs its texture reads, so that
+  // the layout and the bake show the texture where the model puts it.
+  const unsigned flags = aiProcess_ValidateDataStructure | aiProcess_TransformUVCoords;
   const aiScene* scene = nullptr;
   try {
     scene = importer.ReadFile(path, flags);

@@ -22,6 +22,7 @@
 
 #include "host/thread_count.h"
 #include "standalone/import/import_workers.h"
+#include "standalone/import/obj_fast_lines.h"
 
 namespace standalone {
 namespace {
@@ -44,11 +45,14 @@ bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A file's bytes, followed by a '\n' and a NUL, so every line ends in '\n' and scanning can
-// stop at NUL. Left uninitialised before the read: the bytes are written once, by the read.
+// stop at NUL, and by zero bytes to read ahead into. Left uninitialised before the read: the bytes are written once, by the read.
 class FileText {
  public:
   void Allocate(std::size_t bytes) {
-    bytes_.reset(new char[bytes + 2]);
+    // Zero bytes after the NUL, so that the one-scan reading may load 8 bytes at any place
+    // of the text (obj_fast_lines.h).
+    bytes_.reset(new char[bytes + 2 + obj_fast::kReadAhead]);
+    std::memset(bytes_.get() + bytes + 2, 0, obj_fast::kReadAhead);
     size_ = bytes + 2;
   }
   char* data() { return bytes_.get(); }
@@ -252,19 +256,37 @@ struct Chunk {
   std::vector<Statement> statements;
   const char* declined = nullptr;
   Decline declinedBy{nullptr};
+  bool plainLines = true;  // the common lines in one scan (else every line the general way)
 
   void Count() {
-    LineReader lines(begin, end);
+    const char* at = begin;
     std::string_view line, key;
-    while (lines.Next(line)) {
-      Tokens t(line);
-      if (!t.Next(key)) continue;
-      if (key == "v")
-        ++positions;
-      else if (key == "vt")
-        ++uvs;
-      else if (key == "vn")
-        ++normals;
+    while (at < end) {
+      // A line whose key is plainly not one of the counted ones is passed over unsplit.
+      const bool plain = plainLines && at[0] != 'v' && !obj_fast::IsBlank(at[0]);
+      const char* nl = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      if (!plain) {
+        if (plainLines && at[0] == 'v' && obj_fast::IsBlank(at[1])) {
+          ++positions;
+        } else if (plainLines && at[0] == 'v' && at[1] == 't' && obj_fast::IsBlank(at[2])) {
+          ++uvs;
+        } else if (plainLines && at[0] == 'v' && at[1] == 'n' && obj_fast::IsBlank(at[2])) {
+          ++normals;
+        } else {
+          LineReader lines(at, nl + 1);
+          lines.Next(line);
+          Tokens t(line);
+          if (t.Next(key)) {
+            if (key == "v")
+              ++positions;
+            else if (key == "vt")
+              ++uvs;
+            else if (key == "vn")
+              ++normals;
+          }
+        }
+      }
+      at = nl + 1;
     }
   }
 
@@ -285,35 +307,82 @@ struct Chunk {
   }
 
   void ParseLines(ObjModel& model) {
-    LineReader lines(begin, end);
-    std::string_view line, key, token;
+    const char* at = begin;
     std::size_t p = 0, u = 0, n = 0;
-    while (lines.Next(line)) {
-      Tokens t(line);
-      if (!t.Next(key) || key[0] == '#') continue;
-      if (key == "v") {
-        Point3& v = model.positions[positionBase + p++];
-        v.x = Value(t);
-        v.y = Value(t);
-        v.z = Value(t);
-        if (!t.AtEnd()) throw Decline{"vertex with more than three values"};
-      } else if (key == "vt") {
-        Point3& v = model.uvs[uvBase + u++];
-        v.x = Value(t);
-        v.y = Value(t);
-        if (t.Next(token)) v.z = Number(token);
-        if (!t.AtEnd()) throw Decline{"texture coordinate with more than three values"};
-      } else if (key == "vn") {
-        for (int i = 0; i < 3; ++i) Value(t);
-        if (!t.AtEnd()) throw Decline{"normal with more than three values"};
-        ++n;
-      } else if (key == "f") {
-        Face(t, positionBase + p, uvBase + u, normalBase + n);
-      } else if (key == "o" || key == "g" || key == "usemtl" || key == "mtllib" || key == "s") {
-        statements.push_back({line, faceEnd.size()});
-      } else {
-        throw Decline{"statement the fast reader does not read"};
+    while (at < end) {
+      const char* next = plainLines ? ReadPlainLine(at, model, p, u, n) : nullptr;
+      if (!next) {
+        // Any other line, or one of those in a form the plain reading leaves: the general way.
+        const char* nl = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        LineReader lines(at, nl + 1);
+        std::string_view line;
+        lines.Next(line);
+        ParseLine(line, model, p, u, n);
+        next = nl + 1;
       }
+      at = next;
+    }
+  }
+
+  // A vertex, texture coordinate or face line in its plain form (obj_fast_lines.h), read in
+  // one scan: answers the next line, or null (nothing read) for the general way.
+  const char* ReadPlainLine(const char* at, ObjModel& model, std::size_t& p, std::size_t& u, std::size_t& n) {
+    float values[3];
+    int read = 0;
+    if (at[0] == 'v' && obj_fast::IsBlank(at[1])) {
+      const char* next = obj_fast::PlainNumbers(at + 1, values, 3, 3, &read);
+      if (next) model.positions[positionBase + p++] = Point3{values[0], values[1], values[2]};
+      return next;
+    }
+    if (at[0] == 'v' && at[1] == 't' && obj_fast::IsBlank(at[2])) {
+      const char* next = obj_fast::PlainNumbers(at + 2, values, 2, 3, &read);
+      if (!next) return nullptr;
+      Point3& v = model.uvs[uvBase + u++];
+      v.x = values[0];
+      v.y = values[1];
+      if (read == 3) v.z = values[2];
+      return next;
+    }
+    if (at[0] == 'v' && at[1] == 'n' && obj_fast::IsBlank(at[2])) {
+      const char* next = obj_fast::PlainNumbers(at + 2, values, 3, 3, &read);
+      if (next) ++n;
+      return next;
+    }
+    if (at[0] == 'f' && obj_fast::IsBlank(at[1])) {
+      const char* next = obj_fast::PlainFace(at + 1, positionBase + p, uvBase + u, normalBase + n, position, uv,
+                                             ObjModel::kNoUV);
+      if (next) faceEnd.push_back(static_cast<std::uint32_t>(position.size()));
+      return next;
+    }
+    return nullptr;
+  }
+
+  void ParseLine(std::string_view line, ObjModel& model, std::size_t& p, std::size_t& u, std::size_t& n) {
+    std::string_view key, token;
+    Tokens t(line);
+    if (!t.Next(key) || key[0] == '#') return;
+    if (key == "v") {
+      Point3& v = model.positions[positionBase + p++];
+      v.x = Value(t);
+      v.y = Value(t);
+      v.z = Value(t);
+      if (!t.AtEnd()) throw Decline{"vertex with more than three values"};
+    } else if (key == "vt") {
+      Point3& v = model.uvs[uvBase + u++];
+      v.x = Value(t);
+      v.y = Value(t);
+      if (t.Next(token)) v.z = Number(token);
+      if (!t.AtEnd()) throw Decline{"texture coordinate with more than three values"};
+    } else if (key == "vn") {
+      for (int i = 0; i < 3; ++i) Value(t);
+      if (!t.AtEnd()) throw Decline{"normal with more than three values"};
+      ++n;
+    } else if (key == "f") {
+      Face(t, positionBase + p, uvBase + u, normalBase + n);
+    } else if (key == "o" || key == "g" || key == "usemtl" || key == "mtllib" || key == "s") {
+      statements.push_back({line, faceEnd.size()});
+    } else {
+      throw Decline{"statement the fast reader does not read"};
     }
   }
 
@@ -357,8 +426,8 @@ struct Chunk {
 
 class ObjParser {
  public:
-  ObjParser(const std::string& path, ObjModel& model, ReaderWorkers& workers)
-      : path_(path), model_(model), workers_(workers) {
+  ObjParser(const std::string& path, ObjModel& model, ReaderWorkers& workers, bool plainLines)
+      : path_(path), model_(model), workers_(workers), plainLines_(plainLines) {
     model_ = ObjModel();
     model_.materials.push_back({"DefaultMaterial", false, {}});
   }
@@ -381,6 +450,7 @@ class ObjParser {
     const char* at = base;
     for (std::size_t i = 0; i < count; ++i) {
       chunks[i].begin = at;
+      chunks[i].plainLines = plainLines_;
       const char* cut = i + 1 == count ? base + size : std::max(at, base + size * (i + 1) / count);
       if (i + 1 < count) {
         cut = static_cast<const char*>(std::memchr(cut, '\n', static_cast<std::size_t>(base + size - cut)));
@@ -605,17 +675,18 @@ class ObjParser {
   bool currentIsGroup_ = false;
   bool libraryRead_ = false;
   bool facesRead_ = false;
+  bool plainLines_ = true;
 };
 
 }  // namespace
 
 ObjReadResult ReadObjFile(const std::string& path, ObjModel& model, std::string* error, std::string* declined,
-                          int threads) {
+                          int threads, ObjLineReading lines) {
   FileText data;
   ReaderWorkers workers;
   if (!ReadWhole(path, data, workers, error)) return ObjReadResult::Failed;
   try {
-    ObjParser(path, model, workers).Parse(data, threads);
+    ObjParser(path, model, workers, lines == ObjLineReading::PlainFirst).Parse(data, threads);
   } catch (const Decline& d) {
     if (declined) *declined = d.why;
     if (d.uvIndex != 0)

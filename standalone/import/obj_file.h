@@ -61,7 +61,11 @@ enum class ObjReadResult {
 // - declined, when given, receives a short reason for a Declined result (for tests).
 // - threads: how many threads read the file (0: one per core, at most 8; a file gets no
 //   more threads than it has megabytes). The model does not depend on it.
+// - lines: PlainFirst reads the common lines in one scan and the rest the general way;
+//   GeneralOnly reads every line the general way (for tests: both give the same).
+enum class ObjLineReading { PlainFirst, GeneralOnly };
 ObjReadResult ReadObjFile(const std::string& path, ObjModel& model, std::string* error,
-                          std::string* declined = nullptr, int threads = 0);
+                          std::string* declined = nullptr, int threads = 0,
+                          ObjLineReading lines = ObjLineReading::PlainFirst);
 
 }  // namespace standalone

@@ -96,6 +96,19 @@ std::string ModelDifference(const ObjModel& a, const ObjModel& b) {
   return "";
 }
 
+// The file read with its common lines in one scan and with every line the general way: the
+// same result, reason for giving up, message on texture indices and model.
+std::string LineReadingDifference(const std::string& path, int threads = 0) {
+  ObjModel plain, general;
+  std::string error, plainDeclined, generalDeclined;
+  const ObjReadResult a = ReadObjFile(path, plain, &error, &plainDeclined, threads, ObjLineReading::PlainFirst);
+  const ObjReadResult b = ReadObjFile(path, general, &error, &generalDeclined, threads, ObjLineReading::GeneralOnly);
+  if (a != b) return "result";
+  if (plainDeclined != generalDeclined) return "declined: " + plainDeclined + " / " + generalDeclined;
+  if (plain.badUV != general.badUV) return "texture index message";
+  return a == ObjReadResult::Read ? ModelDifference(plain, general) : "";
+}
+
 void ExpectSame(const BothReaders& r, const std::string& what) {
   EXPECT_EQ(r.okFast, r.okAssimp) << what << ": " << r.errorFast << " / " << r.errorAssimp;
   EXPECT_EQ(r.difference, "") << what;
@@ -188,6 +201,57 @@ TEST_F(ObjTraps, EachTrapGivesTheSameSceneThroughBothReaders) {
     const BothReaders r = ReadBoth(path);
     ExpectSame(r, cases[i].name);
     EXPECT_EQ(r.fastRead, cases[i].fast) << cases[i].name << ": " << r.declined;
+    EXPECT_EQ(LineReadingDifference(path), "") << cases[i].name;
+  }
+}
+
+// Lines near the edges of the one-scan forms, each read both ways (one scan first, and every
+// line the general way) with the same outcome: read alike, or given up on for the same
+// reason with the same message.
+TEST_F(ObjTraps, LinesAtTheEdgesOfTheOneScanFormsReadAsTheGeneralWay) {
+  const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvn 0 0 1\n";
+  const std::vector<std::string> lines = {
+      "v 1 2 3 \n",                      // trailing blank
+      "v\t1\t2\t3\r\n",                  // tabs, CRLF
+      "v 1 2 3\r \n",                    // a carriage return inside the line
+      "v 1 2 3\r\r\n",                   // two
+      "v 1 2\n",                         // a value missing
+      "v 1 2 3 4\n",                     // one too many
+      "v 1234567890123456789 0 0\n",     // 19 integer digits
+      "v 123456789012345678 0 0\n",      // 18
+      "v 0.1234567890123456789 -0.000000000000000001 0\n",  // more than 15 fraction digits
+      "v 1. 2 3\n",                      // ending in its point
+      "v -.5 2 3\n",                     // starting with it
+      "v 1e3 2E-2 +3\n",                 // exponents and a plus sign
+      "v 1,5 2 3\n",                     // a comma
+      "v 1x 2 3\n",                      // a letter
+      "vt 0.5\n",                        // one value
+      "vt 0.5 0.25 0.125\n",             // three
+      "vt 0.5 0.25 0.125 1\n",           // four
+      "vn 0 0 1 0\n",                    // a normal of four
+      "  v 1 2 3\n",                     // leading blanks
+      "f 3 2 1\nf 1 2 3\n",              // two faces
+      "f 1/1/1 2/2/1 3/1/1\n",
+      "f 1//1 2//1 3//1\n",
+      "f 1/1 2 3/2\n",                    // texture indices for some corners
+      "f 1/ 2 3\n",                      // an empty texture index
+      "f 1/1/ 2 3\n",                    // an empty normal index
+      "f 1/1/1/1 2 3\n",                 // a fourth part
+      "f +1 2 3\n",                      // a plus sign
+      "f -1 -2 -3\n",                    // negative
+      "f 0 1 2\n",                       // index 0
+      "f 1 2 4\n",                       // one past the last vertex so far
+      "f 1/3 2/1 3/1\n",                 // one past the last texture coordinate so far
+      "f 1//2 2//1 3//1\n",              // one past the last normal so far
+      "f 1 2\n",                         // two corners
+      "f 1 2 3 \r\n",                    // trailing blank and CRLF
+      "f 01 002 3\n",                    // leading zeros
+      "f 12345678901 2 3\n",             // eleven digits
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string path = Write("edge" + std::to_string(i) + ".obj", tri + lines[i] + "f 1 2 3\n");
+    EXPECT_EQ(LineReadingDifference(path), "") << lines[i];
+    EXPECT_EQ(LineReadingDifference(path, 1), "") << lines[i];
   }
 }
 
@@ -268,6 +332,7 @@ TEST_F(ObjTraps, GeneratedFilesGiveTheSameSceneThroughBothReaders) {
     ObjModel one;
     std::string error;
     const ObjReadResult oneResult = ReadObjFile(path, one, &error, nullptr, 1);
+    EXPECT_EQ(LineReadingDifference(path, 1), "") << "file " << file;
     for (const int threads : {2, 3, 7, 64}) {
       ObjModel many;
       EXPECT_EQ(ReadObjFile(path, many, &error, nullptr, threads), oneResult)

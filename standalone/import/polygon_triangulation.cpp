@@ -62,6 +62,51 @@ std::vector<PolygonTriangle> TriangulatePolygon(const std::vector<Point3>& point
 
 void TriangulatePolygon(const std::vector<Point3>& points, std::vector<PolygonTriangle>& out,
                         TriangulationScratch& scratch) {
+  if (points.size() == 4) {
+    TriangulateQuad(points, out, scratch);
+    return;
+  }
+  TriangulateByEarClipping(points, out, scratch);
+}
+
+void TriangulateQuad(const std::vector<Point3>& points, std::vector<PolygonTriangle>& out,
+                     TriangulationScratch& scratch) {
+  // The clipping below for four corners, unrolled: the first corner in order whose ear is
+  // convex and holds neither the fourth corner (unless that repeats one of the ear's) is
+  // clipped, and the three corners left make the second triangle; with no such corner, the
+  // fan from corner 0.
+  out.clear();
+  auto emit = [&](int a, int b, int c) {
+    auto neighbours = [](int i, int j) { return ((i + 1) & 3) == j || ((j + 1) & 3) == i; };
+    DWORD edges = 0;
+    if (neighbours(a, b)) edges |= EDGE_A;
+    if (neighbours(b, c)) edges |= EDGE_B;
+    if (neighbours(c, a)) edges |= EDGE_C;
+    out.push_back(PolygonTriangle{{a, b, c}, edges});
+  };
+  std::vector<P2>& flat = scratch.flat;
+  const double s = FlattenToPlane(points, flat);
+  if (s != 0) {
+    for (int i = 0; i < 4; ++i) {
+      const int ia = (i + 3) & 3, ib = i, ic = (i + 1) & 3, ip = (i + 2) & 3;
+      const P2 &a = flat[static_cast<std::size_t>(ia)], &b = flat[static_cast<std::size_t>(ib)],
+               &c = flat[static_cast<std::size_t>(ic)], &p = flat[static_cast<std::size_t>(ip)];
+      if (!(s * Cross(a, b, c) > 0)) continue;
+      if (!(SamePoint(p, a) || SamePoint(p, b) || SamePoint(p, c)) && InTriangle(p, a, b, c, s)) continue;
+      emit(ia, ib, ic);
+      int left[3], k = 0;
+      for (int j = 0; j < 4; ++j)
+        if (j != i) left[k++] = j;
+      emit(left[0], left[1], left[2]);
+      return;
+    }
+  }
+  emit(0, 1, 2);
+  emit(0, 2, 3);
+}
+
+void TriangulateByEarClipping(const std::vector<Point3>& points, std::vector<PolygonTriangle>& out,
+                              TriangulationScratch& scratch) {
   out.clear();
   const int n = static_cast<int>(points.size());
   if (n < 3) return;

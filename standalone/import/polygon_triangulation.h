@@ -28,6 +28,13 @@ std::vector<PolygonTriangle> TriangulatePolygon(const std::vector<Point3>& point
 struct TriangulationScratch;
 void TriangulatePolygon(const std::vector<Point3>& points, std::vector<PolygonTriangle>& out,
                         TriangulationScratch& scratch);
+// The two ways TriangulatePolygon takes: four corners by the clipping unrolled, any other
+// count by the clipping loop; for four corners both give the same triangles (for tests).
+void TriangulateQuad(const std::vector<Point3>& points, std::vector<PolygonTriangle>& out,
+                     TriangulationScratch& scratch);
+void TriangulateByEarClipping(const std::vector<Point3>& points, std::vector<PolygonTriangle>& out,
+                              TriangulationScratch& scratch);
+
 struct TriangulationScratch {
   struct PlanePoint {
     double x, y;

@@ -122,4 +122,46 @@ TEST(TriangulatePolygon, LargePolygonIsAFanWithItsSidesVisible) {
 }
 
 }  // namespace
+// Four corners go the unrolled way: the same triangles, corner for corner and side for side,
+// as the clipping loop gives, for convex quads, a reflex corner at each place, bow-ties,
+// repeated and collinear corners, quads in every plane and winding, no plane at all and
+// non-finite corners, and random quads on a small grid (where ties are common).
+TEST(TriangulatePolygon, QuadsTriangulateAsTheClippingLoopDoes) {
+  std::vector<std::vector<Point3>> quads = {
+      {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},           // convex
+      {{0, 0, 0}, {2, 0, 0}, {0.5f, 0.5f, 0}, {0, 2, 0}},     // reflex at corner 2
+      {{0.5f, 0.5f, 0}, {0, 0, 0}, {2, 0, 0}, {0, 2, 0}},     // reflex at corner 0
+      {{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}},           // bow-tie
+      {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}},           // a repeated corner
+      {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}},           // collinear corners
+      {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}},           // no plane
+      {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},           // clockwise
+      {{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}},           // in the yz plane
+      {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}},           // in the zx plane
+      {{0, 0, 0}, {1, 0, 0}, {NAN, 1, 0}, {0, 1, 0}},         // not a number
+      {{0, 0, 0}, {1, 0, 0}, {INFINITY, 1, 0}, {0, 1, 0}},    // infinite
+  };
+  unsigned seed = 3;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 16) % 4);
+  };
+  for (int i = 0; i < 400; ++i) {
+    std::vector<Point3> q(4);
+    for (Point3& p : q) p = {next(), next(), i % 3 == 0 ? next() : 0.0f};
+    quads.push_back(q);
+  }
+  TriangulationScratch scratch;
+  std::vector<PolygonTriangle> unrolled, looped;
+  for (std::size_t k = 0; k < quads.size(); ++k) {
+    TriangulateQuad(quads[k], unrolled, scratch);
+    TriangulateByEarClipping(quads[k], looped, scratch);
+    ASSERT_EQ(unrolled.size(), looped.size()) << "quad " << k;
+    for (std::size_t t = 0; t < looped.size(); ++t) {
+      EXPECT_EQ(unrolled[t].edges, looped[t].edges) << "quad " << k << " triangle " << t;
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(unrolled[t].corner[c], looped[t].corner[c]) << "quad " << k;
+    }
+  }
+}
+
 }  // namespace standalone

@@ -1,6 +1,8 @@
 // Walking the scene graph into plain descriptions, and printing them.
 #include "standalone/import/scene_description.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <sstream>
 
@@ -87,7 +89,26 @@ void FormatTexture(std::ostream& out, const TextureDescription& t) {
   else out << ", no image";
 }
 
-void FormatMaterial(std::ostream& out, const MaterialDescription& m, const std::string& indent) {
+// A channel's counts and the UV bounds of its map faces' corners.
+ChannelDescription DescribeChannel(const Mesh& mesh, int ch) {
+  ChannelDescription c{ch, mesh.getNumMapVerts(ch), mesh.mapFaces(ch) ? mesh.getNumFaces() : 0};
+  const TVFace* faces = mesh.mapFaces(ch);
+  const Point3* verts = mesh.mapVerts(ch);
+  if (!faces || !verts) return c;
+  for (int f = 0; f < mesh.getNumFaces(); ++f)
+    for (int k = 0; k < 3; ++k) {
+      if (faces[f].t[k] >= static_cast<DWORD>(c.mapVerts)) continue;
+      const Point3& p = verts[faces[f].t[k]];
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      if (!c.hasBounds) c.minU = c.maxU = p.x, c.minV = c.maxV = p.y, c.hasBounds = true;
+      c.minU = std::min(c.minU, p.x), c.maxU = std::max(c.maxU, p.x);
+      c.minV = std::min(c.minV, p.y), c.maxV = std::max(c.maxV, p.y);
+    }
+  return c;
+}
+
+void FormatMaterial(std::ostream& out, const MaterialDescription& m, const std::string& indent,
+                    const std::vector<int>* slotFaces = nullptr) {
   const std::string name = m.name.empty() ? "" : " \"" + m.name + "\"";
   switch (m.kind) {
     case MaterialDescription::Kind::Empty: out << "empty\n"; return;
@@ -106,7 +127,9 @@ void FormatMaterial(std::ostream& out, const MaterialDescription& m, const std::
   }
   out << "\n";
   for (std::size_t i = 0; i < m.slots.size(); ++i) {
-    out << indent << "slot " << i + 1 << ": ";
+    out << indent << "slot " << i + 1;
+    if (slotFaces && i < slotFaces->size()) out << " (" << (*slotFaces)[i] << ((*slotFaces)[i] == 1 ? " face)" : " faces)");
+    out << ": ";
     FormatMaterial(out, m.slots[i], indent + "  ");
   }
 }
@@ -131,13 +154,18 @@ SceneDescription DescribeScene(SceneNode& root) {
           d.faces = mesh.getNumFaces();
           for (int v = 0; v < d.verts; ++v) d.selectedVerts += mesh.vertSel()[v];
           for (int ch = 0; ch < MAX_MESHMAPS; ++ch)
-            if (mesh.mapSupport(ch))
-              d.channels.push_back({ch, mesh.getNumMapVerts(ch), mesh.mapFaces(ch) ? mesh.getNumFaces() : 0});
+            if (mesh.mapSupport(ch)) d.channels.push_back(DescribeChannel(mesh, ch));
         }
       }
       if (Material* m = child.material()) {
         d.hasMaterial = true;
         d.material = DescribeMaterial(m, 0);
+        auto* geom = dynamic_cast<GeomObject*>(child.object());
+        if (geom && d.material.kind == MaterialDescription::Kind::Multi && !d.material.slots.empty()) {
+          d.slotFaces.assign(d.material.slots.size(), 0);
+          const Mesh& mesh = geom->mesh();
+          for (int f = 0; f < mesh.getNumFaces(); ++f) ++d.slotFaces[mesh.faces()[f].getMatID() % d.slotFaces.size()];
+        }
       }
       out.nodes.push_back(std::move(d));
       walk(child, depth + 1);
@@ -160,12 +188,14 @@ std::string FormatSceneDescription(const SceneDescription& description) {
     out << ")\n";
     for (const ChannelDescription& c : n.channels) {
       out << indent << "  channel " << c.channel << ": " << c.mapVerts << " map vertices, ";
-      if (c.mapFaces > 0) out << c.mapFaces << " map faces\n";
-      else out << "no map faces\n";
+      if (c.mapFaces > 0) out << c.mapFaces << " map faces";
+      else out << "no map faces";
+      if (c.hasBounds) out << ", u " << c.minU << " to " << c.maxU << ", v " << c.minV << " to " << c.maxV;
+      out << "\n";
     }
     if (n.hasMaterial) {
       out << indent << "  material: ";
-      FormatMaterial(out, n.material, indent + "    ");
+      FormatMaterial(out, n.material, indent + "    ", &n.slotFaces);
     }
   }
   return out.str();

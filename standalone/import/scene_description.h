@@ -37,6 +37,9 @@ struct ChannelDescription {
   int channel = 0;
   int mapVerts = 0;
   int mapFaces = 0;  // 0 for a channel with map vertices only
+  // The UV bounds of the corners of the map faces (finite ones), when there are any.
+  bool hasBounds = false;
+  float minU = 0, maxU = 0, minV = 0, maxV = 0;
 };
 
 struct NodeDescription {
@@ -49,6 +52,9 @@ struct NodeDescription {
   std::vector<ChannelDescription> channels;  // supported channels, in channel order
   bool hasMaterial = false;
   MaterialDescription material;
+  // For a multi/sub-object material: the faces each slot gives its material to (material ID
+  // mod slot count), slot 1 first; empty otherwise (every face takes the one material).
+  std::vector<int> slotFaces;
 };
 
 struct SceneDescription {

@@ -33,6 +33,13 @@ TEST(SceneDescription, ShippedExampleShowsEveryFeature) {
   EXPECT_EQ(box.channels[0].channel, 1);
   EXPECT_EQ(box.channels[0].mapVerts, 12);
   EXPECT_EQ(box.channels[0].mapFaces, 10);
+  // The cross of the unwrap spans the whole tile; faces by sub-material of their material ID.
+  ASSERT_TRUE(box.channels[0].hasBounds);
+  EXPECT_EQ(box.channels[0].minU, 0.0f);
+  EXPECT_EQ(box.channels[0].maxU, 1.0f);
+  EXPECT_EQ(box.channels[0].minV, 0.0f);
+  EXPECT_EQ(box.channels[0].maxV, 1.0f);
+  EXPECT_EQ(box.slotFaces, (std::vector<int>{2, 4, 4, 0, 0, 0, 0}));
   ASSERT_EQ(box.material.kind, MaterialDescription::Kind::Multi);
   ASSERT_EQ(box.material.slots.size(), 7u);
   for (std::size_t i = 0; i < 7; ++i) {
@@ -69,8 +76,8 @@ TEST_F(SceneDescriptionText, IndentedLinesPerNodeChannelMaterialAndImage) {
             "  Tri (geometry, 1 faces, 3 vertices)\n"
             "    channel 3: 1 map vertices, no map faces\n"
             "    material: multi/sub-object, 2 slots\n"
-            "      slot 1: empty\n"
-            "      slot 2: standard, diffuse bitmap, explicit, channel 3, crop 0.5 0 1 1, image lost.png NOT FOUND\n");
+            "      slot 1 (1 face): empty\n"
+            "      slot 2 (0 faces): standard, diffuse bitmap, explicit, channel 3, crop 0.5 0 1 1, image lost.png NOT FOUND\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +22,12 @@ extern char** environ;
 namespace standalone {
 namespace {
 
-volatile std::sig_atomic_t endRequested = 0;
+// Set by the signal handler, read by the watcher thread: a lock-free atomic is safe for both
+// (a volatile sig_atomic_t is safe only for the handler and the thread it interrupts).
+std::atomic<bool> endRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-void OnEndSignal(int) { endRequested = 1; }
+void OnEndSignal(int) { endRequested = true; }
 
 // The desktop's opener on a private launch file that takes the browser to the address, so
 // that no process argument carries the token; never through a shell; only where a desktop
@@ -71,7 +75,7 @@ int RunStudio(const StudioOptions& options, bool noBrowser) {
     studio.Stop();
   });
   studio.Wait();
-  endRequested = 1;
+  endRequested = true;
   watcher.join();
   studio.Stop();
   return 0;

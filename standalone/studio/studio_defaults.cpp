@@ -1,11 +1,14 @@
-// The command line's defaults for real models, set on the studio's panel as clicks.
+// The command line's defaults for real models, set on the studio's panel through the
+// command line's own panel driver, and what they changed.
 #include "standalone/studio/studio_defaults.h"
 
-#include "extras/extras_controls.h"
 #include "panel/panel_controls.h"
+#include "standalone/cli/extras_options.h"
+#include "standalone/cli/panel_driver.h"
 #include "standalone/cli/render_checks.h"
 #include "standalone/runtime/window.h"
 #include "standalone/studio/panel_model.h"
+#include "standalone/studio/studio_warnings.h"
 
 namespace standalone {
 namespace {
@@ -23,54 +26,57 @@ SceneNode* OnlyGeometricNode(SceneNode& root) {
   return count == 1 ? found : nullptr;
 }
 
-// A missing texture image on the node's material or any of its sub-materials.
-bool MissingTexture(SceneNode& node) {
-  auto missing = [](Material* m) {
-    auto* bitmap = dynamic_cast<BitmapTexture*>(m ? m->GetSubTexmap(1) : nullptr);
-    return bitmap && !bitmap->bitmap();
-  };
-  if (missing(node.material())) return true;
-  if (auto* multi = dynamic_cast<MultiMaterial*>(node.material()))
-    for (const std::shared_ptr<Material>& slot : multi->slots)
-      if (missing(slot.get())) return true;
-  return false;
-}
-
 }  // namespace
 
-std::vector<DefaultSetting> RealModelDefaults(Core& core, SceneNode* node) {
+bool ApplyRealModelDefaults(Core& core, SceneNode* node, std::string* error) {
   if (!node) node = OnlyGeometricNode(core.root());
   if (node && !dynamic_cast<GeomObject*>(node->object())) node = nullptr;
-  struct Want {
-    int id;
-    const char* label;
-    bool on;
-    bool applies;
-  };
-  auto* multi = node ? dynamic_cast<MultiMaterial*>(node->material()) : nullptr;
-  const Want wants[] = {
-      {kBakeMirroredBox, "Bake mirrored faces", true, true},
-      {kSubMaterialsByMatIdBox, "Sub-materials by Mat ID", multi && !multi->projection, node != nullptr},
-      {kTextureMapTrianglesBox, "Texture Map Triangles", false, node && !HasBitmapTexture(node->material())},
-      {kOverlayWireframeBox, "Overlay Wireframe", true, node && MissingTexture(*node)},
-  };
-  std::vector<DefaultSetting> out;
-  for (const Want& w : wants) {
-    if (!w.applies) continue;
-    if (const std::optional<int> page = PageOfControl(core, w.id))
-      out.push_back({*page, w.id, w.label, w.on});
+  // What the command line chooses when given nothing, as it chooses it before a render.
+  RenderOptions options;
+  if (node) {
+    if (!HasBitmapTexture(node->material())) options.textureMapTriangles = false;
+    ApplyTemplateDefaults(*node, &options);
+  } else {
+    options.width = options.height = kTemplateSide;
+    if (BoxTicked(core, kTextureMapTrianglesBox).value_or(false)) options.overlayWireframe = true;
   }
-  return out;
+  HWND panel = PageWindow(core, 0);
+  if (!panel) {
+    *error = "the panel has no page";
+    return false;
+  }
+  if (!ApplyPanelOptions(panel, options, error) || !ApplyExtrasOptions(core, node, options.extras, error)) {
+    *error = InPageTerms(*error);
+    return false;
+  }
+  return true;
 }
 
-bool ApplyDefault(Core& core, const DefaultSetting& s, bool* changed, std::string* error) {
-  *changed = false;
-  HWND dialog = PageWindow(core, s.page);
-  HWND__* box = dialog ? FindControl(dialog, s.id) : nullptr;
-  if (!box || box->checked == s.on) return true;
-  if (!ApplyPanelAction(core, s.page, s.id, "click", 0, error)) return false;
-  *changed = true;
-  return true;
+std::vector<ControlValue> ControlValues(Core& core) {
+  std::vector<ControlValue> out;
+  for (int page = 0;; ++page) {
+    HWND dialog = PageWindow(core, page);
+    if (!dialog) return out;
+    for (const auto& c : dialog->children) {
+      if (c->control == ControlKind::CheckBox) out.push_back({page, c->id, false, c->checked ? 1 : 0});
+      if (c->control == ControlKind::SpinnerControl) out.push_back({page, c->id, true, c->value});
+    }
+  }
+}
+
+nlohmann::json ChangedControls(Core& core, const std::vector<ControlValue>& before) {
+  nlohmann::json changed = nlohmann::json::array();
+  for (const ControlValue& now : ControlValues(core)) {
+    bool same = false;
+    for (const ControlValue& was : before)
+      if (was.page == now.page && was.id == now.id) same = was.value == now.value;
+    if (same) continue;
+    changed.push_back({{"page", now.page},
+                       {"id", now.id},
+                       {"label", ActionText(core, now.page, now.id, "click", 0)},
+                       {"value", now.spinner ? nlohmann::json(now.value) : nlohmann::json(now.value != 0)}});
+  }
+  return changed;
 }
 
 }  // namespace standalone

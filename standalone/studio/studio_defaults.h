@@ -1,10 +1,13 @@
-// "Defaults for real models": what `maploom render` sets by default and the plug-in as
-// written does not, for the node picked (or the scene's only geometric node). Bake
-// mirrored faces on; Sub-materials by Mat ID on for a node whose faces carry several
-// materials (off for a projection material); Texture Map Triangles off for a node without a
-// texture image; Overlay Wireframe on for a node whose texture image is missing.
+// "Defaults for real models": what `maploom render` sets before a render and the plug-in as
+// written does not, set on both pages as the command line sets them, for the node picked (or
+// the scene's only geometric node): the main page's (Texture Map Triangles off for a node
+// without a texture image, Overlay Wireframe on while textures are drawn, Width and Height
+// the size of the node's largest texture image, else 1024 x 1024) and the Extras page's
+// (Bake mirrored faces, sub-materials by material ID for a model's per-face materials, and
+// the other options whose command-line default differs from the plug-in's).
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -12,19 +15,20 @@
 
 namespace standalone {
 
-struct DefaultSetting {
-  int page = 0;  // the rollup page's index, as the page numbers them
-  int id = 0;    // the check box
-  std::string label;
-  bool on = false;
+// Sets them; false with a reason when a control cannot be operated.
+bool ApplyRealModelDefaults(Core& core, SceneNode* node, std::string* error);
+
+// The state of every check box and spinner of every page, to tell what changed.
+struct ControlValue {
+  int page = 0;
+  int id = 0;
+  bool spinner = false;
+  int value = 0;  // a box: 1 ticked, 0 not; a spinner: its value
 };
+std::vector<ControlValue> ControlValues(Core& core);
 
-// The settings for `node` (null: the scene's only geometric node, if it has one). Boxes
-// that no page has (an older module) are left out.
-std::vector<DefaultSetting> RealModelDefaults(Core& core, SceneNode* node);
-
-// Clicks the box when it is not as the setting wants; `changed` says whether it was
-// clicked. False with a reason when the box is disabled.
-bool ApplyDefault(Core& core, const DefaultSetting& setting, bool* changed, std::string* error);
+// [{ "page", "id", "label", "value" }] of the controls whose value differs from `before`
+// ("value": true/false for a box, the number for a spinner).
+nlohmann::json ChangedControls(Core& core, const std::vector<ControlValue>& before);
 
 }  // namespace standalone

@@ -142,15 +142,12 @@ void Studio::Impl::HandleDefaults(const httplib::Request& req, httplib::Response
   if (!SessionOk(req, res)) return;
   if (RequestBody body(req.body); !body.ok()) return Reply(res, 400, {{"error", body.error()}});
   Act(res, "Defaults for real models", [&] {
-    json applied = json::array();
+    const std::vector<ControlValue> before = ControlValues(*core_);
     std::string error;
-    for (const DefaultSetting& d : RealModelDefaults(*core_, picked_)) {
-      bool changed = false;
-      if (!ApplyDefault(*core_, d, &changed, &error))
-        return json{{"ok", false}, {"error", error}, {"applied", applied}};
-      if (changed) applied.push_back({{"page", d.page}, {"id", d.id}, {"label", d.label}, {"value", d.on}});
-    }
-    return json{{"ok", true}, {"applied", applied}};
+    const bool ok = ApplyRealModelDefaults(*core_, picked_, &error);
+    json reply = {{"ok", ok}, {"applied", ChangedControls(*core_, before)}};
+    if (!ok) reply["error"] = error;
+    return reply;
   });
 }
 

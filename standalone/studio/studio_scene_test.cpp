@@ -192,6 +192,11 @@ TEST_F(StudioOnAModel, AMissingTextureIsSaidBesideTheImageAndTheDefaultsShowTheL
   EXPECT_EQ(std::find(labels.begin(), labels.end(), "Bake mirrored faces") != labels.end(), extras);
   EXPECT_NE(std::find(labels.begin(), labels.end(), "Overlay Wireframe"), labels.end());
   EXPECT_EQ((*Control(defaults["state"], 1020))["checked"], true);
+  // No texture image to take the size from: the command line's 1024 x 1024.
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "Width"), labels.end());
+  EXPECT_EQ((*Control(defaults["state"], kWidthSpinner))["value"], 1024);
+  EXPECT_EQ((*Control(defaults["state"], 1049))["value"], 1024);
+  EXPECT_EQ(defaults["state"]["image"]["width"], 1024) << "the open image drawn again at that size";
   for (const std::string& w : Warnings(defaults["state"], "render")) {
     EXPECT_EQ(w.find("tick Overlay Wireframe"), std::string::npos) << "ticked now: " << w;
     EXPECT_EQ(w.find("the image is empty"), std::string::npos) << "the wireframe is drawn now: " << w;
@@ -248,7 +253,7 @@ TEST_F(StudioApi, ProgressNamesTheActionInThePanelsWords) {
   std::size_t from = 0;
   ASSERT_TRUE(events.WaitFor(
       [](const std::string& name, const json& p) {
-        return name == "progress" && p["text"] == "Picking" && p["busy"] == false;
+        return name == "progress" && p.value("text", "") == "Picking" && p["busy"] == false;
       },
       &from));
   for (const Case& c : cases) {

@@ -63,27 +63,40 @@ void Studio::Impl::ServeSceneBinary(const httplib::Request&, httplib::Response& 
 }
 
 void Studio::Impl::ServeImage(const httplib::Request&, httplib::Response& res) {
-  std::lock_guard lock(mutex_);
-  if (image_.pixels.empty()) return NotFound(res, "no image yet");
-  if (image_.png.empty()) {
-    // The host's own PNG writer (16 bits per channel, straight alpha) through a file in
-    // the studio's private folder.
-    const std::string path = tempFolder_ + "/image.png";
-    std::string error;
-    WriteOptions o;
-    o.pngCompressionLevel = 1;
-    if (!WriteImageFile(path, "png", image_.pixels.data(), image_.state.width, image_.state.height, o,
-                        &error)) {
-      res.status = 500;
-      res.set_content(error, "text/plain");
-      return;
-    }
-    image_.png = ReadWhole(path);
-    std::error_code ec;
-    fs::remove(path, ec);
+  std::vector<BMM_Color_64> pixels;
+  int width = 0, height = 0;
+  std::uint64_t version = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (image_.pixels.empty()) return NotFound(res, "no image yet");
+    res.set_header("X-Maploom-Image-Version", std::to_string(image_.state.version));
+    if (!image_.png.empty()) return res.set_content(image_.png, "image/png");
+    pixels = image_.pixels;
+    width = image_.state.width;
+    height = image_.state.height;
+    version = image_.state.version;
   }
-  res.set_header("X-Maploom-Image-Version", std::to_string(image_.state.version));
-  res.set_content(image_.png, "image/png");
+  // Encoded outside the lock, so that the UI thread can show the next image meanwhile: the
+  // host's own PNG writer (16 bits per channel, straight alpha) through a file of this
+  // request's own in the studio's private folder.
+  static std::atomic<unsigned> requests{0};
+  const std::string path = tempFolder_ + "/image-" + std::to_string(++requests) + ".png";
+  std::string error;
+  WriteOptions o;
+  o.pngCompressionLevel = 1;
+  if (!WriteImageFile(path, "png", pixels.data(), width, height, o, &error)) {
+    res.status = 500;
+    res.set_content(error, "text/plain");
+    return;
+  }
+  std::string png = ReadWhole(path);
+  std::error_code ec;
+  fs::remove(path, ec);
+  {
+    std::lock_guard lock(mutex_);
+    if (image_.state.version == version && image_.png.empty()) image_.png = png;
+  }
+  res.set_content(png, "image/png");
 }
 
 void Studio::Impl::ServeEvents(const httplib::Request&, httplib::Response& res) {

@@ -28,14 +28,19 @@ struct LayoutComparison {
   // the image, 8-bit scale, mean over r, g, b.
   long long seamPairs = 0;
   double seamStepTexture = 0, seamStepImage = 0;
+  // With the photos: the baseline of projecting each seen texel from the one camera that sees
+  // its surface point most squarely (bilinear in that photo, no levelling, no merge): its
+  // PSNR against the texture, and its colour step across the same seams.
+  double psnrBestAngle = 0, seamStepBestAngle = 0;
 };
 
 // Texel (i, j) of the W × H layout has its centre at u = (i + 0.5) / W, v = 1 − (j + 0.5) / H.
 // depths[k] is camera k's depth map (RenderPhoto's). A point is seen by camera k when it
 // projects inside the photo onto a pixel whose depth is at least the point's less 1 %.
 // `labels` may be null, else of the layout's size (alpha 0: no camera won the texel).
+// `photos` may be null, else one per camera, of its size.
 LayoutComparison CompareLayout(const RenderScene& scene, const std::vector<PhotoCameraSpec>& cameras,
                                const std::vector<RenderedPhoto>& depths, const ImageData& layout,
-                               const ImageData* labels = nullptr);
+                               const ImageData* labels = nullptr, const std::vector<ImageData>* photos = nullptr);
 
 }  // namespace standalone

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "standalone/cameras/load_cameras.h"
+#include "standalone/cameras/photo_files.h"
 #include "standalone/cameras/render/camera_rig.h"
 #include "standalone/cameras/render/layout_compare.h"
 #include "standalone/cameras/render/png8_file.h"
@@ -185,19 +186,30 @@ int RunCompare(const CompareArgs& a) {
   });
   ImageData labels;
   if (!a.labels.empty() && !ReadImageFile(a.labels, &labels, &error)) return Fail(error);
-  const LayoutComparison r = CompareLayout(scene, cameras, depths, layout, a.labels.empty() ? nullptr : &labels);
+  // The photos themselves, for the best-angle baseline.
+  std::vector<ImageData> photos(cameras.size());
+  const std::vector<std::string> folders = PhotoFolders(a.cameras, "");
+  for (std::size_t i = 0; i < cameras.size(); ++i) {
+    std::vector<std::string> tried;
+    const std::string path = FindPhoto(cameras[i].image, cameras[i], folders, &tried);
+    if (path.empty()) return Fail("photo \"" + cameras[i].image + "\" not found");
+    if (!ReadImageFile(path, &photos[i], &error)) return Fail(error);
+  }
+  const LayoutComparison r =
+      CompareLayout(scene, cameras, depths, layout, a.labels.empty() ? nullptr : &labels, &photos);
   const double seenShare = r.covered ? 100.0 * r.seen / r.covered : 0;
   const double filledShare = r.seen ? 100.0 * r.filled / r.seen : 0;
   if (a.json)
     std::printf("{\"covered\": %lld, \"seen\": %lld, \"filled\": %lld, \"filledPercent\": %.3f, \"psnr\": %.3f, "
                 "\"exposure\": %.4f, \"psnrExposureFitted\": %.3f, \"seamPairs\": %lld, \"seamStepTexture\": %.3f, "
-                "\"seamStepImage\": %.3f}\n",
+                "\"seamStepImage\": %.3f, \"psnrBestAngle\": %.3f, \"seamStepBestAngle\": %.3f}\n",
                 r.covered, r.seen, r.filled, filledShare, r.psnr, r.exposure, r.psnrExposureFitted, r.seamPairs,
-                r.seamStepTexture, r.seamStepImage);
+                r.seamStepTexture, r.seamStepImage, r.psnrBestAngle, r.seamStepBestAngle);
   else
     std::printf("texels covered %lld, seen %lld (%.2f %%), filled %lld (%.3f %% of seen), PSNR %.2f dB "
-                "(%.2f dB with the exposure fitted, x %.4f)\n",
-                r.covered, r.seen, seenShare, r.filled, filledShare, r.psnr, r.psnrExposureFitted, r.exposure);
+                "(%.2f dB with the exposure fitted, x %.4f); each texel from its best-angle camera: %.2f dB\n",
+                r.covered, r.seen, seenShare, r.filled, filledShare, r.psnr, r.psnrExposureFitted, r.exposure,
+                r.psnrBestAngle);
   return 0;
 }
 

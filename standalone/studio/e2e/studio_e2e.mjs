@@ -189,7 +189,7 @@ try {
     check(!fs.existsSync(path.join(path.dirname(work), 'outside.png')), 'nothing written outside');
     const reference = path.join(work, 'reference.png');
     execFileSync(maploom, ['render', scene, '-o', reference, '--node', 'Box', '--width', '650', '--height', '300',
-      '--background', '#ff0000', '--spline', '--yes', '--no-open-edges', '-q'], { timeout: 60000 });
+      '--background', '#ff0000', '--spline', '--yes', '--no-open-edges', '--as-written', '-q'], { timeout: 60000 });
     check(fs.readFileSync(saved).equals(fs.readFileSync(reference)), 'the saved file equals the rendered one');
   });
 

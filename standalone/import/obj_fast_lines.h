@@ -1,0 +1,175 @@
+// The OBJ reader's one-scan forms of its commonest lines: "v x y z", "vt u v [w]" and
+// "f a b c ..." with plain numbers and positive indices in any corner form. Each reads the
+// line straight from the buffer and answers where the next line starts, or null as soon as
+// anything is not of that form; the reader then reads the line the general way (which
+// gives up on it, or reads the unusual form), so a line read here gives what the general
+// way gives, value for value.
+#pragma once
+
+#include <assimp/fast_atof.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "host/geom.h"
+
+namespace standalone::obj_fast {
+
+// The text is followed by this many readable bytes: the digit runs below load 8 bytes at a
+// time from any place in a line.
+constexpr std::size_t kReadAhead = 8;
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The run of decimal digits that starts the 8 bytes at `at`, if shorter than 8 digits or
+// exactly 8: answers its length (0 to 8) and sets *value to its number. All 8 bytes are
+// read at once: a byte is a digit when it less '0' neither borrows nor, plus 0x46, reaches
+// 0x80; the first byte that is not ends the run (a borrow only runs towards later bytes).
+inline int LeadingDigits(const char* at, std::uint64_t* value) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, at, sizeof bytes);  // little-endian: the first character lowest
+  const std::uint64_t digits = bytes - 0x3030303030303030ull;
+  const std::uint64_t notDigit = (digits | (bytes + 0x4646464646464646ull)) & 0x8080808080808080ull;
+  const int count = notDigit ? __builtin_ctzll(notDigit) >> 3 : 8;
+  if (count == 0) {
+    *value = 0;
+    return 0;
+  }
+  // The run moved to the top bytes (zeros before it), then pairs, quads and halves joined.
+  std::uint64_t v = digits << (8 * (8 - count));
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+  v = (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFFull;
+  *value = v;
+  return count;
+}
+inline bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+inline const char* SkipBlanks(const char* at) {
+  while (IsBlank(*at)) ++at;
+  return at;
+}
+
+// Where the line ends at `at` ("\n" or "\r\n"): the start of the next line; else null.
+inline const char* NextLine(const char* at) {
+  if (*at == '\n') return at + 1;
+  if (at[0] == '\r' && at[1] == '\n') return at + 2;
+  return nullptr;
+}
+
+// Whether a token ends at `at`: a blank or the line's end follows it.
+inline bool TokenEnds(const char* at) { return IsBlank(*at) || NextLine(at) != nullptr; }
+
+// A number [+-]digits[.digits] of at most 18 integer digits and no exponent, converted as
+// the general reader's parser converts it: the integer part as a float, plus the first 15
+// fraction digits as an integer times the power of ten of their count, in double, rounded
+// to float and added in float; the sign last. Answers the position after it, or null.
+inline const char* PlainNumber(const char* at, float* value) {
+  bool negative = false;
+  if (*at == '-' || *at == '+') negative = *at++ == '-';
+  std::uint64_t whole = 0;
+  int wholeDigits = LeadingDigits(at, &whole);
+  if (wholeDigits == 0) return nullptr;
+  at += wholeDigits;
+  for (; IsDigitChar(*at); ++at) {  // past 8 digits, one at a time
+    if (++wholeDigits > 18) return nullptr;
+    whole = whole * 10 + static_cast<std::uint64_t>(*at - '0');
+  }
+  float f = static_cast<float>(whole);
+  if (*at == '.') {
+    ++at;
+    std::uint64_t fraction = 0;
+    unsigned fractionDigits = static_cast<unsigned>(LeadingDigits(at, &fraction));
+    if (fractionDigits == 0) return nullptr;
+    at += fractionDigits;
+    for (; IsDigitChar(*at); ++at) {
+      if (fractionDigits == 15) continue;  // the parser reads 15 and skips the rest
+      fraction = fraction * 10 + static_cast<std::uint64_t>(*at - '0');
+      ++fractionDigits;
+    }
+    double part = static_cast<double>(fraction);
+    part *= Assimp::fast_atof_table[fractionDigits];
+    f += static_cast<float>(part);
+  }
+  if (!TokenEnds(at)) return nullptr;  // an exponent, a comma, any other character
+  *value = negative ? -f : f;
+  return at;
+}
+
+// A positive 1-based index of at most 10 digits naming one of the `count` elements so far,
+// 0-based in *index; the position after it, or null.
+inline const char* PlainIndex(const char* at, std::size_t count, std::uint32_t* index) {
+  std::uint64_t v = 0;
+  int digits = LeadingDigits(at, &v);
+  at += digits;
+  for (; IsDigitChar(*at); ++at) {  // past 8 digits, one at a time
+    if (++digits > 10) return nullptr;
+    v = v * 10 + static_cast<std::uint64_t>(*at - '0');
+  }
+  if (v == 0 || v > count) return nullptr;
+  *index = static_cast<std::uint32_t>(v - 1);
+  return at;
+}
+
+// Numbers separated by blanks from `at` (just after the key) into values[0 .. most - 1]: at
+// least `least` of them, then the line's end. Answers the next line, or null; *read says
+// how many were read.
+inline const char* PlainNumbers(const char* at, float* values, int least, int most, int* read) {
+  if (!IsBlank(*at)) return nullptr;
+  int n = 0;
+  for (;;) {
+    at = SkipBlanks(at);
+    if (const char* next = NextLine(at)) {
+      *read = n;
+      return n >= least ? next : nullptr;
+    }
+    if (n == most) return nullptr;
+    at = PlainNumber(at, &values[n++]);
+    if (!at) return nullptr;
+  }
+}
+
+// The face at `at` (just after "f"): corners v, v/vt, v/vt/vn or v//vn with plain indices
+// into the elements so far, appended as the general way appends them (texture indices in
+// order for the first corners; the rest of the corners then get none). Null, with nothing
+// appended, when the line is not of that form or has fewer than three corners.
+inline const char* PlainFace(const char* at, std::size_t positions, std::size_t uvs, std::size_t normals,
+                             std::vector<std::uint32_t>& position, std::vector<std::uint32_t>& uv,
+                             std::uint32_t noUV) {
+  const std::size_t firstPosition = position.size(), firstUV = uv.size();
+  auto giveUp = [&]() -> const char* {
+    position.resize(firstPosition);
+    uv.resize(firstUV);
+    return nullptr;
+  };
+  if (!IsBlank(*at)) return nullptr;
+  for (;;) {
+    at = SkipBlanks(at);
+    if (const char* next = NextLine(at)) {
+      if (position.size() - firstPosition < 3) return giveUp();
+      uv.resize(position.size(), noUV);
+      return next;
+    }
+    std::uint32_t v = 0, t = 0, n = 0;
+    at = PlainIndex(at, positions, &v);
+    if (!at) return giveUp();
+    if (*at == '/') {
+      ++at;
+      if (*at != '/') {
+        at = PlainIndex(at, uvs, &t);
+        if (!at) return giveUp();
+        uv.push_back(t);
+      }
+      if (*at == '/') {
+        at = PlainIndex(at + 1, normals, &n);
+        if (!at) return giveUp();
+      }
+    }
+    if (!TokenEnds(at)) return giveUp();
+    position.push_back(v);
+  }
+}
+
+}  // namespace standalone::obj_fast

@@ -1,0 +1,82 @@
+// The one-scan pieces of the OBJ reader against plain references: the eight-byte digit run
+// against a character loop for every byte that borders the digits, and the plain number
+// against the general reader's parser, bit for bit.
+#include "standalone/import/obj_fast_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace standalone {
+namespace {
+
+struct NumberError {
+  template <typename... T>
+  explicit NumberError(T&&...) {}
+};
+
+int DigitsOneByOne(const char* at, std::uint64_t* value) {
+  int n = 0;
+  *value = 0;
+  while (n < 8 && at[n] >= '0' && at[n] <= '9') *value = *value * 10 + static_cast<std::uint64_t>(at[n++] - '0');
+  return n;
+}
+
+// Runs of 0 to 8 digits ended by each byte value (those next to '0' and '9', the ones whose
+// sums carry, NUL, high bytes), with garbage after the end.
+TEST(ObjFastLines, DigitRunsMatchACharacterLoop) {
+  std::mt19937 random(9);
+  for (int length = 0; length <= 8; ++length) {
+    for (int end = 0; end < 256; ++end) {
+      if (end >= '0' && end <= '9') continue;
+      char text[16];
+      for (char& c : text) c = static_cast<char>(random());
+      for (int i = 0; i < length; ++i) text[i] = static_cast<char>('0' + random() % 10);
+      if (length < 8) text[length] = static_cast<char>(end);
+      std::uint64_t fast = 0, slow = 0;
+      const int n = obj_fast::LeadingDigits(text, &fast);
+      ASSERT_EQ(n, DigitsOneByOne(text, &slow)) << "length " << length << " end " << end;
+      ASSERT_EQ(fast, slow) << "length " << length << " end " << end;
+    }
+  }
+}
+
+// Numbers in the plain form convert as the general reader's parser converts them; the forms
+// the plain reading leaves (exponents, commas, no digit first, too many digits) answer null.
+TEST(ObjFastLines, PlainNumbersConvertAsTheGeneralParser) {
+  std::vector<std::string> tokens = {"0",          "-0",         "+0.5",     "1",           "-2.5",
+                                     "0.00249896", "12345678",   "123456789", "0.1234567890123456789",
+                                     "999999999999999999",      "3.14159265358979", "-0.000000000000001",
+                                     "7.", "1e3", "1,5", ".5", "1234567890123456789", "-", "+", "1x"};
+  std::mt19937 random(4);
+  for (int i = 0; i < 2000; ++i) {
+    std::string t = (random() % 3 == 0) ? "-" : "";
+    t += std::to_string(random() % (i % 2 ? 1000u : 100000000u));
+    if (random() % 4) {
+      t += ".";
+      for (unsigned d = 0, n = 1 + random() % 18; d < n; ++d) t += static_cast<char>('0' + random() % 10);
+    }
+    tokens.push_back(t);
+  }
+  for (const std::string& token : tokens) {
+    const std::string text = token + " \n" + std::string(obj_fast::kReadAhead, '\0');
+    float fast = 0;
+    const char* after = obj_fast::PlainNumber(text.c_str(), &fast);
+    const bool plain = token.find_first_of("e,x") == std::string::npos && token != "-" && token != "+" &&
+                       token[0] != '.' && token.back() != '.' && token != "1234567890123456789";
+    ASSERT_EQ(after != nullptr, plain) << token;
+    if (!after) continue;
+    EXPECT_EQ(after, text.c_str() + token.size()) << token;
+    float general = 0;
+    Assimp::fast_atoreal_move<float, NumberError>(text.c_str(), general);
+    std::uint32_t a, b;
+    std::memcpy(&a, &fast, 4);
+    std::memcpy(&b, &general, 4);
+    EXPECT_EQ(a, b) << token;
+  }
+}
+
+}  // namespace
+}  // namespace standalone
