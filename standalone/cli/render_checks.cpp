@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "standalone/cli/texture_checks.h"
 
@@ -21,7 +22,30 @@ std::string Number(double value) {
 
 // Faces with a layout corner outside the 0..1 tile: the image shows them wrapped into it,
 // one tile over another, which only --tiles udim draws apart.
+// Whether any face has a corner outside the tile: each map vertex is judged once, then the
+// faces look their corners up (most layouts have none outside, and need nothing more).
+bool AnyFaceOutsideTheTile(const Mesh& mesh, int channel) {
+  const TVFace* mapFaces = mesh.mapFaces(channel);
+  const Point3* mapVerts = mesh.mapVerts(channel);
+  const int vertCount = std::max(mesh.getNumMapVerts(channel), 0);
+  std::vector<unsigned char> out(static_cast<std::size_t>(vertCount));
+  bool anyVertex = false;
+  for (int v = 0; v < vertCount; ++v) {
+    const Point3& p = mapVerts[v];
+    const bool o = std::isfinite(p.x) && std::isfinite(p.y) &&
+                   (p.x < -kTileSlack || p.x > 1 + kTileSlack || p.y < -kTileSlack || p.y > 1 + kTileSlack);
+    out[static_cast<std::size_t>(v)] = o;
+    anyVertex = anyVertex || o;
+  }
+  if (!anyVertex) return false;
+  for (int f = 0; f < mesh.getNumFaces(); ++f)
+    for (int k = 0; k < 3; ++k)
+      if (mapFaces[f].t[k] < static_cast<DWORD>(vertCount) && out[mapFaces[f].t[k]]) return true;
+  return false;
+}
+
 void CheckOutsideTheTile(const Mesh& mesh, int channel, const std::string& label, LayoutChecks* checks) {
+  if (!AnyFaceOutsideTheTile(mesh, channel)) return;
   const TVFace* mapFaces = mesh.mapFaces(channel);
   const Point3* mapVerts = mesh.mapVerts(channel);
   const long long vertCount = mesh.getNumMapVerts(channel);

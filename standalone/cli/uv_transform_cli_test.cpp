@@ -51,6 +51,7 @@ std::string Bake(const std::filesystem::path& dir, const char* scene) {
 }
 
 TEST_F(UvTransform, TheTextureTransformMovesTheFaceToWhatItReads) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "needs the Extras page: the quad is baked by the command line's Extras defaults";
   const BMM_Color_64 texels[4] = {{0xFFFF, 0, 0, 0xFFFF}, {0, 0xFFFF, 0, 0xFFFF}, {0, 0, 0xFFFF, 0xFFFF},
                                   {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}};
   std::string error;
