@@ -169,7 +169,8 @@ TEST_F(StudioWithCameras, TheProjectionsReportIsInTheStateForTheImageItMade) {
     EXPECT_EQ(report["cameras"][i]["colour"], sceneCameras[i]["colour"]) << "the frustum in its label colour";
   ASSERT_EQ(report["timings"].size(), cli["timings"].size());
   std::size_t at = 0;
-  for (const auto& [name, seconds] : nlohmann::ordered_json::parse(written)["timings"].items())
+  const nlohmann::ordered_json inOrder = nlohmann::ordered_json::parse(written);
+  for (const auto& [name, seconds] : inOrder["timings"].items())
     EXPECT_EQ(report["timings"][at++]["step"], name) << "in the pass's order";
   EXPECT_FALSE(report.contains("image"));
 
