@@ -261,6 +261,56 @@ TEST(Padding, BakedIslandSpreadsIntoItsSurroundings) {
 
 }
 
+// The smallest padding: one pixel beside each edge of the island, none on the diagonal.
+//
+//   row 7   . P P P P .        P padded, B baked (x 4..7, rows 8..11)
+//   row 8   P B B B B P
+TEST(Padding, ARadiusOfOnePadsOnlyTheTouchingPixels) {
+  Island padded(1);
+  padded.scene.Pick(padded.node);
+  MemoryBitmap* image = padded.scene.Image();
+  const BMM_Color_64 baked{Island::kTexel.r, Island::kTexel.g, Island::kTexel.b, 0xFFFF};
+  struct Case {
+    int x, y;
+    bool padded;
+  };
+  const Case cases[] = {
+      {8, 8, true},  {9, 8, false},  // right: 1, 2 pixels
+      {3, 11, true}, {2, 11, false},  // left
+      {4, 7, true},  {7, 12, true},  {7, 13, false},  // above and below
+      {8, 7, false}, {3, 12, false},  // diagonally: sqrt 2
+  };
+  for (const Case& c : cases) EXPECT_EQ(image->At(c.x, c.y), c.padded ? baked : kBackground) << c.x << ", " << c.y;
+}
+
+// An image as wide as a host bitmap can be still records its baked pixels and is padded;
+// the island sits in the middle of the row, so its right-hand neighbour is found by search.
+TEST(Padding, AnImageOfTheLargestWidthIsPadded) {
+  static constexpr int kWidth = 65535, kHeight = 8;
+  auto render = [](int padding) {
+    ExtrasScene scene(kWidth, kHeight);
+    const std::vector<Point3> uv = {{0.25f, 0.25f, 0}, {0.5f, 0.25f, 0}, {0.5f, 0.75f, 0}, {0.25f, 0.75f, 0}};
+    Mesh mesh = MakeMesh(uv, {{0, 1, 2}, {0, 2, 3}});
+    SetChannel(mesh, 1, uv, {{0, 1, 2}, {0, 2, 3}});
+    SceneNode* node = scene.AddNode(mesh);
+    node->SetMaterial(MakeStd(MakeTexture(1, MakeImage(1, 1, {Island::kTexel}))));
+    scene.u.settings.textureMapTriangles = 1;
+    scene.extras.settings.padding = padding;
+    scene.Pick(node);
+    EXPECT_TRUE(standalone::Host().messageBoxes.empty()) << standalone::Host().messageBoxes[0].text;
+    MemoryBitmap* image = scene.Image();
+    EXPECT_EQ(image->Width(), kWidth);
+    return std::vector<BMM_Color_64>(image->pixels() + 4 * kWidth, image->pixels() + 5 * kWidth);  // row 4
+  };
+  const std::vector<BMM_Color_64> plain = render(0), padded = render(1);
+  int last = kWidth - 1;
+  while (last > 0 && plain[static_cast<std::size_t>(last)] == kBackground) --last;
+  ASSERT_GT(last, kWidth / 4);
+  ASSERT_LT(last, kWidth - 2);
+  EXPECT_EQ(padded[static_cast<std::size_t>(last) + 1], plain[static_cast<std::size_t>(last)]);
+  EXPECT_EQ(padded[static_cast<std::size_t>(last) + 2], kBackground);
+}
+
 // The wireframe is drawn after the padding; without a bake nothing is padded.
 TEST(Padding, UnderTheWireframeAndOnlyAfterABake) {
   {

@@ -663,6 +663,13 @@ TEST_F(CommandLine, WarningsForWhatTheImageHidesAndStrictFailures) {
     EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("--strict: "), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(out)) << c.warning;
+    // The plug-in shows its box on the pick and again on the save: it counts, and is
+    // printed, once.
+    if (c.scene == offChannel || c.scene == twoChannels) {
+      EXPECT_EQ(run.err.find(c.warning, run.err.find(c.warning) + 1), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(c.scene == offChannel ? "--strict: 1 warning;" : "--strict: 2 warnings;"), std::string::npos)
+          << run.err;
+    }
   }
   // A render with nothing to hide passes --strict; in SVG too, whose lines are not pixels.
   for (const std::string& clean : {out, (dir / "out.svg").string()}) {

@@ -71,14 +71,13 @@ struct Plan {
   int FirstRow(int band) const { return static_cast<int>(static_cast<long long>(rows) * band / bands); }
 };
 
-// The band count: bands of about options.bandBytes, and at least four per thread so that
-// uneven bands still keep every thread busy; never more bands than rows.
+// The band count: bands of about options.bandBytes, never more bands than rows. It does not
+// depend on the thread count, so every thread count writes the same bytes.
 int BandCount(int rows, std::size_t rowBytes, const DeflateOptions& options) {
   const std::size_t perBand = std::max(options.bandBytes, rowBytes);
   const std::size_t total = static_cast<std::size_t>(rows) * rowBytes;
   const std::size_t bySize = (total + perBand - 1) / perBand;
-  const std::size_t byThreads = options.threads > 1 ? static_cast<std::size_t>(options.threads) * 4 : 1;
-  return static_cast<int>(std::min<std::size_t>(std::max(bySize, byThreads), static_cast<std::size_t>(rows)));
+  return static_cast<int>(std::min<std::size_t>(bySize, static_cast<std::size_t>(rows)));
 }
 
 // What one thread keeps from band to band: its deflate stream (reset for each band, so its

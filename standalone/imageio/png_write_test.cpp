@@ -255,6 +255,7 @@ TEST_F(PngWriter, EveryThreadCountWritesTheSamePixelsAsOneValidStream) {
     WriteOptions options;
     options.pngCompressionLevel = c.level;
     options.pngSubFilter = c.sub;
+    Bytes oneThread;
     for (int threads : kThreadCounts) {
       SCOPED_TRACE(::testing::Message() << "level " << c.level << (c.sub ? " sub" : " any filter") << ", "
                                         << threads << " threads");
@@ -265,6 +266,9 @@ TEST_F(PngWriter, EveryThreadCountWritesTheSamePixelsAsOneValidStream) {
         ASSERT_TRUE(WriteImageFile(path, "png", pixels.data(), kW, kH, options, &error)) << error;
       }
       const Bytes file = testing::ReadBytes(path);
+      // The same file whatever the thread count (the bands do not depend on it).
+      if (threads == kThreadCounts[0]) oneThread = file;
+      EXPECT_TRUE(file == oneThread);
       const Decoded d = DecodeStrictly(file);
       ASSERT_TRUE(d.ok) << (d.warnings.empty() ? "" : d.warnings.front());
       EXPECT_EQ(d.warnings, std::vector<std::string>{});

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -271,6 +272,16 @@ TEST_F(IsolatedLoad, CrashHangAndRunawayMemoryEndWithTheirMessage) {
     }
     return false;
   };
+  // A reader on many cores can use up its CPU time before the clock's deadline: the kernel
+  // stops it (here with a limit of one CPU second it sets itself), and that is a time-out.
+  const SceneLoader cpuBound = [](const std::string&, SceneNode&, ImportReport*, std::string*,
+                                  const TextureSearch&) {
+    const rlimit oneSecond{1, 2};
+    setrlimit(RLIMIT_CPU, &oneSecond);
+    volatile unsigned long n = 0;
+    for (;;) n = n + 1;
+    return false;
+  };
   const SceneLoader fails = [](const std::string& path, SceneNode& root, ImportReport*, std::string* error,
                                const TextureSearch&) {
     root.AddChild("half");  // a failing load leaves nothing, even what it added
@@ -287,6 +298,7 @@ TEST_F(IsolatedLoad, CrashHangAndRunawayMemoryEndWithTheirMessage) {
       {"busy loop", spin, timeCase, "model.ply: gave up after 1.5 s"},
       {"runaway new", hungryNew, memoryCase, "model.ply: needed more than 256 MB"},
       {"runaway malloc", hungryMalloc, memoryCase, "model.ply: needed more than 256 MB"},
+      {"CPU time used up", cpuBound, either, "model.ply: gave up after 120 s"},
       {"plain failure", fails, either, "model.ply: not a model file"},
   };
   for (const Case& c : cases) {
@@ -521,6 +533,21 @@ TEST(ImportLimitsText, SizesParseAndPrintAsWritten) {
   EXPECT_EQ(FormatMemorySize(512u << 20), "512 MB");
   EXPECT_EQ(FormatSeconds(120), "120");
   EXPECT_EQ(FormatSeconds(0.5), "0.5");
+}
+
+// Sizes exactly at a unit print in that unit; the default time for a file is 2 s and a
+// second for each mebibyte, rounded up to tenths, as the time-out message shows it.
+TEST(ImportLimitsText, UnitsFromTheirFirstByteAndTheDefaultTimePerMebibyte) {
+  const std::pair<std::uint64_t, const char*> sizes[] = {
+      {std::uint64_t{1} << 30, "1 GB"}, {(std::uint64_t{1} << 30) - (std::uint64_t{1} << 20), "1023 MB"},
+      {1u << 20, "1 MB"},               {1024, "1 kB"},
+      {1023, "1023 bytes"},
+  };
+  for (const auto& [bytes, text] : sizes) EXPECT_EQ(FormatMemorySize(bytes), text) << bytes;
+  const std::pair<std::uint64_t, const char*> times[] = {
+      {0, "2"}, {1, "2.1"}, {1u << 20, "3"}, {10u << 20, "12"}, {(10u << 20) + 1, "12.1"},
+  };
+  for (const auto& [bytes, text] : times) EXPECT_EQ(FormatSeconds(DefaultImportSeconds(bytes)), text) << bytes;
 }
 
 }  // namespace

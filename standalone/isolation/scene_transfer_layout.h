@@ -9,7 +9,7 @@ namespace standalone::scene_transfer {
 
 constexpr std::uint64_t kMagic = 0x31544C5341504D4Cull;  // "LMPASLT1"
 constexpr std::uint64_t kEnd = 0x444E45544C534552ull;
-constexpr int kMaxDepth = 100000;
+constexpr int kMaxDepth = 10000;
 
 enum : std::uint8_t { kNoObject = 0, kGeometric = 1, kPlain = 2 };
 enum : std::uint8_t { kBitmapTexture = 0, kOtherTexture = 1 };

@@ -3,6 +3,7 @@
 // as it says (wrong address, more than the reader allows, a writer that is gone) answers
 // false without allocating for it, leaving the root as it was.
 #include "standalone/isolation/scene_transfer.h"
+#include "standalone/isolation/scene_transfer_layout.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -238,6 +239,57 @@ TEST(SceneTransfer, ACountAnywhereBeyondTheBytesLeftIsDamaged) {
     if (!ReadLoadResult(bytes.data(), bytes.size(), root, &report, &ok, &error, &problem, ArraySource{})) {
       ASSERT_EQ(problem, damaged) << "2^40 at byte " << at << " of " << good.size();
     }
+  }
+}
+
+// A crafted result whose nodes nest one inside the other `depth` levels deep, each node
+// without a name, material or object:
+//
+//   magic, loaded, "", no warnings, six report counts, no bitmaps/textures/materials,
+//   1 child: "" transform -1 none, 1 child: ... , 0 children, end
+std::string NestedResult(int depth) {
+  std::string bytes;
+  auto put = [&](auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  put(scene_transfer::kMagic);
+  put(std::uint8_t{1});
+  put(std::uint64_t{0});  // message
+  put(std::uint64_t{0});  // warnings
+  for (int i = 0; i < 6; ++i) put(std::int64_t{0});
+  for (int i = 0; i < 3; ++i) put(std::uint32_t{0});
+  for (int level = 0; level < depth; ++level) {
+    put(std::uint32_t{1});
+    put(std::uint64_t{0});  // name
+    for (int r = 0; r < 4; ++r) put(Point3(r == 0, r == 1, r == 2));
+    put(std::int32_t{-1});
+    put(scene_transfer::kNoObject);
+  }
+  put(std::uint32_t{0});
+  put(scene_transfer::kEnd);
+  return bytes;
+}
+
+// Nesting is read by recursion: a result nested past the reader's limit is damaged, and one
+// at the limit is read.
+TEST(SceneTransfer, NodesNestedPastTheLimitAreDamaged) {
+  for (const int depth : {1, scene_transfer::kMaxDepth, scene_transfer::kMaxDepth + 1, 10 * scene_transfer::kMaxDepth}) {
+    const std::string bytes = NestedResult(depth);
+    SceneNode root("root");
+    root.AddChild("kept");
+    bool ok = false;
+    std::string error, problem;
+    const bool read = ReadLoadResult(bytes.data(), bytes.size(), root, nullptr, &ok, &error, &problem, ArraySource{});
+    if (depth <= scene_transfer::kMaxDepth) {
+      EXPECT_TRUE(read) << depth << ": " << problem;
+      ASSERT_EQ(root.childCount(), 2);
+      int levels = 0;
+      for (SceneNode* n = root.child(1); n; n = n->childCount() ? n->child(0) : nullptr) ++levels;
+      EXPECT_EQ(levels, depth);
+      continue;
+    }
+    EXPECT_FALSE(read) << depth;
+    EXPECT_EQ(problem, "the import process handed back a damaged result") << depth;
+    ASSERT_EQ(root.childCount(), 1) << depth;
+    EXPECT_EQ(root.child(0)->name(), "kept");
   }
 }
 
