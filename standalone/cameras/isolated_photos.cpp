@@ -7,6 +7,7 @@
 // it points a bitmap at it: a child that went wrong cannot make it read past the mapping.
 #include "standalone/cameras/isolated_photos.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -130,10 +131,25 @@ std::string Problem(const ChildOutcome& o, const ImportLimits& limits) {
   return "";
 }
 
+// Whether this process runs threads besides the calling one (then a forked child could start
+// with a lock another thread held, for ever).
+bool OtherThreadsRunning() {
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return true;  // cannot tell: assume so
+  int count = 0;
+  while (dirent* e = readdir(tasks))
+    if (e->d_name[0] != '.') ++count;
+  closedir(tasks);
+  return count != 1;
+}
+
 }  // namespace
 
 bool LoadPhotosIsolated(const std::vector<PhotoCameraSpec>& specs, const std::vector<std::string>& folders,
                         ImportLimits limits, PhotoCameraSet* set, std::string* error) {
+  // A caller with other threads (the studio's server) decodes in its own process: a fork of
+  // it could hang on a lock one of them held.
+  if (OtherThreadsRunning()) return LoadPhotos(specs, folders, set, error);
   const ImportLimits defaults = DefaultImportLimits();
   if (limits.memoryBytes == 0) limits.memoryBytes = defaults.memoryBytes;
   if (!(limits.seconds > 0)) limits.seconds = kImportSeconds;

@@ -16,8 +16,8 @@ namespace standalone {
 // As LoadPhotos (photo_files.h), run in a child under `limits` (0 in either field: 4 GB and
 // 120 s). A crash, hang or runaway decode becomes one message ("photos: crashed while
 // decoding (signal 11)"); the child's own failure comes back as its message. *set is
-// unchanged on failure. The caller must have no other thread that holds a lock at the call
-// (the child is a fork).
+// unchanged on failure. The child is a fork: a caller that runs other threads (one of which
+// may hold a lock the decoders need) decodes in its own process instead, as LoadPhotos.
 bool LoadPhotosIsolated(const std::vector<PhotoCameraSpec>& specs, const std::vector<std::string>& folders,
                         ImportLimits limits, PhotoCameraSet* set, std::string* error);
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "standalone/cameras/camera_test_files.h"
 #include "standalone/cameras/isolated_photos.h"
 #include "standalone/cameras/load_cameras.h"
@@ -135,6 +139,29 @@ TEST_F(PhotoFiles, DecodingInAChildGivesTheSamePhotos) {
         for (int x = 0; x < 5; ++x) EXPECT_EQ(ra[x], rb[x]) << i << (mask ? " mask" : " photo") << " at " << x << ", " << y;
       }
     }
+  }
+  // With another thread running the photos are decoded in this process: the same again.
+  {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool done = false;
+    std::thread other([&] {
+      std::unique_lock<std::mutex> hold(lock);
+      wake.wait(hold, [&] { return done; });
+    });
+    PhotoCameraSet threaded;
+    EXPECT_TRUE(LoadPhotosIsolated(specs, {folder_.string()}, {}, &threaded, &error)) << error;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      done = true;
+    }
+    wake.notify_one();
+    other.join();
+    ASSERT_EQ(threaded.Count(), here.Count());
+    BMM_Color_64 a, b;
+    here.Get(1)->GetPhoto()->GetPixels(4, 2, 1, &a);
+    threaded.Get(1)->GetPhoto()->GetPixels(4, 2, 1, &b);
+    EXPECT_EQ(a, b);
   }
   const std::vector<PhotoCameraSpec> lost = {Camera("lost", "lost.png")};
   std::string inProcess, inChild;

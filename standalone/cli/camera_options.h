@@ -21,4 +21,11 @@ struct CameraOptions {
 // Registers --cameras, --photos, --camera-transform, --report and --labels on `render`.
 void AddCameraOptions(CLI::App* render, CameraOptions& options);
 
+// Registers --cameras, --photos and --camera-transform alone (what `maploom studio` takes).
+void AddCameraSourceOptions(CLI::App* command, CameraSource& source);
+
+// Why the cameras' options cannot go together as given ("" when they can): --photos
+// without --cameras.
+std::string CameraSourceUsage(const CameraSource& source);
+
 }  // namespace standalone

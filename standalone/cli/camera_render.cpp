@@ -47,19 +47,29 @@ std::string NamingTarget(std::string message, const OutputFile& file) {
 
 }  // namespace
 
-void AddCameraOptions(CLI::App* render, CameraOptions& o) {
-  render->add_option("--cameras", o.source.camerasPath,
+void AddCameraSourceOptions(CLI::App* command, CameraSource& source) {
+  command->add_option("--cameras", source.camerasPath,
                      "Project photos of calibrated cameras into the layout: a COLMAP model folder (cameras and "
                      "images, .bin or .txt) or a cameras JSON file")
       ->type_name("PATH");
-  render->add_option("--photos", o.source.photosFolder,
+  command->add_option("--photos", source.photosFolder,
                      "Folder of the cameras' photos, looked up by name (default: beside --cameras, then its "
                      "../images)")
       ->type_name("DIR");
-  render->add_option("--camera-transform", o.source.transformPath,
+  command->add_option("--camera-transform", source.transformPath,
                      "File of a 4 x 4 similarity (scale, rotation, translation; row by row) from the cameras' world "
                      "to the model's")
       ->type_name("FILE");
+}
+
+std::string CameraSourceUsage(const CameraSource& source) {
+  if (!source.photosFolder.empty() && source.camerasPath.empty())
+    return "--photos needs --cameras (a scene file's cameras name their photos relative to the scene file)";
+  return "";
+}
+
+void AddCameraOptions(CLI::App* render, CameraOptions& o) {
+  AddCameraSourceOptions(render, o.source);
   render->add_option("--report", o.reportPath,
                      "Write the camera projection's report as JSON: per camera its texels and gain, unseen faces "
                      "and texels, seam steps, timings")

@@ -27,6 +27,9 @@ class CameraRender {
   bool Load(const RenderOptions& options, Core& core, Progress& progress, std::string* error);
   // Whether the render projects photos.
   bool projecting() const { return cameras_.size() > 0; }
+  // The cameras offered to the plug-in (empty when none carries a photo). A host that keeps
+  // the report itself (the studio, per action) sets its own sink on them.
+  PhotoCameraSet& cameraSet() { return cameras_; }
 
   // The options of a projecting render: the texture pass on and no wireframe over it,
   // unless the options say otherwise.

@@ -60,8 +60,7 @@ std::string UsageProblem(const RenderOptions& options) {
   if (options.allNodes && !options.nodeNames.empty()) return "--all-nodes and --node exclude each other";
   if (options.batchIndex >= static_cast<int>(options.scenePaths.size()))
     return "--batch-index " + std::to_string(options.batchIndex) + " names no scene file";
-  if (!options.cameras.source.photosFolder.empty() && options.cameras.source.camerasPath.empty())
-    return "--photos needs --cameras (a scene file's cameras name their photos relative to the scene file)";
+  if (std::string cameras = CameraSourceUsage(options.cameras.source); !cameras.empty()) return cameras;
   for (const auto& [flag, path] : {std::pair<std::string, std::string>{"--report", options.cameras.reportPath},
                                    {"--labels", options.cameras.labelsPath}}) {
     if (path.empty()) continue;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "standalone/cameras/load_cameras.h"
 #include "standalone/isolation/scene_options.h"
 
 namespace standalone {
@@ -25,6 +26,7 @@ struct StudioOptions {
   std::string startFolder;    // empty: the current folder; saves are confined to it
   std::string token;          // empty: a fresh random token
   SceneOptions scene;         // texture folders, --confine, the import child's limits, the module
+  CameraSource cameras;       // --cameras, --photos, --camera-transform (empty: the scene file's own)
 };
 
 class Studio {

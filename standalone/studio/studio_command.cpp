@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "standalone/cli/camera_options.h"
+#include "standalone/cli/render_options.h"
 #include "standalone/isolation/scene_option_flags.h"
 #include "standalone/studio/launch_file.h"
 #include "standalone/studio/studio.h"
@@ -108,9 +110,16 @@ CLI::App* AddStudioCommand(CLI::App& app) {
   command->add_flag("--allow-any-path", options.allowAnyPath,
                     "Let Save Image take an absolute file name outside the current folder");
   AddSceneOptions(command, options.scene, LoadsModule::Yes);
+  AddCameraSourceOptions(command, options.cameras);
   return command;
 }
 
-int RunStudioCommand() { return RunStudio(Parsed().options, Parsed().noBrowser); }
+int RunStudioCommand() {
+  if (const std::string usage = CameraSourceUsage(Parsed().options.cameras); !usage.empty()) {
+    std::fprintf(stderr, "maploom studio: %s\n", usage.c_str());
+    return kExitUsage;
+  }
+  return RunStudio(Parsed().options, Parsed().noBrowser);
+}
 
 }  // namespace standalone

@@ -1,4 +1,5 @@
 // maploom studio SCENE [--port N] [--no-browser] [--watch] [--allow-any-path]
+//                [--cameras PATH [--photos DIR]] [--camera-transform FILE]
 #pragma once
 
 namespace CLI {

@@ -122,10 +122,13 @@ bool Studio::Impl::Load(std::string* error) {
   }
   std::error_code ec;
   sceneTime_ = fs::last_write_time(options.scenePath, ec);
+  cameras_ = std::make_unique<StudioCameras>();
+  if (!cameras_->Load(options.cameras, options.scenePath, options.scene, *core_, error)) return false;
 
   module_ = PluginModule::Load(options.scene.module(), error);
   if (!module_) return false;
   if (!module_->OpenUtility(*core_, error)) return false;
+  if (!cameras_->TickProjection(*core_, error)) return false;
   PublishScene();
   PublishState();
   return true;
@@ -140,6 +143,8 @@ void Studio::Impl::Unload() {
   picked_ = nullptr;
   if (core_) core_->ClearPickMode();
   core_.reset();
+  cameras_.reset();
+  projection_ = nullptr;
   retired_.clear();
   SetCore(nullptr);
   ResetHostState();
@@ -162,6 +167,7 @@ void Studio::Impl::PublishState() {
   for (const std::string& w : startupWarnings_)
     if (std::find(importSaid_.begin(), importSaid_.end(), w) == importSaid_.end()) state.warnings.push_back({"startup", w});
   for (const std::string& w : renderWarnings_) state.warnings.push_back({"render", w});
+  state.projection = projection_;
 
   json errors = json::array();
   for (std::size_t i = errorsSeen_; i < Host().errors.size(); ++i) errors.push_back(Host().errors[i]);
@@ -266,7 +272,19 @@ void Studio::Impl::Picked(SceneNode* node) {
   if (sceneFile_.status == "reloaded") sceneFile_ = {};
 }
 
+void Studio::Impl::TakeProjectionReport() {
+  std::optional<json> report = cameras_ ? cameras_->TakeReport() : std::nullopt;
+  std::lock_guard lock(mutex_);
+  if (report) {
+    projection_ = std::move(*report);
+    projectionImage_ = image_.state.version;
+  } else if (image_.state.version != projectionImage_) {
+    projection_ = nullptr;
+  }
+}
+
 void Studio::Impl::Recheck() {
+  TakeProjectionReport();
   renderWarnings_.clear();
   importSaid_.clear();
   if (!picked_ || !core_) return;

@@ -26,6 +26,7 @@
 #include "standalone/studio/http_gate.h"
 #include "standalone/studio/request_guard.h"
 #include "standalone/studio/save_path.h"
+#include "standalone/studio/studio_cameras.h"
 #include "standalone/studio/studio.h"
 #include "standalone/studio/studio_state.h"
 #include "standalone/studio/ui_thread.h"
@@ -92,6 +93,9 @@ class Studio::Impl {
   void Recheck();
   // A node was picked: the image is current again and its checks are the node's.
   void Picked(SceneNode* node);
+  // After every action: a projection's report goes with the image the action drew; an image
+  // drawn without a projection has none.
+  void TakeProjectionReport();
 
   // ---- on the UI thread (studio_reload.cpp) ----
   void ReloadIfChanged();
@@ -135,6 +139,9 @@ class Studio::Impl {
   std::unique_ptr<FrontEnd> frontEnd_;
   std::unique_ptr<Core> core_;
   std::unique_ptr<PluginModule> module_;
+  std::unique_ptr<StudioCameras> cameras_;  // the calibrated cameras offered to the plug-in
+  nlohmann::json projection_ = nullptr;      // the camera projection's report of the image shown
+  std::uint64_t projectionImage_ = 0;        // the image version it goes with
   Bitmap* shown_ = nullptr;
   std::vector<std::unique_ptr<SceneNode>> retired_;  // nodes of earlier loads (the plug-in may remember one)
   std::filesystem::file_time_type sceneTime_{};

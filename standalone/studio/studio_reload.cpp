@@ -11,6 +11,7 @@ namespace standalone {
 
 void Studio::Impl::PublishScene() {
   SceneGeometry geometry = BuildSceneGeometry(core_->root(), core_->GetTime());
+  geometry.index["cameras"] = cameras_ ? cameras_->ViewsJson() : json::array();
   std::lock_guard lock(mutex_);
   sceneJson_ = geometry.index.dump();
   sceneBinary_ = std::move(geometry.binary);
@@ -49,11 +50,24 @@ void Studio::Impl::ReloadIfChanged() {
                                 "); the studio keeps the scene it had."};
     return;
   }
+  // Its cameras too (a scene file's own, or --cameras again): offered to the plug-in only
+  // with the new scene. "Project from cameras" is ticked when the scene gains photos; a
+  // person's untick stays while it keeps them.
+  auto cameras = std::make_unique<StudioCameras>();
+  if (!cameras->Load(options.cameras, options.scenePath, options.scene, *core_, &error)) {
+    std::lock_guard lock(mutex_);
+    sceneFile_ = {"failed", "The scene file " + name + " changed but its cameras could not be loaded (" + error +
+                                "); the studio keeps the scene it had."};
+    return;
+  }
+  const bool gainedPhotos = cameras->projecting() && !(cameras_ && cameras_->projecting());
+  cameras_ = std::move(cameras);
   if (core_->pickMode()) core_->ClearPickMode();
   while (core_->root().childCount() > 0) retired_.push_back(core_->root().Detach(core_->root().child(0)));
   while (staging.childCount() > 0) core_->root().Adopt(staging.Detach(staging.child(0)));
   picked_ = nullptr;
   startupWarnings_ = report.warnings;
+  if (gainedPhotos && !cameras_->TickProjection(*core_, &error)) startupWarnings_.push_back(error);
   renderWarnings_.clear();
   importSaid_.clear();
   PublishScene();

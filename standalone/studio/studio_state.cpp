@@ -30,6 +30,7 @@ nlohmann::json ToJson(const StudioState& s) {
       {"sceneFile", {{"status", s.sceneFile.status}, {"text", s.sceneFile.text}}},
       {"warnings", std::move(warnings)},
       {"dialog", std::move(dialog)},
+      {"projection", s.projection},
   };
 }
 

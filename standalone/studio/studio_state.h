@@ -53,6 +53,8 @@ struct StudioState {
   SceneFileState sceneFile;
   std::vector<StudioWarning> warnings;
   std::optional<DialogState> dialog;
+  // The camera projection's report of the image shown (the --report file's figures), or null.
+  nlohmann::json projection = nullptr;
 };
 
 // The "progress" event: while an action runs.

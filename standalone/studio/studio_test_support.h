@@ -124,6 +124,7 @@ class StudioApi : public ::testing::Test {
     o.scene.modulePath = MAPLOOM_MODULE_PATH;
     o.startFolder = folder.path;
     o.noBrowser = true;
+    o.cameras = cameras;
     studio = std::make_unique<Studio>(o);
     std::string error;
     ASSERT_TRUE(studio->Start(&error)) << error;
@@ -160,6 +161,7 @@ class StudioApi : public ::testing::Test {
 
   TempFolder folder;
   std::string scenePath = std::string(MAPLOOM_SOURCE_DIR) + "/examples/example.json";
+  CameraSource cameras;  // --cameras, --photos, --camera-transform
   std::unique_ptr<Studio> studio;
   std::unique_ptr<httplib::Client> client;
 };

@@ -69,6 +69,10 @@ NodeWarnings CheckPickedNode(Core& core, SceneNode& node, const std::vector<std:
   options.drawAllEdges = BoxTicked(core, kDrawAllEdgesBox).value_or(false);
   options.extras.given["sub-materials"] = BoxTicked(core, kSubMaterialsByMatIdBox).value_or(false);
   options.scene.textureDirs = textureDirs;
+  // Photos projected in place of the textures: a missing texture image leaves nothing empty.
+  IPhotoCameras* cameras = core.GetPhotoCameras();
+  options.projectFromCameras =
+      cameras && cameras->Count() > 0 && BoxTicked(core, kProjectFromCamerasBox).value_or(false);
   LayoutChecks checks = CheckLayout(node, "node \"" + node.name() + "\"", options);
   for (std::string& w : checks.warnings) {
     std::string line = InPageTerms(w);

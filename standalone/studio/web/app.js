@@ -7,6 +7,7 @@ import { Viewports } from './viewport.js';
 import { Outliner } from './outliner.js';
 import { ImageWindow } from './image_window.js';
 import { Warnings } from './warnings.js';
+import { ProjectionReport } from './projection_report.js';
 import { Dialogs } from './dialogs.js';
 import { sceneFromBinary, sceneFromJson } from './scene_data.js';
 import { Activity } from './activity.js';
@@ -76,6 +77,9 @@ const outliner = new Outliner(document.getElementById('outliner'), {
 
 const imageWindow = new ImageWindow({ onClose: () => enqueue('/api/image/close', {}, null, 'Closing the image window') });
 const warnings = new Warnings();
+const projectionReport = new ProjectionReport(document.getElementById('projection-report'), {
+  onPointCamera: (index) => viewports.highlightCamera(index),
+});
 const dialogs = new Dialogs((dialog, answer, file) => post('/api/answer', { dialog, answer, file }));
 
 document.getElementById('real-defaults').addEventListener('click', async () => {
@@ -109,6 +113,8 @@ function apply(next) {
   imageWindow.show(next.image, panel.backgroundColor());
   imageWindow.setStale(next.image?.stale ? staleText() : '');
   warnings.show(next.warnings, !!next.image?.open);
+  projectionReport.show(next.projection || null, !!next.image?.open);
+  document.getElementById('image-side').hidden = warnings.beside.hidden && projectionReport.root.hidden;
   showSceneFile(next.sceneFile);
   dialogs.show(next.dialog, next.saveFolder, next.saveExtensions);
   document.body.dataset.seq = next.seq;

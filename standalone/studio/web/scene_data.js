@@ -1,5 +1,6 @@
 // The scene as the viewports draw it, from what /api/scene sends, and the box the views
-// are framed on.
+// are framed on. The calibrated cameras come as /api/scene gives them (not nodes: drawn as
+// frustums, never framed on nor picked).
 
 // The box around the geometric nodes' vertices, so that a far camera or light does not
 // shrink the object to a corner of the view; a scene without geometry is framed on its
@@ -33,6 +34,7 @@ export function sceneFromJson(json) {
       edges: Uint32Array.from(n.edges || []),
     })),
     reduced: !!json.reduced,
+    cameras: json.cameras || [],
   };
 }
 
@@ -64,5 +66,5 @@ export function sceneFromBinary(json, buffer) {
       if (edges[i] >= vertexCount) throw new Error(`an edge of ${n.name} names vertex ${edges[i]} of ${vertexCount}`);
     return { index, name: n.name, geometric: !!n.geometric, position: n.position, vertices, edges };
   });
-  return { nodes, reduced: !!json.reduced };
+  return { nodes, reduced: !!json.reduced, cameras: json.cameras || [] };
 }

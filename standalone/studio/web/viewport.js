@@ -5,8 +5,10 @@
 //
 // A view is framed on the geometric nodes (cameras and lights aside); Home frames the view
 // under the pointer again (every view when the pointer is over none), and so does a
-// double-click on a view.
+// double-click on a view. The calibrated cameras are drawn over the nodes as frustums in
+// their label colours (frustums.js).
 import { sceneBounds } from './scene_data.js';
+import { frustum } from './frustums.js';
 
 const ORTHO = {
   Top: { right: [1, 0, 0], up: [0, 1, 0] },
@@ -141,6 +143,30 @@ class View {
       this.marker(g, m, node, lit);
       g.stroke();
     }
+    this.frustums(g, m);
+  }
+
+  frustums(g, m) {
+    const { cameras, frustums, litCamera } = this.host;
+    for (let i = 0; i < frustums.length; i++) {
+      const path = new Path2D();
+      for (const [a, b] of frustums[i].segments) this.worldSegment(path, m, a, b);
+      g.strokeStyle = cameras[i].colour || COLORS.other;
+      g.lineWidth = i === litCamera ? 3 : 1;
+      g.stroke(path);
+    }
+    g.lineWidth = 1;
+  }
+
+  // A world segment, cut at the near plane where it passes behind the perspective camera.
+  worldSegment(path, m, a, b) {
+    const w = (p) => m[8] * p[0] + m[9] * p[1] + m[10] * p[2] + m[11];
+    let wa = w(a), wb = w(b);
+    if (wa < NEAR && wb < NEAR) return;
+    if (wa < NEAR) { a = add(a, scale(sub(b, a), (NEAR - wa) / (wb - wa))); wa = NEAR; }
+    if (wb < NEAR) { b = add(b, scale(sub(a, b), (NEAR - wb) / (wa - wb))); wb = NEAR; }
+    path.moveTo((m[0] * a[0] + m[1] * a[1] + m[2] * a[2] + m[3]) / wa, (m[4] * a[0] + m[5] * a[1] + m[6] * a[2] + m[7]) / wa);
+    path.lineTo((m[0] * b[0] + m[1] * b[1] + m[2] * b[2] + m[3]) / wb, (m[4] * b[0] + m[5] * b[1] + m[6] * b[2] + m[7]) / wb);
   }
 
   // The node's edges; in the perspective view a segment that passes behind the camera is
@@ -206,6 +232,9 @@ export class Viewports {
   constructor(root, { onClick, onEndPick }) {
     this.root = root;
     this.nodes = [];
+    this.cameras = [];
+    this.frustums = [];
+    this.litCamera = -1;
     this.bounds = [-1, -1, -1, 1, 1, 1];
     this.picking = false;
     this.highlighted = -1;
@@ -284,10 +313,12 @@ export class Viewports {
     this.loading.textContent = text || '';
   }
 
-  // scene: { nodes: [{ index, name, geometric, position, vertices, edges }] } (scene_data.js).
+  // scene: { nodes: [{ index, name, geometric, position, vertices, edges }], cameras } (scene_data.js).
   setScene(scene) {
     this.nodes = scene.nodes;
     this.bounds = sceneBounds(scene.nodes);
+    this.cameras = scene.cameras || [];
+    this.frustums = this.cameras.map((c) => frustum(c, this.bounds));
     this.draw();
     const drawn = Number(this.root.dataset.drawn || 0) + 1;
     this.root.dataset.drawn = String(drawn);
@@ -297,6 +328,13 @@ export class Viewports {
   highlight(index) {
     if (index === this.highlighted) return;
     this.highlighted = index;
+    this.draw();
+  }
+
+  // The camera (an index into the scene's cameras) drawn bold, or none (-1).
+  highlightCamera(index) {
+    if (index === this.litCamera) return;
+    this.litCamera = index;
     this.draw();
   }
 
