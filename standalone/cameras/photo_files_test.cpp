@@ -83,6 +83,7 @@ TEST_F(PhotoFiles, DecodesEachPhotoWithItsAlphaAndMask) {
 TEST_F(PhotoFiles, PhotosThatCannotBeUsedAreNamed) {
   WriteImage("small.png", 2, 2);
   WriteImage("right.png", 4, 3);
+  WriteImage("short.png", 4, 2);  // the camera's width, one row short
   Write("broken.png", "\x89PNG\r\n\x1a\n but not really");
   struct Case {
     PhotoCameraSpec spec;
@@ -96,6 +97,8 @@ TEST_F(PhotoFiles, PhotosThatCannotBeUsedAreNamed) {
       {Camera("small", "small.png"), "camera \"small\" (cams.json: small): photo \"" + Path("small.png") +
                                          "\" is 2 x 2, the camera's is 4 x 3"},
       {masked, "camera \"m\" (cams.json: m): mask \"" + Path("small.png") + "\" is 2 x 2, the camera's is 4 x 3"},
+      {Camera("short", "short.png"), "camera \"short\" (cams.json: short): photo \"" + Path("short.png") +
+                                         "\" is 4 x 2, the camera's is 4 x 3"},
       {Camera("broken", "broken.png"), "camera \"broken\" (cams.json: broken): \"" + Path("broken.png") + "\": damaged PNG"},
   };
   for (const Case& c : cases) {

@@ -82,9 +82,12 @@ void ExpectFrustumsThroughThePhotosCorners(const json& cameras, double depth) {
 
 class StudioWithCameras : public StudioApi {
  protected:
-  // The crate and its twelve calibrated photos (a COLMAP text model, a barrel lens).
+  // The crate without its texture image, and its twelve calibrated photos (a COLMAP text
+  // model, a barrel lens).
   void SetUp() override {
-    scenePath = (kSource / "examples/models/crate.obj").string();
+    for (const char* name : {"crate.obj", "crate.mtl"})
+      fs::copy_file(kSource / "examples/models" / name, fs::path(folder.path) / name);
+    scenePath = folder.path + "/crate.obj";
     cameras.camerasPath = (kSource / "examples/cameras/crate/sparse").string();
     Begin(false);
   }
@@ -156,9 +159,9 @@ TEST_F(StudioWithCameras, TheProjectionsReportIsInTheStateForTheImageItMade) {
   ASSERT_TRUE(picked["picked"]);
   const json report = picked["state"]["projection"];
   ASSERT_TRUE(report.is_object()) << picked["state"].dump();
+  // The photos stand in for the missing texture image: no faces left empty, no empty image.
   for (const json& w : picked["state"]["warnings"])
-    EXPECT_EQ(w["text"].get<std::string>().find("crate.png"), std::string::npos)
-        << "the photos stand in for the texture: " << w["text"];
+    EXPECT_EQ(w["kind"], "startup") << w["text"];
 
   const std::string written = CommandLineReport("--as-written");
   const json cli = json::parse(written);
