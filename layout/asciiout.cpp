@@ -6,6 +6,7 @@
 // steps of layout/render_hooks.h; with the plain hooks each of those steps is the plug-in's.
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -130,13 +131,14 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
     DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, hooks);
     return;
   }
-  struct Line {
-    LayoutPixel start, end;
+  struct Line {  // left uninitialised until listed
+    int x0, y0, x1, y1;
     bool open;
   };
   struct Piece {
-    std::vector<Line> lines;
-    std::vector<PackedRows> rows;
+    std::unique_ptr<Line[]> lines;
+    std::unique_ptr<PackedRows[]> rows;
+    std::size_t count = 0;
     PackedRows reach{0, 0};  // every row of the piece's lines: a band it misses skips them all
   };
   const int wrap = WrapArgument(hooks.WireframeLineMode());
@@ -156,30 +158,36 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
       Piece& piece = pieces[static_cast<std::size_t>(p)];
       const int first = static_cast<int>(static_cast<long long>(slots) * p / pieceCount);
       const int last = static_cast<int>(static_cast<long long>(slots) * (p + 1) / pieceCount);
-      try {
-        // Room for every edge of the piece's slots at once (the filters only leave some
-        // out): the lists never grow by copying, and their pages are touched once.
-        std::size_t most = 0;
-        for (int i = first; i < last; ++i) most += edges.Edges(i).size();
-        piece.lines.reserve(most);
-        piece.rows.reserve(most);
-        ForEachWireframeLine(view, edges, filterByMatId, drawAllEdges, markOpenEdges, first, last,
-                             [&](LayoutPixel start, LayoutPixel end, bool openEdge) {
-                               const PackedRows rows =
-                                   PackRows(LineRows(start.y, end.y, view.height, wrap), view.height);
-                               piece.lines.push_back(Line{start, end, openEdge});
-                               piece.rows.push_back(rows);
-                               if (rows.first >= rows.last) return;
-                               if (piece.reach.first >= piece.reach.last) {
-                                 piece.reach = rows;
-                               } else {
-                                 piece.reach.first = std::min(piece.reach.first, rows.first);
-                                 piece.reach.last = std::max(piece.reach.last, rows.last);
-                               }
-                             });
-      } catch (const std::bad_alloc&) {
+      // Room for every edge of the piece's slots at once (the filters only leave some out):
+      // the lists never grow by copying, and their pages are touched once, by the listing.
+      std::size_t most = 0;
+      for (int i = first; i < last; ++i) most += edges.Edges(i).size();
+      piece.lines.reset(new (std::nothrow) Line[most ? most : 1]);
+      piece.rows.reset(new (std::nothrow) PackedRows[most ? most : 1]);
+      if (!piece.lines || !piece.rows) {
         outOfMemory.store(true);
+        continue;
       }
+      Line* lines = piece.lines.get();
+      PackedRows* lineRows = piece.rows.get();
+      std::size_t count = 0;
+      PackedRows reach{0, 0};
+      ForEachWireframeLine(view, edges, filterByMatId, drawAllEdges, markOpenEdges, first, last,
+                           [&](LayoutPixel start, LayoutPixel end, bool openEdge) {
+                             const PackedRows rows =
+                                 PackRows(LineRows(start.y, end.y, view.height, wrap), view.height);
+                             lines[count] = Line{start.x, start.y, end.x, end.y, openEdge};
+                             lineRows[count++] = rows;
+                             if (rows.first >= rows.last) return;
+                             if (reach.first >= reach.last) {
+                               reach = rows;
+                             } else {
+                               reach.first = std::min(reach.first, rows.first);
+                               reach.last = std::max(reach.last, rows.last);
+                             }
+                           });
+      piece.count = count;
+      piece.reach = reach;
     }
   });
   if (outOfMemory.load()) {
@@ -192,11 +200,11 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
       // Pieces are runs of map vertices, which models mostly number near their neighbours
       // in the layout: most pieces lie in a few bands and are passed over by the rest.
       if (!piece.reach.Meets(band)) continue;
-      for (std::size_t i = 0; i < piece.lines.size(); ++i) {
+      for (std::size_t i = 0; i < piece.count; ++i) {
         if (!piece.rows[i].Meets(band)) continue;
         const Line& l = piece.lines[i];
         const Colour16 c = l.open ? open : line;
-        DrawLineInBand(l.start.x, l.start.y, l.end.x, l.end.y, c.r, c.g, c.b, view.image, wrap, band);
+        DrawLineInBand(l.x0, l.y0, l.x1, l.y1, c.r, c.g, c.b, view.image, wrap, band);
       }
     }
   });

@@ -211,9 +211,14 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
       }
     });
   };
+  // Each side's edge within its slot, kept for step 3.
+  std::unique_ptr<unsigned[]> sideEdge(new (std::nothrow) unsigned[sideCount ? sideCount : 1]);
+  if (!sideEdge) return false;
   overSlots([&](std::size_t i, SideKey* own, unsigned m, SlotGroups& g) {
     SortSides(own, own + m);
     counts[i] = m ? g.Group(own, m) : 0;
+    unsigned* edgeOf = &sideEdge[sideStarts[i]];
+    for (unsigned j = 0; j < m; ++j) edgeOf[j] = g.EdgeOf(j);
   });
   if (failed.load()) return false;
 
@@ -223,21 +228,14 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
   edgeSize_ = edgeCount;
   spilled_ = true;  // until every edge is known to keep its faces inline
   std::atomic<bool> spilled{false};
-  overSlots([&](std::size_t i, const SideKey* own, unsigned m, SlotGroups& g) {
+  overSlots([&](std::size_t i, const SideKey* own, unsigned m, SlotGroups&) {
     UVEdge* out = edges_ + slots_[i].begin;
     const unsigned edges = slots_[i].count;
     for (unsigned e = 0; e < edges; ++e) new (&out[e]) UVEdge();  // every edge destructible, come what may
     if (m == 0 || failed.load(std::memory_order_relaxed)) return;
-    // Caught here, not by overSlots: the slots after this one must still get their edges
-    // constructed, or the failed table's release would destroy raw storage.
-    try {
-      g.Group(own, m);
-    } catch (const std::bad_alloc&) {
-      failed.store(true);
-      return;
-    }
+    const unsigned* edgeOf = &sideEdge[sideStarts[i]];
     for (unsigned j = 0; j < m; ++j) {
-      UVEdge& e = out[g.EdgeOf(j)];
+      UVEdge& e = out[edgeOf[j]];
       const int face = FaceOf(own[j]);
       const int visBit = static_cast<int>(faces[face].getEdgeVis(SideOf(own[j])));
       if (e.faces.empty()) {

@@ -104,6 +104,9 @@ TEST_F(CamerasJson, FaultsAreNamedByElement) {
        "cameras[0].ortho: an orthographic camera has no \"fx\", \"fy\" or \"model\""},
       {R"({"cameras": [{)" + ok + R"(, "model": "FOV"}]})", "cameras[0].model: camera model FOV is not read: undistort the photos first"},
       {R"({"cameras": [{)" + ok + R"(, "model": "PINHOLE", "k1": 0.1}]})", "cameras[0].k1: PINHOLE has no k1"},
+      // A model of one focal length given two different ones.
+      {R"({"cameras": [{)" + ok + R"(, "model": "SIMPLE_RADIAL", "fy": 3}]})",
+       "cameras[0].fy: SIMPLE_RADIAL has one focal length"},
       {R"({"cameras": [{)" + ok + R"(, "mask": "m.png"}]})", "cameras[0].mask: a mask without an \"image\""},
       {R"({"cameras": {}})", "cameras: expected an array, found an object"},
       {R"({"nodes": []})", "top level: expected an array of cameras, or an object with \"cameras\": [...]"},

@@ -141,6 +141,17 @@ TEST_F(ColmapModel, ReadsTheSameCamerasFromBinaryAndPrefersIt) {
   ExpectCameras(cameras, "binary");
 }
 
+// Ids are 32-bit in the format: the largest one reads, in both files.
+TEST_F(ColmapModel, TheLargestIdsRead) {
+  Write("m/cameras.txt", "4294967295 PINHOLE 640 480 500 500 320 240\n");
+  Write("m/images.txt", "4294967295 1 0 0 0 0 0 0 4294967295 a.png\n\n");
+  std::vector<PhotoCameraSpec> cameras;
+  std::string error;
+  ASSERT_TRUE(ReadColmapModel(Path("m"), &cameras, &error)) << error;
+  ASSERT_EQ(cameras.size(), 1u);
+  EXPECT_EQ(cameras[0].image, "a.png");
+}
+
 struct Damage {
   const char* file;  // cameras.txt or images.txt: replaced by `text`
   std::string text;
@@ -158,6 +169,8 @@ TEST_F(ColmapModel, DamagedTextNamesTheFileAndLine) {
       {"cameras.txt", "1 PINHOLE 640 480 -5 500 320 240\n", "cameras.txt:1: focal length not positive"},
       {"cameras.txt", "1 PINHOLE 640 480 5 5 3 2\n1 PINHOLE 640 480 5 5 3 2\n", "cameras.txt:2: camera 1 is defined twice"},
       {"cameras.txt", "-1 PINHOLE 640 480 5 5 3 2\n", "cameras.txt:1: camera id \"-1\" is not a whole number"},
+      {"cameras.txt", "4294967296 PINHOLE 640 480 5 5 3 2\n",
+       "cameras.txt:1: camera id 4294967296 out of range (at most 4294967295)"},
       {"images.txt", "1 1 0 0 0 0 0 0 5 a.png\n\n", "images.txt:1: camera 5 is not in"},
       {"images.txt", "\n\n1 1 0 0 0 0 0 0 1\n", "images.txt:3: expected IMAGE_ID QW QX QY QZ TX TY TZ CAMERA_ID NAME"},
       {"images.txt", "1 0 0 0 0 0 0 0 1 a.png\n\n", "images.txt:1: the quaternion has length 0"},

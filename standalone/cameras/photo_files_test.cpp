@@ -83,9 +83,10 @@ TEST_F(PhotoFiles, DecodesEachPhotoWithItsAlphaAndMask) {
 TEST_F(PhotoFiles, PhotosThatCannotBeUsedAreNamed) {
   WriteImage("small.png", 2, 2);
   WriteImage("right.png", 4, 3);
+  WriteImage("short.png", 4, 2);  // the camera's width, one row short
   Write("broken.png", "\x89PNG\r\n\x1a\n but not really");
   struct Case {
-    PhotoCameraSpec spec;
+    PhotoCameraSpec info;
     std::string message;
   };
   PhotoCameraSpec masked = Camera("m", "right.png");
@@ -96,13 +97,15 @@ TEST_F(PhotoFiles, PhotosThatCannotBeUsedAreNamed) {
       {Camera("small", "small.png"), "camera \"small\" (cams.json: small): photo \"" + Path("small.png") +
                                          "\" is 2 x 2, the camera's is 4 x 3"},
       {masked, "camera \"m\" (cams.json: m): mask \"" + Path("small.png") + "\" is 2 x 2, the camera's is 4 x 3"},
+      {Camera("short", "short.png"), "camera \"short\" (cams.json: short): photo \"" + Path("short.png") +
+                                         "\" is 4 x 2, the camera's is 4 x 3"},
       {Camera("broken", "broken.png"), "camera \"broken\" (cams.json: broken): \"" + Path("broken.png") + "\": damaged PNG"},
   };
   for (const Case& c : cases) {
     // The failing camera after a good one, and another good one after it: nothing is added.
     PhotoCameraSet set;
     std::string error;
-    EXPECT_FALSE(LoadPhotos({Camera("good", "right.png"), c.spec, Camera("good 2", "right.png")}, {folder_.string()},
+    EXPECT_FALSE(LoadPhotos({Camera("good", "right.png"), c.info, Camera("good 2", "right.png")}, {folder_.string()},
                             &set, &error));
     EXPECT_EQ(error.rfind(c.message, 0), 0u) << "got: " << error;
     EXPECT_EQ(set.Count(), 0);

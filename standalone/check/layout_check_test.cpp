@@ -4,6 +4,7 @@
 // texel density. Every class is found in full, and nothing else.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "standalone/check/check_fixtures.h"
@@ -58,6 +59,20 @@ const std::vector<Case>& Cases() {
          l.Rectangle(216 * kT, 384 * kT, 300 * kT, 512 * kT);
        },
        {0, 0, 0, 0, 0, 2, 16, 4}},
+      // Corner to corner only, four texels apart on each axis: at level 3 A's last texel and
+      // B's first are diagonal neighbours ((63, 63) and (64, 64)), on either diagonal.
+      {"four texels diagonally",
+       [](DrawnLayout& l) {
+         l.Rectangle(384 * kT, 384 * kT, 512 * kT, 512 * kT);
+         l.Rectangle(516 * kT, 516 * kT, 644 * kT, 644 * kT);
+       },
+       {0, 0, 0, 0, 0, 2, 4 * std::sqrt(2.0), 3}},
+      {"four texels along the other diagonal",
+       [](DrawnLayout& l) {
+         l.Rectangle(516 * kT, 384 * kT, 644 * kT, 512 * kT);
+         l.Rectangle(384 * kT, 516 * kT, 512 * kT, 644 * kT);
+       },
+       {0, 0, 0, 0, 0, 2, 4 * std::sqrt(2.0), 3}},
       // One island alone, drawn clockwise: both its faces flipped.
       {"mirrored island", [](DrawnLayout& l) { l.Rectangle(0.25, 0.25, 0.5, 0.5, 1, true); },
        {2, 0, 0, 0, 0, 1, kNone, kNone}},

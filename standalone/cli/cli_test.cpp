@@ -632,6 +632,8 @@ TEST_F(CommandLine, WarningsForWhatTheImageHidesAndStrictFailures) {
        {"--as-written"},
        "\"b.png\" not found (sub-material 2): the faces of node \"defaultobject\" that would take it"},
       {quad, {"--no-texture", "--use-mat-id", "--mat-id", "7"}, "--use-mat-id: no face has material ID 7"},
+      // The panel counts material IDs from 1: the quad's faces (ID 0 in the file) are not ID 0.
+      {quad, {"--no-texture", "--use-mat-id", "--mat-id", "0"}, "--use-mat-id: no face has material ID 0"},
   };
   const std::string out = (dir / "out.png").string();
   for (const Case& c : cases) {
@@ -743,6 +745,20 @@ TEST_F(CommandLine, SeveralNodesMergeIntoOneLayout) {
   Result run = Maploom({"render", scene, "-o", (dir / "{stem}-{node}.png").string(), "--all-nodes", "-q"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(fs::exists(dir / "two-A+B.png"));
+  // Up to four merged nodes are named in full, more by the first and a count.
+  std::string five = R"({"nodes": [)";
+  for (const char* name : {"P", "Q", "R", "S", "T"})
+    five += std::string(name[0] == 'P' ? "" : ",") + R"({"name": ")" + name + R"(",
+        "mesh": {"vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]],
+                 "channels": {"1": {"verts": [[0.1,0.1],[0.4,0.1],[0.1,0.4]], "faces": [[0,1,2]]}}}})";
+  const std::string fiveNodes = Write("five.json", five + "]}");
+  const std::string named = (dir / "{node}.png").string();
+  run = Maploom({"render", fiveNodes, "-o", named, "--node", "P", "--node", "Q", "--node", "R", "--node", "S", "-q"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(dir / "P+Q+R+S.png"));
+  run = Maploom({"render", fiveNodes, "-o", named, "--all-nodes", "-q"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(dir / "P+4more.png"));
   // A node without the layout channel is left out of the merge, and said.
   std::string third = kTwoNodes;
   third.replace(

@@ -72,6 +72,28 @@ TEST_F(UndrawnFaces, EachCauseIsToldOnceWithItsFaces) {
   EXPECT_EQ(bad.err.find("the model has no UVs"), std::string::npos) << bad.err;
 }
 
+// Sub-materials that share a missing image are listed as runs: three or more in a row as a
+// range, fewer one by one. Slots 1, 2, 3 and 5 name gone.png, slot 4 the image that is there.
+TEST_F(UndrawnFaces, AMissingImageNamesItsSubMaterialsInRuns) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "needs the Extras page: its faces take their sub-materials by material ID";
+  const BMM_Color_64 pixel{1000, 2000, 3000, 0xFFFF};
+  std::string error;
+  ASSERT_TRUE(WriteImageFile((dir / "tex.png").string(), "png", &pixel, 1, 1, WriteOptions{}, &error)) << error;
+  std::ofstream(dir / "r.mtl") << "newmtl A\nmap_Kd gone.png\nnewmtl B\nmap_Kd gone.png\nnewmtl C\nmap_Kd gone.png\n"
+                                  "newmtl D\nmap_Kd tex.png\nnewmtl E\nmap_Kd gone.png\n";
+  std::string obj = "mtllib r.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0.1 0.1\nvt 0.9 0.1\nvt 0.9 0.9\n";
+  for (const char* m : {"A", "B", "C", "D", "E"}) obj += std::string("usemtl ") + m + "\nf 1/1 2/2 3/3\n";
+  std::ofstream(dir / "r.obj") << obj;
+  const std::string path = (dir / "r.obj").string();
+  const testing::Run run =
+      testing::RunMaploom({"render", path, "-o", (dir / "out" / "r.png").string(), "--width", "16", "--height", "16"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = WarningLines(run.err);
+  ASSERT_FALSE(lines.empty()) << run.err;
+  EXPECT_EQ(lines[0].rfind(path + ": texture image \"gone.png\" not found (sub-materials 1-3, 5): 4 faces of node", 0), 0u)
+      << run.err;
+}
+
 // info says the same about the fixture: faces per sub-material and the layout's UV bounds.
 TEST_F(UndrawnFaces, InfoGivesFacesPerSlotAndUvBounds) {
   std::ofstream(dir / "m.obj") << "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0.125 0.25\nvt 0.75 0.25\nvt 0.75 1.5\n"

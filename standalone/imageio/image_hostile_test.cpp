@@ -243,6 +243,33 @@ TEST_F(ImageHostile, LyingHeadersAreRefusedBeforeTheClaimedSizeIsAllocated) {
   EXPECT_EQ(within.find("cannot be held"), std::string::npos) << within;  // ...but its size is believable
 }
 
+// The side limit exactly: an image 65535 pixels wide reads, one pixel wider is too large
+// before anything is decoded; a header within the sides but past the pixel count too.
+TEST_F(ImageHostile, SidesAtTheLimitReadAndPastItAreRefused) {
+  std::string error;
+  const std::vector<BMM_Color_64> row(kMaxImageSide, BMM_Color_64{0x1200, 0x3400, 0x5600, 0xFFFF});
+  ASSERT_TRUE(WriteImageFile(Path("widest.png"), "png", row.data(), kMaxImageSide, 1, {}, &error)) << error;
+  ImageData widest;
+  ASSERT_TRUE(ReadImageFile(Path("widest.png"), &widest, &error)) << error;
+  EXPECT_EQ(widest.width, kMaxImageSide);
+  EXPECT_EQ(widest.pixels.back(), row.back());
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+      {"wider.png", MakePng(kMaxImageSide + 1, 1, 8, 6, Bytes(9, 0)), "image too large (65536 x 1;"},
+      {"wider.tga", TgaHeader(kMaxImageSide, kMaxImageSide), "image too large (65535 x 65535;"},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(Path(c.name), c.bytes);
+    ImageData image;
+    EXPECT_FALSE(ReadImageFile(Path(c.name), &image, &error)) << c.name;
+    EXPECT_EQ(error.rfind(testing::ErrorText(Path(c.name), c.problem), 0), 0u) << error;
+  }
+}
+
 // A large file that is no image is refused from its first bytes, not read whole; a FIFO
 // or a device is refused without a read that would wait for a writer or never end.
 TEST_F(ImageHostile, NonImagesAreRefusedWithoutReadingThemWhole) {

@@ -46,6 +46,10 @@ TEST(SvgFile, StrokesAtPixelCentresAndWrappedCopies) {
       {"past the right edge, wrapped", stroke(8, 5, 11, 5, TRUE), 2, "x1=\"-1.5\" y1=\"5.5\" x2=\"1.5\""},
       {"past the right edge, clipped", stroke(8, 5, 11, 5, FALSE), 1, "x1=\"8.5\""},
       {"above the top and left of the image", stroke(-1, -1, 2, 2, TRUE), 4, "x1=\"-0.5\" y1=\"7.5\""},
+      // At the edges exactly: the last column or row stays inside, one past it is repeated.
+      {"to the last column", stroke(7, 3, 9, 3, TRUE), 1, "x1=\"7.5\" y1=\"3.5\" x2=\"9.5\""},
+      {"to one past the last column", stroke(7, 3, 10, 3, TRUE), 2, "x1=\"-2.5\" y1=\"3.5\" x2=\"0.5\""},
+      {"to one past the last row", stroke(2, 6, 2, 8, TRUE), 2, "x1=\"2.5\" y1=\"-1.5\" x2=\"2.5\" y2=\"0.5\""},
   };
   for (const Case& c : cases) {
     const std::vector<LineStroke> strokes = {c.s};

@@ -195,6 +195,8 @@ TEST_F(ObjTraps, EachTrapGivesTheSameSceneThroughBothReaders) {
       {"number starting with its point", "v .25 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", false},
       {"numbers with commas", "v 0,5 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", false},
       {"index beyond the vertices", quad + "f 1 2 9\n", false},
+      {"index one past the last vertex", quad + "f 1 2 3\nf 1 3 5\n", false},
+      {"a face of two corners", quad + "f 1 2 3\nf 1 2\n", false},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::string path = Write("case" + std::to_string(i) + ".obj", cases[i].text);

@@ -126,6 +126,59 @@ TEST_F(SizeClaims, FilesThatClaimMoreThanTheyHoldAreRefusedWithTheClaim) {
   for (const Case& c : cases) EXPECT_EQ(SizeClaimProblem(Write(c.name, c.bytes)), c.problem) << c.name;
 }
 
+// Claims exactly at what the file can hold pass, one past is refused: each format's
+// least bytes per item counted to the byte.
+TEST_F(SizeClaims, ClaimsExactlyAtTheLimitPassAndOnePastIsRefused) {
+  Write("ok.bin", std::string(36, '\0'));
+  const std::string pointHead =
+      "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nproperty float z\nend_header\n";
+  const std::string listHead =
+      "ply\nformat binary_little_endian 1.0\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n";
+  // One buffer of 36 bytes in ok.bin, a view of it (with a stride), one accessor.
+  auto accessor = [](const std::string& view, const std::string& type, int componentType, std::uint64_t count) {
+    return R"({"asset":{"version":"2.0"},"buffers":[{"uri":"ok.bin","byteLength":36}],"bufferViews":[{"buffer":0,"byteLength":36)" +
+           view + R"(}],"accessors":[{"bufferView":0,"componentType":)" + std::to_string(componentType) +
+           R"(,"type":")" + type + R"(","count":)" + std::to_string(count) + "}]}";
+  };
+  constexpr std::uint64_t kReach = std::uint64_t{64} << 20;  // how far past its data a view may reach
+  // 69 characters hold (69 + 1) / 2 = 35 values.
+  auto floats = [](int count) {
+    return R"(<COLLADA><float_array id="p" count=")" + std::to_string(count) + R"(">0 0 0</float_array></COLLADA>)";
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string problem;  // "" when the file passes
+  };
+  const std::vector<Case> cases = {
+      // STL: a binary file of no triangles is its 84-byte header.
+      {"empty.stl", BinarySTL(0, 0), ""},
+      {"cut.stl", std::string(83, 'x'), "too short for a binary STL (83 bytes; its header alone takes 84)"},
+      // PLY text: three values in five characters (the last needs no separator).
+      {"point.ply", pointHead + "0 0 0", ""},
+      {"short_point.ply", pointHead + "0 0",
+       "the PLY header claims 1 vertex elements (at least 6 bytes) but 3 bytes follow it"},
+      // PLY binary: a list row takes at least its count field (here one byte: empty lists).
+      {"lists.ply", listHead + std::string(2, '\0'), ""},
+      {"short_lists.ply", listHead + std::string(1, '\0'),
+       "the PLY header claims 2 face elements (at least 2 bytes) but 1 bytes follow it"},
+      // glTF: four bytes in six base64 characters without padding.
+      {"unpadded.gltf", TriangleGltf(R"({"uri":"data:application/octet-stream;base64,AAAAAA","byteLength":4})", 3), ""},
+      // An accessor reaching exactly as far past its buffer as is let through, and one byte more.
+      {"reach.gltf", accessor("", "SCALAR", 5121, 36 + kReach), ""},
+      {"past_reach.gltf", accessor("", "SCALAR", 5121, 37 + kReach),
+       "accessor 0 claims " + std::to_string(37 + kReach) + " SCALAR elements (" + std::to_string(37 + kReach) +
+           " bytes) but its buffer 0 holds 36"},
+      // Elements a stride apart: a million 12-byte elements 100 bytes apart.
+      {"stride.gltf", accessor(R"(,"byteStride":100)", "VEC3", 5126, 1000000),
+       "accessor 0 claims 1000000 VEC3 elements (99999912 bytes) but its buffer 0 holds 36"},
+      // DAE: two characters a value, the last without a separator.
+      {"room.dae", floats(35), ""},
+      {"past_room.dae", floats(36), "<float_array> claims 36 values but the file holds 69 bytes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SizeClaimProblem(Write(c.name, c.bytes)), c.problem) << c.name;
+}
+
 // A refused file never reaches the reader: the load fails with the claim, at once.
 TEST_F(SizeClaims, TheLoadFailsWithTheClaimBeforeTheReader) {
   const std::string path = Write("liar.ply", Ply("100000000", "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"));

@@ -12,6 +12,7 @@
 #include "standalone/cameras/load_cameras.h"
 #include "standalone/cameras/projection_record.h"
 #include "standalone/cli/camera_render.h"
+#include "standalone/cli/render_options.h"
 #include "standalone/isolation/scene_options.h"
 #include "standalone/runtime/core.h"
 
@@ -29,6 +30,11 @@ class StudioCameras {
   // Ticks the Extras page's "Project from cameras" when the cameras carry photos. False when
   // the module has no such control.
   bool TickProjection(Core& core, std::string* error);
+  // What render sets for photos to project (none without them): the texture pass on and no
+  // wireframe over it, unless `options` say otherwise.
+  void AdjustOptions(RenderOptions& options) const {
+    if (render_) render_->AdjustOptions(options);
+  }
 
   // The cameras for the views (docs/studio-state.md, "The scene for the views").
   nlohmann::json ViewsJson();

@@ -82,13 +82,40 @@ void ExpectFrustumsThroughThePhotosCorners(const json& cameras, double depth) {
 
 class StudioWithCameras : public StudioApi {
  protected:
-  // The crate and its twelve calibrated photos (a COLMAP text model, a barrel lens).
+  // The crate without its texture image, and its twelve calibrated photos (a COLMAP text
+  // model, a barrel lens).
   void SetUp() override {
-    scenePath = (kSource / "examples/models/crate.obj").string();
+    for (const char* name : {"crate.obj", "crate.mtl"})
+      fs::copy_file(kSource / "examples/models" / name, fs::path(folder.path) / name);
+    scenePath = folder.path + "/crate.obj";
     cameras.camerasPath = (kSource / "examples/cameras/crate/sparse").string();
     Begin(false);
   }
   json Scene() { return json::parse(client->Get("/api/scene", Headers())->body); }
+  // `maploom render` of the crate with the same cameras and `flags`: its --report file's text.
+  std::string CommandLineReport(const std::string& flags) {
+    const std::string out = folder.path + "/cli.png", reportPath = folder.path + "/cli.json";
+    const std::string command = std::string(MAPLOOM_BINARY) + " render '" + scenePath + "' --cameras '" +
+                                cameras.camerasPath + "' " + flags + " --quiet --module '" + MAPLOOM_MODULE_PATH +
+                                "' --report '" + reportPath + "' -o '" + out + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return std::string((std::istreambuf_iterator<char>(std::ifstream(reportPath).rdbuf())), {});
+  }
+  // The state's report holds the command line's figures, the timings aside.
+  static void ExpectSameFigures(const json& report, const json& cli) {
+    for (const char* key : {"faces", "facesUnseen", "texels", "texelsSeen", "texelsUnseen", "seamStep", "levelled"})
+      EXPECT_EQ(report[key], cli[key]) << key;
+    ASSERT_EQ(report["cameras"].size(), cli["cameras"].size());
+    for (std::size_t i = 0; i < cli["cameras"].size(); ++i)
+      for (const char* key : {"name", "photo", "texels", "share", "gain", "colour"})
+        EXPECT_EQ(report["cameras"][i][key], cli["cameras"][i][key]) << i << " " << key;
+  }
+  static bool Ticked(const json& state, int page, int id) {
+    for (const json& c : state["pages"][page]["controls"])
+      if (c["id"] == id) return c["checked"];
+    ADD_FAILURE() << "no control " << id << " on page " << page;
+    return false;
+  }
 };
 
 TEST_F(StudioWithCameras, TheCamerasAreInTheSceneAsFrustumsThroughTheirPhotosCorners) {
@@ -124,11 +151,7 @@ TEST_F(StudioWithCameras, TheProjectionsReportIsInTheStateForTheImageItMade) {
   const std::string session = events.Session();
   json state = json::parse(client->Get("/api/state", Headers())->body);
   EXPECT_TRUE(state["projection"].is_null());
-  const json* box = nullptr;
-  for (const json& c : state["pages"][1]["controls"])
-    if (c["id"] == kProjectFromCameras) box = &c;
-  ASSERT_NE(box, nullptr);
-  EXPECT_EQ((*box)["checked"], true) << "ticked for the cameras' photos";
+  EXPECT_TRUE(Ticked(state, 1, kProjectFromCameras)) << "ticked for the cameras' photos";
 
   Post("/api/action", {{"page", 0}, {"id", kPickObject}, {"action", "click"}}, session);
   auto [status, picked] = Post("/api/viewport/pick-node", {{"node", 0}}, session);
@@ -136,29 +159,21 @@ TEST_F(StudioWithCameras, TheProjectionsReportIsInTheStateForTheImageItMade) {
   ASSERT_TRUE(picked["picked"]);
   const json report = picked["state"]["projection"];
   ASSERT_TRUE(report.is_object()) << picked["state"].dump();
+  // The photos stand in for the missing texture image: no faces left empty, no empty image.
   for (const json& w : picked["state"]["warnings"])
-    EXPECT_EQ(w["text"].get<std::string>().find("crate.png"), std::string::npos)
-        << "the photos stand in for the texture: " << w["text"];
+    EXPECT_EQ(w["kind"], "startup") << w["text"];
 
-  const std::string out = folder.path + "/cli.png", reportPath = folder.path + "/cli.json";
-  const std::string command = std::string(MAPLOOM_BINARY) + " render '" + scenePath + "' --cameras '" +
-                              cameras.camerasPath + "' --as-written --quiet --module '" + MAPLOOM_MODULE_PATH +
-                              "' --report '" + reportPath + "' -o '" + out + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const std::string written((std::istreambuf_iterator<char>(std::ifstream(reportPath).rdbuf())), {});
+  const std::string written = CommandLineReport("--as-written");
   const json cli = json::parse(written);
-  for (const char* key : {"faces", "facesUnseen", "texels", "texelsSeen", "texelsUnseen", "seamStep", "levelled"})
-    EXPECT_EQ(report[key], cli[key]) << key;
+  ExpectSameFigures(report, cli);
   ASSERT_EQ(report["cameras"].size(), 12u);
   const json sceneCameras = Scene()["cameras"];
-  for (std::size_t i = 0; i < 12; ++i) {
-    for (const char* key : {"name", "photo", "texels", "share", "gain", "colour"})
-      EXPECT_EQ(report["cameras"][i][key], cli["cameras"][i][key]) << i << " " << key;
+  for (std::size_t i = 0; i < 12; ++i)
     EXPECT_EQ(report["cameras"][i]["colour"], sceneCameras[i]["colour"]) << "the frustum in its label colour";
-  }
   ASSERT_EQ(report["timings"].size(), cli["timings"].size());
   std::size_t at = 0;
-  for (const auto& [name, seconds] : nlohmann::ordered_json::parse(written)["timings"].items())
+  const nlohmann::ordered_json inOrder = nlohmann::ordered_json::parse(written);
+  for (const auto& [name, seconds] : inOrder["timings"].items())
     EXPECT_EQ(report["timings"][at++]["step"], name) << "in the pass's order";
   EXPECT_FALSE(report.contains("image"));
 
@@ -177,6 +192,27 @@ TEST_F(StudioWithCameras, TheProjectionsReportIsInTheStateForTheImageItMade) {
   // A change that draws nothing keeps the image's report.
   auto [s3, ended] = Post("/api/pick-mode/end", json::object(), session);
   EXPECT_TRUE(ended["state"]["projection"].is_object());
+}
+
+// Defaults for real models with photos are what `maploom render` does with them: the texture
+// pass on though the crate has no texture image to draw, no wireframe over the photos,
+// "Project from cameras" ticked again; the image is render's.
+TEST_F(StudioWithCameras, DefaultsForRealModelsAreWhatRenderDoesWithThePhotos) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "the projection is the Extras page's";
+  EventReader events(studio->port(), studio->token());
+  const std::string session = events.Session();
+  Post("/api/action", {{"page", 0}, {"id", kPickObject}, {"action", "click"}}, session);
+  ASSERT_TRUE(Post("/api/viewport/pick-node", {{"node", 0}}, session).second["picked"]);
+  for (const auto& [page, id] : {std::pair{1, kProjectFromCameras}, std::pair{0, 1019 /* Texture Map Triangles */}})
+    ASSERT_EQ(Post("/api/action", {{"page", page}, {"id", id}, {"action", "click"}}, session).first, 200);
+  auto [status, defaults] = Post("/api/defaults", json::object(), session);
+  ASSERT_EQ(status, 200) << defaults.dump();
+  const json& state = defaults["state"];
+  EXPECT_TRUE(Ticked(state, 1, kProjectFromCameras));
+  EXPECT_TRUE(Ticked(state, 0, 1019)) << "Texture Map Triangles";
+  EXPECT_FALSE(Ticked(state, 0, 1020)) << "Overlay Wireframe";
+  ASSERT_TRUE(state["projection"].is_object()) << state.dump();
+  ExpectSameFigures(state["projection"], json::parse(CommandLineReport("")));
 }
 
 // A scene file's own cameras, with --camera-transform, and again after --watch loads it

@@ -28,24 +28,27 @@ SceneNode* OnlyGeometricNode(SceneNode& root) {
 
 }  // namespace
 
-bool ApplyRealModelDefaults(Core& core, SceneNode* node, std::string* error) {
+bool ApplyRealModelDefaults(Core& core, SceneNode* node, StudioCameras* cameras, std::string* error) {
   if (!node) node = OnlyGeometricNode(core.root());
   if (node && !dynamic_cast<GeomObject*>(node->object())) node = nullptr;
   // What the command line chooses when given nothing, as it chooses it before a render.
   RenderOptions options;
+  if (cameras) cameras->AdjustOptions(options);
   if (node) {
-    if (!HasBitmapTexture(node->material())) options.textureMapTriangles = false;
+    if (!options.textureMapTriangles.has_value() && !HasBitmapTexture(node->material())) options.textureMapTriangles = false;
     ApplyTemplateDefaults(*node, &options);
   } else {
     options.width = options.height = kTemplateSide;
-    if (BoxTicked(core, kTextureMapTrianglesBox).value_or(false)) options.overlayWireframe = true;
+    if (!options.overlayWireframe.has_value() && BoxTicked(core, kTextureMapTrianglesBox).value_or(false))
+      options.overlayWireframe = true;
   }
   HWND panel = PageWindow(core, 0);
   if (!panel) {
     *error = "the panel has no page";
     return false;
   }
-  if (!ApplyPanelOptions(panel, options, error) || !ApplyExtrasOptions(core, node, options.extras, error)) {
+  if (!ApplyPanelOptions(panel, options, error) || !ApplyExtrasOptions(core, node, options.extras, error) ||
+      (cameras && !cameras->TickProjection(core, error))) {
     *error = InPageTerms(*error);
     return false;
   }

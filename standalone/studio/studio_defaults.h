@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "standalone/runtime/core.h"
+#include "standalone/studio/studio_cameras.h"
 
 namespace standalone {
 
-// Sets them; false with a reason when a control cannot be operated.
-bool ApplyRealModelDefaults(Core& core, SceneNode* node, std::string* error);
+// Sets them; false with a reason when a control cannot be operated. With `cameras` that carry
+// photos, what render does for them too: the texture pass on whatever the material, no
+// wireframe over it, and "Project from cameras" ticked.
+bool ApplyRealModelDefaults(Core& core, SceneNode* node, StudioCameras* cameras, std::string* error);
 
 // The state of every check box and spinner of every page, to tell what changed.
 struct ControlValue {

@@ -144,7 +144,7 @@ void Studio::Impl::HandleDefaults(const httplib::Request& req, httplib::Response
   Act(res, "Defaults for real models", [&] {
     const std::vector<ControlValue> before = ControlValues(*core_);
     std::string error;
-    const bool ok = ApplyRealModelDefaults(*core_, picked_, &error);
+    const bool ok = ApplyRealModelDefaults(*core_, picked_, cameras_.get(), &error);
     json reply = {{"ok", ok}, {"applied", ChangedControls(*core_, before)}};
     if (!ok) reply["error"] = error;
     return reply;

@@ -193,6 +193,10 @@ try {
     check(await imageView.evaluate((e) => e.classList.contains('checkerboard')), 'checkerboard first');
     await backdrop.click();
     check(!(await imageView.evaluate((e) => e.classList.contains('checkerboard'))), 'no checkerboard');
+    // The colour comes back with the state of the swatch's change, which may still be on its way.
+    await page.waitForFunction(
+      () => getComputedStyle(document.querySelector('#image-view')).backgroundColor === 'rgb(51, 102, 204)', null, WAIT)
+      .catch(() => {});
     check((await imageView.evaluate((e) => getComputedStyle(e).backgroundColor)) === 'rgb(51, 102, 204)', 'background colour shown');
     check((await backdrop.getAttribute('aria-pressed')) === 'true', 'toggle pressed');
     await backdrop.click();
