@@ -12,12 +12,22 @@ double LimitToUnit(double value) { return value >= 0.0 ? (value <= 1.0 ? value :
 
 // The placement at pixel and texel centres (see bake_vertices.h), from the layout corner
 // itself (the written placement's limits would lose the right edge).
-void AlignToTexels(const Point3& layout, const TextureSource& source, int width, int height, TexVertex* v) {
+// The texture's size as the placement counts it (1 for a side without pixels).
+struct TexelGrid {
+  explicit TexelGrid(const TextureSource& source) {
+    const int w = source.bitmap ? source.bitmap->Width() : 0;
+    const int h = source.bitmap ? source.bitmap->Height() : 0;
+    tw = w > 0 ? w : 1;
+    th = h > 0 ? h : 1;
+  }
+  double tw, th;
+};
+
+void AlignToTexels(const Point3& layout, const TexelGrid& texels, int width, int height, TexVertex* v) {
   const double w = width, h = height;
   v->x = static_cast<float>(std::min(std::max(w * layout.x - 0.5, -0.5), w - 0.5));
   v->y = static_cast<float>(std::min(std::max(h * layout.y - 0.5, -0.5), h - 0.5));
-  const double tw = source.bitmap && source.bitmap->Width() > 0 ? source.bitmap->Width() : 1;
-  const double th = source.bitmap && source.bitmap->Height() > 0 ? source.bitmap->Height() : 1;
+  const double tw = texels.tw, th = texels.th;
   v->u = static_cast<float>(std::min(static_cast<double>(v->u) + 0.5 / tw, 1.0 + 0.25 / tw));
   v->v = static_cast<float>(std::min(static_cast<double>(v->v) + 0.5 / th, 1.0 + 0.25 / th));
 }
@@ -34,6 +44,8 @@ bool PlaceBakeFace(const Point3 layout[3], const Point3 texture[3], const Textur
   for (int i = 0; i < 3; ++i)
     if (!std::isfinite(layout[i].z) || layout[i].z == 0.0f) layoutDepth = false;
 
+  // The texture's size is asked once for the three corners.
+  const TexelGrid texels = texelCentres ? TexelGrid(source) : TexelGrid(TextureSource{});
   const float maxX = static_cast<float>(width - 1);
   const float maxY = static_cast<float>(height);
   for (int i = 0; i < 3; ++i) {
@@ -50,7 +62,7 @@ bool PlaceBakeFace(const Point3 layout[3], const Point3 texture[3], const Textur
     v.u = static_cast<float>(LimitToUnit(u));
     const double flipped = LimitToUnit(1.0 - static_cast<double>(texture[i].y));
     v.v = static_cast<float>(LimitToUnit(flipped * source.cropHeight + source.cropV));
-    if (texelCentres) AlignToTexels(layout[i], source, width, height, &v);
+    if (texelCentres) AlignToTexels(layout[i], texels, width, height, &v);
   }
   return true;
 }

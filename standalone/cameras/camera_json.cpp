@@ -90,21 +90,21 @@ CameraIntrinsics ReadLens(const JsonValue& c) {
 
 PhotoCameraSpec ReadCamera(const JsonValue& c, const std::string& baseFolder) {
   c.ExpectObject();
-  PhotoCameraSpec spec;
-  spec.intrinsics = ReadLens(c);
+  PhotoCameraSpec info;
+  info.intrinsics = ReadLens(c);
   const std::vector<double> R = Numbers(c["R"], 9), t = Numbers(c["t"], 3);
-  for (int i = 0; i < 9; ++i) spec.pose.R[i] = R[static_cast<std::size_t>(i)];
-  for (int i = 0; i < 3; ++i) spec.pose.t[i] = t[static_cast<std::size_t>(i)];
-  if (!IsRotation(spec.pose.R, 1e-4)) c["R"].Fail("not a rotation: its rows must be orthogonal unit vectors, determinant +1");
-  if (c.Has("image")) spec.image = c["image"].String();
-  if (c.Has("mask")) spec.mask = c["mask"].String();
-  if (c.Has("image") && spec.image.empty()) c["image"].Fail("empty file name");
-  if (c.Has("mask") && spec.mask.empty()) c["mask"].Fail("empty file name");
+  for (int i = 0; i < 9; ++i) info.pose.R[i] = R[static_cast<std::size_t>(i)];
+  for (int i = 0; i < 3; ++i) info.pose.t[i] = t[static_cast<std::size_t>(i)];
+  if (!IsRotation(info.pose.R, 1e-4)) c["R"].Fail("not a rotation: its rows must be orthogonal unit vectors, determinant +1");
+  if (c.Has("image")) info.image = c["image"].String();
+  if (c.Has("mask")) info.mask = c["mask"].String();
+  if (c.Has("image") && info.image.empty()) c["image"].Fail("empty file name");
+  if (c.Has("mask") && info.mask.empty()) c["mask"].Fail("empty file name");
   if (c.Has("mask") && !c.Has("image")) c["mask"].Fail("a mask without an \"image\"");
-  spec.name = c.Has("name") ? c["name"].String() : std::filesystem::path(spec.image).filename().string();
-  spec.origin = c.file() + ": " + c.path();
-  spec.baseFolder = baseFolder;
-  return spec;
+  info.name = c.Has("name") ? c["name"].String() : std::filesystem::path(info.image).filename().string();
+  info.origin = c.file() + ": " + c.path();
+  info.baseFolder = baseFolder;
+  return info;
 }
 
 }  // namespace

@@ -110,10 +110,10 @@ void ReadImages(BinaryFile& file, const std::string& camerasBin, const std::stri
     file.Get<std::uint32_t>(what);
     double q[4];
     for (double& v : q) v = file.Get<double>(what);
-    PhotoCameraSpec spec;
-    if (!RotationFromQuaternion(q, spec.pose.R))
+    PhotoCameraSpec info;
+    if (!RotationFromQuaternion(q, info.pose.R))
       throw ByteError{at + 4, what + ": the quaternion has length 0 or is not finite"};
-    for (double& v : spec.pose.t) {
+    for (double& v : info.pose.t) {
       v = file.Get<double>(what);
       if (!std::isfinite(v)) throw ByteError{file.offset() - 8, what + ": the translation is not finite"};
     }
@@ -122,15 +122,15 @@ void ReadImages(BinaryFile& file, const std::string& camerasBin, const std::stri
     auto camera = cameras.find(cameraId);
     if (camera == cameras.end())
       throw ByteError{cameraAt, what + ": camera " + std::to_string(cameraId) + " is not in " + camerasBin};
-    spec.intrinsics = camera->second;
-    spec.name = file.Name(what + "'s name");
-    if (spec.name.empty()) throw ByteError{file.offset() - 1, what + " has an empty name"};
+    info.intrinsics = camera->second;
+    info.name = file.Name(what + "'s name");
+    if (info.name.empty()) throw ByteError{file.offset() - 1, what + " has an empty name"};
     const std::uint64_t points = file.Get<std::uint64_t>(what);
     if (points > file.left() / 24) throw ByteError{file.offset() - 8, "the file ends inside " + what + "'s 2-D points"};
     file.Skip(points * 24, what + "'s 2-D points");
-    spec.image = spec.name;
-    spec.origin = imagesBin + ": byte " + std::to_string(at);
-    specs->push_back(std::move(spec));
+    info.image = info.name;
+    info.origin = imagesBin + ": byte " + std::to_string(at);
+    specs->push_back(std::move(info));
   }
   if (file.left() != 0)
     throw ByteError{file.offset(), std::to_string(file.left()) + " bytes after the last image"};

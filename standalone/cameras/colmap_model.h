@@ -11,7 +11,7 @@
 
 namespace standalone {
 
-// Reads the model in `folder`. Each spec's image is the image's name as the model gives it
+// Reads the model in `folder`. Each camera's image is the image's name as the model gives it
 // (looked up later, see photo_files.h), its name the same.
 // - Answers false with one line naming the file and the line (text) or byte offset (binary)
 //   and what is wrong there: a missing file, an unknown camera model, a wrong number of

@@ -131,20 +131,20 @@ bool ReadColmapText(const std::string& camerasTxt, const std::string& imagesTxt,
       if (t.size() < 10) throw LineError{"expected IMAGE_ID QW QX QY QZ TX TY TZ CAMERA_ID NAME"};
       Whole(t[0], "image id", 0xFFFFFFFFLL);
       const double q[4] = {Number(t[1], "QW"), Number(t[2], "QX"), Number(t[3], "QY"), Number(t[4], "QZ")};
-      PhotoCameraSpec spec;
-      if (!RotationFromQuaternion(q, spec.pose.R)) throw LineError{"the quaternion has length 0"};
-      for (int i = 0; i < 3; ++i) spec.pose.t[i] = Number(t[5 + static_cast<std::size_t>(i)], "translation");
+      PhotoCameraSpec info;
+      if (!RotationFromQuaternion(q, info.pose.R)) throw LineError{"the quaternion has length 0"};
+      for (int i = 0; i < 3; ++i) info.pose.t[i] = Number(t[5 + static_cast<std::size_t>(i)], "translation");
       const long long cameraId = Whole(t[8], "camera id", 0xFFFFFFFFLL);
       auto camera = cameras.find(cameraId);
       if (camera == cameras.end()) throw LineError{"camera " + t[8] + " is not in " + camerasTxt};
-      spec.intrinsics = camera->second;
+      info.intrinsics = camera->second;
       // The name is the rest of the line (a name with spaces stays whole).
-      spec.name = line.substr(starts[9]);
-      while (!spec.name.empty() && (spec.name.back() == '\r' || spec.name.back() == ' ' || spec.name.back() == '\t'))
-        spec.name.pop_back();
-      spec.image = spec.name;
-      spec.origin = imagesTxt + ":" + std::to_string(lineNumber);
-      specs.push_back(std::move(spec));
+      info.name = line.substr(starts[9]);
+      while (!info.name.empty() && (info.name.back() == '\r' || info.name.back() == ' ' || info.name.back() == '\t'))
+        info.name.pop_back();
+      info.image = info.name;
+      info.origin = imagesTxt + ":" + std::to_string(lineNumber);
+      specs.push_back(std::move(info));
       std::string points;
       if (std::getline(in, points)) {
         ++lineNumber;

@@ -199,12 +199,12 @@ bool LoadPhotosIsolated(const std::vector<PhotoCameraSpec>& specs, const std::ve
     if (!s.image.empty()) withPhotos.push_back(&s);
   if (!r.Word(&count) || count != withPhotos.size()) return damaged();
   std::vector<std::unique_ptr<PhotoCamera>> cameras;
-  for (const PhotoCameraSpec* spec : withPhotos) {
+  for (const PhotoCameraSpec* info : withPhotos) {
     std::unique_ptr<PhotoBitmap> photo, mask;
-    if (!ReadBitmap(r, spec->intrinsics, false, &photo) || !ReadBitmap(r, spec->intrinsics, true, &mask))
+    if (!ReadBitmap(r, info->intrinsics, false, &photo) || !ReadBitmap(r, info->intrinsics, true, &mask))
       return damaged();
-    if (!spec->mask.empty() && !mask) return damaged();
-    cameras.push_back(std::make_unique<PhotoCamera>(*spec, std::move(photo), std::move(mask)));
+    if (!info->mask.empty() && !mask) return damaged();
+    cameras.push_back(std::make_unique<PhotoCamera>(*info, std::move(photo), std::move(mask)));
   }
   for (auto& c : cameras) set->Add(std::move(c));
   return true;

@@ -53,7 +53,7 @@ bool LoadCameras(const CameraSource& source, const std::string& scenePath, Photo
   if (!source.transformPath.empty()) {
     Similarity s;
     if (!ReadSimilarity(source.transformPath, &s, error)) return false;
-    for (PhotoCameraSpec& spec : specs) ApplySimilarity(s, &spec);
+    for (PhotoCameraSpec& info : specs) ApplySimilarity(s, &info);
   }
   const bool anyPhoto = std::any_of(specs.begin(), specs.end(), [](const PhotoCameraSpec& s) { return !s.image.empty(); });
   if (source.isolated && anyPhoto) return LoadPhotosIsolated(specs, folders, source.limits, set, error);

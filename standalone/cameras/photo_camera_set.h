@@ -14,22 +14,22 @@ namespace standalone {
 
 class PhotoCamera final : public IPhotoCamera {
  public:
-  PhotoCamera(PhotoCameraSpec spec, std::unique_ptr<PhotoBitmap> photo, std::unique_ptr<PhotoBitmap> mask)
-      : spec_(std::move(spec)), photo_(std::move(photo)), mask_(std::move(mask)) {}
+  PhotoCamera(PhotoCameraSpec info, std::unique_ptr<PhotoBitmap> photo, std::unique_ptr<PhotoBitmap> mask)
+      : info_(std::move(info)), photo_(std::move(photo)), mask_(std::move(mask)) {}
   ~PhotoCamera() override = default;
 
-  const char* GetName() override { return spec_.name.c_str(); }
-  CameraIntrinsics GetIntrinsics() override { return spec_.intrinsics; }
-  CameraPose GetPose() override { return spec_.pose; }
+  const char* GetName() override { return info_.name.c_str(); }
+  CameraIntrinsics GetIntrinsics() override { return info_.intrinsics; }
+  CameraPose GetPose() override { return info_.pose; }
   Bitmap* GetPhoto() override { return photo_.get(); }
   Bitmap* GetMask() override { return mask_.get(); }
 
-  const PhotoCameraSpec& spec() const { return spec_; }
+  const PhotoCameraSpec& info() const { return info_; }
   PhotoBitmap* photo() { return photo_.get(); }
   PhotoBitmap* mask() { return mask_.get(); }
 
  private:
-  PhotoCameraSpec spec_;
+  PhotoCameraSpec info_;
   std::unique_ptr<PhotoBitmap> photo_;
   std::unique_ptr<PhotoBitmap> mask_;  // null: none
 };

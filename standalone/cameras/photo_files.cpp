@@ -26,32 +26,32 @@ struct Decoded {
   std::string error;
 };
 
-std::string CameraLabel(const PhotoCameraSpec& spec) { return "camera " + Quoted(spec.name) + " (" + spec.origin + ")"; }
+std::string CameraLabel(const PhotoCameraSpec& info) { return "camera " + Quoted(info.name) + " (" + info.origin + ")"; }
 
-bool DecodeOne(const std::string& name, const PhotoCameraSpec& spec, const std::vector<std::string>& folders,
+bool DecodeOne(const std::string& name, const PhotoCameraSpec& info, const std::vector<std::string>& folders,
                const char* kind, int width, int height, std::unique_ptr<PhotoBitmap>* out, std::string* error) {
   std::vector<std::string> tried;
-  const std::string path = FindPhoto(name, spec, folders, &tried);
+  const std::string path = FindPhoto(name, info, folders, &tried);
   if (path.empty()) {
     std::string where;
     for (const std::string& t : tried) where += (where.empty() ? "" : ", ") + t;
-    *error = CameraLabel(spec) + ": " + kind + " " + Quoted(name) + " not found (looked for " + where + ")";
+    *error = CameraLabel(info) + ": " + kind + " " + Quoted(name) + " not found (looked for " + where + ")";
     return false;
   }
   ImageData image;
   std::string why;
   if (!ReadImageFile(path, &image, &why)) {
-    *error = CameraLabel(spec) + ": " + why;
+    *error = CameraLabel(info) + ": " + why;
     return false;
   }
   if (image.width != width || image.height != height) {
-    *error = CameraLabel(spec) + ": " + kind + " " + Quoted(path) + " is " + std::to_string(image.width) + " x " +
+    *error = CameraLabel(info) + ": " + kind + " " + Quoted(path) + " is " + std::to_string(image.width) + " x " +
              std::to_string(image.height) + ", the camera's is " + std::to_string(width) + " x " + std::to_string(height);
     return false;
   }
   *out = PhotoBitmap::FromImage(std::move(image));
   if (!*out) {
-    *error = CameraLabel(spec) + ": not enough memory for " + kind + " " + Quoted(path);
+    *error = CameraLabel(info) + ": not enough memory for " + kind + " " + Quoted(path);
     return false;
   }
   return true;
@@ -68,7 +68,7 @@ std::vector<std::string> PhotoFolders(const std::string& camerasPath, const std:
   return {beside.string(), (beside / "images").string()};
 }
 
-std::string FindPhoto(const std::string& name, const PhotoCameraSpec& spec, const std::vector<std::string>& folders,
+std::string FindPhoto(const std::string& name, const PhotoCameraSpec& info, const std::vector<std::string>& folders,
                       std::vector<std::string>* tried) {
   std::error_code ec;
   const fs::path n(name);
@@ -76,7 +76,7 @@ std::string FindPhoto(const std::string& name, const PhotoCameraSpec& spec, cons
   if (n.is_absolute()) {
     candidates.push_back(n);
   } else {
-    if (!spec.baseFolder.empty()) candidates.push_back(fs::path(spec.baseFolder) / n);
+    if (!info.baseFolder.empty()) candidates.push_back(fs::path(info.baseFolder) / n);
     for (const std::string& f : folders) candidates.push_back(fs::path(f) / n);
   }
   for (const fs::path& c : candidates) {
@@ -98,11 +98,11 @@ bool LoadPhotos(const std::vector<PhotoCameraSpec>& specs, const std::vector<std
   std::mutex progressLock;
   auto work = [&] {
     for (int i; !failed && (i = next++) < total;) {
-      const PhotoCameraSpec& spec = *withPhotos[static_cast<std::size_t>(i)];
+      const PhotoCameraSpec& info = *withPhotos[static_cast<std::size_t>(i)];
       Decoded& d = decoded[static_cast<std::size_t>(i)];
-      const int w = spec.intrinsics.width, h = spec.intrinsics.height;
-      const bool ok = DecodeOne(spec.image, spec, folders, "photo", w, h, &d.photo, &d.error) &&
-                      (spec.mask.empty() || DecodeOne(spec.mask, spec, folders, "mask", w, h, &d.mask, &d.error));
+      const int w = info.intrinsics.width, h = info.intrinsics.height;
+      const bool ok = DecodeOne(info.image, info, folders, "photo", w, h, &d.photo, &d.error) &&
+                      (info.mask.empty() || DecodeOne(info.mask, info, folders, "mask", w, h, &d.mask, &d.error));
       if (!ok) failed = true;
       if (progress) {
         std::lock_guard<std::mutex> hold(progressLock);

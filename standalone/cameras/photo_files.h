@@ -17,12 +17,12 @@ namespace standalone {
 std::vector<std::string> PhotoFolders(const std::string& camerasPath, const std::string& photosFolder);
 
 // Where a photo (or mask) named `name` is: the name itself when absolute, else the first of
-// `folders` (after the spec's own base folder, when it has one) that holds it. Empty when
+// `folders` (after the camera's own base folder, when it has one) that holds it. Empty when
 // none does; *tried lists the places looked at.
-std::string FindPhoto(const std::string& name, const PhotoCameraSpec& spec, const std::vector<std::string>& folders,
+std::string FindPhoto(const std::string& name, const PhotoCameraSpec& info, const std::vector<std::string>& folders,
                       std::vector<std::string>* tried);
 
-// Decodes the photo and mask of every spec that names a photo (specs without one carry no
+// Decodes the photo and mask of every camera that names a photo (cameras without one carry no
 // photo and are left out) and adds the cameras to *set, in order. Each file is decoded
 // once, on up to PassThreadCount() threads; `progress` (may be empty) hears each photo
 // done.

@@ -86,7 +86,7 @@ TEST_F(PhotoFiles, PhotosThatCannotBeUsedAreNamed) {
   WriteImage("short.png", 4, 2);  // the camera's width, one row short
   Write("broken.png", "\x89PNG\r\n\x1a\n but not really");
   struct Case {
-    PhotoCameraSpec spec;
+    PhotoCameraSpec info;
     std::string message;
   };
   PhotoCameraSpec masked = Camera("m", "right.png");
@@ -105,7 +105,7 @@ TEST_F(PhotoFiles, PhotosThatCannotBeUsedAreNamed) {
     // The failing camera after a good one, and another good one after it: nothing is added.
     PhotoCameraSet set;
     std::string error;
-    EXPECT_FALSE(LoadPhotos({Camera("good", "right.png"), c.spec, Camera("good 2", "right.png")}, {folder_.string()},
+    EXPECT_FALSE(LoadPhotos({Camera("good", "right.png"), c.info, Camera("good 2", "right.png")}, {folder_.string()},
                             &set, &error));
     EXPECT_EQ(error.rfind(c.message, 0), 0u) << "got: " << error;
     EXPECT_EQ(set.Count(), 0);

@@ -62,8 +62,8 @@ std::string ProjectionReportJson(const ProjectionRecorder& recorder, PhotoCamera
     const PhotoProjectionCamera& c = r.cameras[i];
     ordered_json camera;
     if (i < set.Count()) {
-      camera["name"] = set.camera(i).spec().name;
-      camera["photo"] = set.camera(i).spec().image;
+      camera["name"] = set.camera(i).info().name;
+      camera["photo"] = set.camera(i).info().image;
     }
     camera["texels"] = c.texels;
     camera["share"] = seen > 0 ? Round(static_cast<double>(c.texels) / static_cast<double>(seen), 4) : 0.0;

@@ -57,7 +57,7 @@ nlohmann::json CameraViewsJson(PhotoCameraSet& cameras) {
   nlohmann::json out = nlohmann::json::array();
   for (int i = 0; i < cameras.size(); ++i) {
     PhotoCamera& photoCamera = cameras.camera(i);
-    const PhotoCameraSpec& spec = photoCamera.spec();
+    const PhotoCameraSpec& info = photoCamera.info();
     const CameraIntrinsics k = photoCamera.GetIntrinsics();  // as the plug-in sees them
     const CameraPose pose = photoCamera.GetPose();
     double centre[3], axis[3];
@@ -65,8 +65,8 @@ nlohmann::json CameraViewsJson(PhotoCameraSet& cameras) {
     CameraCentre(pose, centre);
     ToWorld(pose, forward, axis);
     const bool ortho = k.model == CameraModel::Orthographic;
-    nlohmann::json camera = {{"name", spec.name},
-                             {"photo", spec.image},
+    nlohmann::json camera = {{"name", info.name},
+                             {"photo", info.image},
                              {"projection", ortho ? "orthographic" : "perspective"},
                              {"width", k.width},
                              {"height", k.height}};
