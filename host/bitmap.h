@@ -71,6 +71,10 @@ class Bitmap {
   // no such access; the plug-in then reads and writes through GetPixels and PutPixels. A
   // write through the pointer is a PutPixels of that pixel and nothing more.
   virtual BMM_Color_64* GetStorage() { return nullptr; }
+  // The storage of a bitmap the host keeps in 8 bits per channel: r, g, b, a bytes per pixel
+  // in the same order, value v standing for the 16-bit v × 257 that GetPixels hands out.
+  // Read-only, and unchanged while the bitmap lives; null when the host keeps no such storage.
+  virtual const unsigned char* GetStorage8() { return nullptr; }
 
   // Image window.
   virtual int Display(const char* title, int position, BOOL autonomous, BOOL apply, CropCallback* crop,

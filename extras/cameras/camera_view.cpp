@@ -220,7 +220,7 @@ void SamplePhoto(const ProjectionPhoto& photo, double x, double y, float rgb[3])
   const Footprint f = FootprintAt(photo.width, photo.height, x, y);
   const std::size_t w = static_cast<std::size_t>(photo.width);
   if (photo.eightBit)
-    Bilinear(photo.rgba8.data(), w, f, 257.0, rgb);
+    Bilinear(photo.Pixels8(), w, f, 257.0, rgb);
   else
     Bilinear(photo.rgba16.data(), w, f, 1.0, rgb);
 }

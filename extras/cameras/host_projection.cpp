@@ -65,6 +65,15 @@ bool ReadPhoto(IPhotoCamera* camera, BandWorkers& workers, ProjectionPhoto* out)
   Bitmap* mask = camera->GetMask();
   const int w = k.width, h = k.height;
   if (!photo || w <= 0 || h <= 0) return false;
+  // Pixels the host keeps in 8 bits are read where they lie: no copy of two dozen photos.
+  const bool sized = photo->Width() == w && photo->Height() == h &&
+                     (!mask || (mask->Width() == w && mask->Height() == h));
+  const unsigned char* narrow = sized ? photo->GetStorage8() : nullptr;
+  const unsigned char* narrowMask = sized && mask ? mask->GetStorage8() : nullptr;
+  if (narrow && (!mask || narrowMask)) {
+    out->Borrow(k, camera->GetPose(), w, h, narrow, narrowMask);
+    return true;
+  }
   std::vector<BMM_Color_64> pixels(static_cast<std::size_t>(w) * h), maskPixels;
   for (int y = 0; y < h; ++y) photo->GetPixels(0, y, w, pixels.data() + static_cast<std::size_t>(y) * w);
   if (mask) {

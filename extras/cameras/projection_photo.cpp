@@ -1,4 +1,5 @@
-// A photo in the projection's own form: 16-bit r, g, b and one usable flag per pixel.
+// A photo in the projection's own form: r, g, b and one usable flag per pixel, copied from the
+// host's 16-bit pixels or borrowed from its 8-bit ones.
 #include <atomic>
 #include <new>
 
@@ -9,6 +10,7 @@ bool ProjectionPhoto::Assign(const CameraIntrinsics& k, const CameraPose& p, int
                              const BMM_Color_64* pixels, const BMM_Color_64* mask, BandWorkers* workers) {
   intrinsics = k;
   pose = p;
+  borrowed = borrowedMask = nullptr;
   width = w > 0 ? w : 0;
   height = h > 0 ? h : 0;
   const std::size_t n = static_cast<std::size_t>(width) * height;
@@ -43,12 +45,25 @@ bool ProjectionPhoto::Assign(const CameraIntrinsics& k, const CameraPose& p, int
         q[0] = static_cast<std::uint8_t>(c.r / 257);
         q[1] = static_cast<std::uint8_t>(c.g / 257);
         q[2] = static_cast<std::uint8_t>(c.b / 257);
-        q[3] = usable ? 1 : 0;
+        q[3] = usable ? 0xff : 0;
       } else {
         std::uint16_t* q = &rgba16[4 * i];
-        q[0] = c.r, q[1] = c.g, q[2] = c.b, q[3] = usable ? 1 : 0;
+        q[0] = c.r, q[1] = c.g, q[2] = c.b, q[3] = usable ? 0xffff : 0;
       }
     }
   });
   return true;
+}
+
+void ProjectionPhoto::Borrow(const CameraIntrinsics& k, const CameraPose& p, int w, int h,
+                             const std::uint8_t* pixels, const std::uint8_t* mask) {
+  intrinsics = k;
+  pose = p;
+  width = w > 0 ? w : 0;
+  height = h > 0 ? h : 0;
+  eightBit = true;
+  rgba8 = {};
+  rgba16 = {};
+  borrowed = pixels;
+  borrowedMask = mask;
 }

@@ -1,5 +1,6 @@
 // A photo in the pass's own form: which pixels are usable (alpha at least half, the mask
-// non-zero), and the same samples whether the photo is kept in 8 or 16 bits.
+// non-zero), and the same samples whether the photo is kept in 8 or 16 bits, copied or
+// borrowed from the host's 8-bit pixels.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -51,6 +52,33 @@ TEST(ProjectionPhoto, EightAndSixteenBitSampleAlike) {
     EXPECT_FLOAT_EQ(rgb[0], (10 * 257 + c.topRight) / 2.0f);
     SamplePhoto(p, 1.0, 1.0, rgb);  // the middle of all four
     EXPECT_FLOAT_EQ(rgb[2], (30 + 255 + 0 + 255) * 257 / 4.0f);
+  }
+}
+
+// The same 2 x 2 photo and mask as above in the host's 8-bit form, read in place: the same
+// usable pixels (alpha 0x80 is half, 0x7f is not) and the same samples as the 16-bit copy.
+TEST(ProjectionPhoto, BorrowedEightBitPixelsAreReadAsTheirCopy) {
+  const std::vector<std::uint8_t> narrow = {10, 20, 30, 0x80, 200, 0, 255, 0x7f, 0, 0, 0, 0xff, 255, 255, 255, 0xff};
+  const std::vector<std::uint8_t> narrowMask = {1, 0, 0, 0, 1, 0, 0, 0, 0, 255, 255, 255, 1, 0, 0, 0};
+  std::vector<BMM_Color_64> wide, wideMask;
+  for (std::size_t i = 0; i < 16; i += 4) {
+    wide.push_back({static_cast<WORD>(narrow[i] * 257), static_cast<WORD>(narrow[i + 1] * 257),
+                    static_cast<WORD>(narrow[i + 2] * 257), static_cast<WORD>(narrow[i + 3] * 257)});
+    wideMask.push_back({static_cast<WORD>(narrowMask[i] * 257), 0, 0, 0});
+  }
+  for (const bool withMask : {true, false}) {
+    ProjectionPhoto borrowed, copied;
+    borrowed.Borrow({}, {}, 2, 2, narrow.data(), withMask ? narrowMask.data() : nullptr);
+    ASSERT_TRUE(copied.Assign({}, {}, 2, 2, wide.data(), withMask ? wideMask.data() : nullptr));
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(borrowed.Usable(i), copied.Usable(i)) << i << withMask;
+    EXPECT_EQ(borrowed.Usable(2), !withMask);
+    for (const double x : {0.5, 0.8, 1.0, 1.5})
+      for (const double y : {0.5, 1.2}) {
+        float a[3], b[3];
+        SamplePhoto(borrowed, x, y, a);
+        SamplePhoto(copied, x, y, b);
+        for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(a[ch], b[ch]) << x << ", " << y;
+      }
   }
 }
 

@@ -32,17 +32,21 @@ struct LayoutMesh {
 // One photo in the pass's own form: per pixel r, g, b and whether it may be used (alpha at
 // least half and the mask non-zero), row 0 at the top. A photo whose every channel is an 8-bit
 // value times 257 (as 8-bit image files are read) is kept in 8 bits, losing nothing, in half
-// the memory.
+// the memory. A photo the host keeps in 8 bits is read where it lies (Borrow), not copied.
 struct ProjectionPhoto {
   CameraIntrinsics intrinsics;
   CameraPose pose;
   int width = 0, height = 0;
   bool eightBit = false;
-  std::vector<std::uint8_t> rgba8;    // eightBit: r, g, b, usable (0 or 1) per pixel
-  std::vector<std::uint16_t> rgba16;  // otherwise: r, g, b, usable (0 or 1) per pixel
+  std::vector<std::uint8_t> rgba8;    // eightBit, copied: r, g, b, usable (0 or 0xff) per pixel
+  std::vector<std::uint16_t> rgba16;  // otherwise: r, g, b, usable (0 or 0xffff) per pixel
+  const std::uint8_t* borrowed = nullptr;      // eightBit, borrowed: r, g, b, alpha per pixel
+  const std::uint8_t* borrowedMask = nullptr;  // with it, when there is a mask: red first per pixel
 
+  const std::uint8_t* Pixels8() const { return borrowed ? borrowed : rgba8.data(); }
   bool Usable(std::size_t pixel) const {
-    return eightBit ? rgba8[4 * pixel + 3] != 0 : rgba16[4 * pixel + 3] != 0;
+    if (!eightBit) return rgba16[4 * pixel + 3] >= 0x8000;
+    return Pixels8()[4 * pixel + 3] >= 0x80 && (!borrowedMask || borrowedMask[4 * pixel] != 0);
   }
 
   // Fills the photo from a 64-bit image and an optional mask of the same size (red non-zero
@@ -50,6 +54,10 @@ struct ProjectionPhoto {
   // runs out.
   bool Assign(const CameraIntrinsics& k, const CameraPose& p, int w, int h, const BMM_Color_64* pixels,
               const BMM_Color_64* mask, BandWorkers* workers = nullptr);
+  // Reads the photo from 8-bit r, g, b, a pixels (alpha 0x80 or more: usable) and an optional
+  // 8-bit mask (red non-zero: usable) that stay valid and unchanged while the photo is used.
+  void Borrow(const CameraIntrinsics& k, const CameraPose& p, int w, int h, const std::uint8_t* pixels,
+              const std::uint8_t* mask);
 };
 
 struct ProjectionSettings {

@@ -34,6 +34,8 @@ class PhotoBitmap final : public Bitmap {
   // 16-bit photos in memory of their own only (an 8-bit one has no 64-bit pixels to point at,
   // and memory handed in is read-only).
   BMM_Color_64* GetStorage() override { return !owner_ && !eight_ ? wide_.data() : nullptr; }
+  // 8-bit photos, wherever their pixels lie (they are never written).
+  const unsigned char* GetStorage8() override { return eight_ ? narrowData_ : nullptr; }
 
   // A photo is not shown or saved by the plug-in.
   int Display(const char*, int, BOOL, BOOL, CropCallback*, Bitmap*) override { return 0; }

@@ -29,6 +29,15 @@ TEST(PhotoBitmap, KeepsEightBitPhotosInHalfTheMemoryWithTheSamePixels) {
     EXPECT_EQ(photo->eightBit(), !odd);
     EXPECT_EQ(photo->bytes(), odd ? 6 * sizeof(BMM_Color_64) : 6 * 4u);
     EXPECT_EQ(photo->GetStorage() != nullptr, odd) << "64-bit storage only for a 16-bit photo";
+    const unsigned char* narrow = photo->GetStorage8();
+    ASSERT_EQ(narrow != nullptr, !odd) << "8-bit storage only for an 8-bit photo";
+    for (std::size_t i = 0; narrow && i < 6; ++i) {
+      const BMM_Color_64& p = original.pixels[i];
+      EXPECT_EQ(narrow[4 * i] * 257, p.r);
+      EXPECT_EQ(narrow[4 * i + 1] * 257, p.g);
+      EXPECT_EQ(narrow[4 * i + 2] * 257, p.b);
+      EXPECT_EQ(narrow[4 * i + 3] * 257, p.a);
+    }
     EXPECT_EQ(photo->Width(), 3);
     EXPECT_EQ(photo->Height(), 2);
     for (int y = 0; y < 2; ++y) {

@@ -25,4 +25,14 @@ void RenderFrontEnd::ImageWriting(const BMM_Color_64* pixels, int width, int hei
                   !(Host().recordStrokes && !Host().strokeRecorder.strokes().empty());
 }
 
+void RenderFrontEnd::ImageWindowChanged(Bitmap* bitmap, ImageWindowEvent event) {
+  if (event == ImageWindowEvent::Shown) shown_ = bitmap;
+  if ((event == ImageWindowEvent::Closed || event == ImageWindowEvent::Deleted) && bitmap == shown_)
+    shown_ = nullptr;
+}
+
+void RenderFrontEnd::CloseImageWindow() {
+  if (shown_) shown_->UnDisplay();
+}
+
 }  // namespace standalone

@@ -30,6 +30,9 @@ class RenderFrontEnd final : public FrontEnd {
   void CursorChanged(HCURSOR cursor) override { progress_.PluginCursor(cursor); }
   void BitmapCreated(int width, int height) override;
   void ImageWriting(const BMM_Color_64* pixels, int width, int height) override;
+  void ImageWindowChanged(Bitmap* bitmap, ImageWindowEvent event) override;
+  // Closes the image window the plug-in shows, if any, as its user would.
+  void CloseImageWindow();
 
  private:
   MessagePolicy& messages_;
@@ -37,6 +40,7 @@ class RenderFrontEnd final : public FrontEnd {
   ImageJob* job_ = nullptr;
   std::string format_;
   int bitmapsMade_ = 0;
+  Bitmap* shown_ = nullptr;  // the bitmap whose image window is open
 };
 
 }  // namespace standalone

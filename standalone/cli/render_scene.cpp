@@ -257,9 +257,12 @@ bool SceneRender::SaveOne(std::size_t i) {
   frontEnd_.SaveInto(&job, format_);
   plan_.ShowTile(i, options_.channel.value_or(kPanelDefaults.channel));
   progress_.Begin("Drawing " + node_.name + (job.udim.empty() ? "" : ", tile " + job.udim));
+  std::string error;
+  if (!cameras_.BeforePick(panel_, &error)) return Fail(error);
   ClickControl(panel_, kPickObjectButton);
   const bool picked = core_.PickNode(node_.node);
   progress_.Done();
+  if (!cameras_.AfterPick(panel_, frontEnd_, &error)) return Fail(error);
   if (!picked) {
     core_.ClearPickMode();
     if (!core_.CanPlace(node_.node))
