@@ -948,6 +948,30 @@ TEST_F(CommandLine, UdimTilesWriteOneImagePerOccupiedTile) {
     EXPECT_GT(inside, 60) << island.file;
   }
 
+  // A face of tile 1001 (by its centroid) reaching past u = 1 is cut at the tile's edge,
+  // whatever --lines says, not drawn again from the other side:
+  //
+  //   v 0.4 +                    drawn: u 0.7 .. 1 of the tile;
+  //         |  \                 nothing left of u 0.69
+  //   v 0.1 +-----|-----+
+  //        0.7    1    1.2
+  const std::string reaching = Write("reach.json", R"({"nodes": [{"name": "Reach",
+      "mesh": {"vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]],
+               "channels": {"1": {"verts": [[0.7,0.1],[1.2,0.1],[0.7,0.4]], "faces": [[0,1,2]]}}}}]})");
+  for (const char* lines : {"repeat", "wrap", "clip"}) {
+    SCOPED_TRACE(lines);
+    run = Maploom({"render", reaching, "-o", (dir / "{stem}.{udim}.png").string(), "--tiles", "udim", "--lines", lines,
+                   "--width", "100", "--height", "100", "-q"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const standalone::ImageData image = ReadImage((dir / "reach.1001.png").string());
+    int drawn = 0, wrapped = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x)
+        if (image.pixels[static_cast<std::size_t>(y) * 100 + x].a != 0) (x < 69 ? wrapped : drawn) += 1;
+    EXPECT_GT(drawn, 30);
+    EXPECT_EQ(wrapped, 0);
+  }
+
   // Faces beyond the tiles are said, not wrapped into one.
   std::string text = kUdimIslands;
   text.replace(text.find("[0.5,1.5]"), 9, "[-3.5,1.5]");

@@ -317,6 +317,28 @@ TEST_F(IsolatedLoad, CrashHangAndRunawayMemoryEndWithTheirMessage) {
   }
 }
 
+// Without a time limit given, a model file gets 2 s and a second per mebibyte (rounded up to
+// tenths: 2.1 s for a few bytes); a scene file names models of any size and keeps the fixed
+// default. A reader that takes 3 s on a tiny file of each kind:
+TEST_F(IsolatedLoad, TheDefaultTimeDependsOnTheKindOfFile) {
+  const SceneLoader slow = [](const std::string&, SceneNode& root, ImportReport*, std::string*,
+                              const TextureSearch&) {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    root.AddChild("loaded");
+    return true;
+  };
+  const ImportLimits byDefault{2u << 30, 0};
+  const std::string model = Write("tiny.ply", "ply\n"), scene = Write("tiny.json", "{}");
+  SceneNode root("root");
+  std::string error;
+  EXPECT_FALSE(LoadSceneIsolatedWith(slow, model, root, nullptr, &error, {}, byDefault));
+  EXPECT_EQ(error, model + ": gave up after 2.1 s (the time a file of its size is given; --import-timeout sets another)");
+  EXPECT_EQ(root.childCount(), 0);
+  EXPECT_TRUE(LoadSceneIsolatedWith(slow, scene, root, nullptr, &error, {}, byDefault)) << error;
+  EXPECT_EQ(root.childCount(), 1);
+  EXPECT_TRUE(Children().empty()) << "a child is left running";
+}
+
 // The two memory limits of the child, each where only it can hold:
 // - pages the child maps at once: one allocation beyond the limit is refused in the child
 //   itself, before any of it is touched (the watch would see it only once it was resident);
