@@ -130,15 +130,13 @@ bool Hidden(const CameraView& view, const Sight& s, double texelSize) {
   const double mx = ix - view.depth.originX, my = iy - view.depth.originY;
   if (!(mx >= 0 && my >= 0 && mx <= view.depth.width && my <= view.depth.height)) return true;
   const Footprint d = FootprintAt(view.depth.width, view.depth.height, mx, my);
-  const float* map = view.depth.depth.data();
-  const std::size_t w = static_cast<std::size_t>(view.depth.width);
   // Something nearer hides the point; a pixel that sees something farther (another surface,
   // or nothing: the photo's background) lies beyond the surface's edge, and its colour is not
   // the surface's.
   const double nearest = s.c[2] - tolerance, farthest = s.c[2] + tolerance;
   for (int y : {d.y0, d.y1})
     for (int x : {d.x0, d.x1}) {
-      const float z = map[y * w + x];
+      const float z = view.depth.Pixel(x, y);
       if (z < nearest || z > farthest) return true;
     }
   return false;

@@ -191,21 +191,30 @@ bool ProjectHostCameras(Bitmap* output, const HostProjectionScene& scene, Interf
     in.photos = photos.data();
     in.photoCount = static_cast<int>(photos.size());
     in.settings = settings;
-    std::vector<std::uint16_t> image(4 * static_cast<std::size_t>(width) * height);
-    std::vector<BMM_Color_64> row(static_cast<std::size_t>(width));
-    for (int y = 0; y < height; ++y) {
-      output->GetPixels(0, y, width, row.data());
-      for (int x = 0; x < width; ++x) {
-        const BMM_Color_64& p = row[x];
-        std::uint16_t* q = &image[4 * (static_cast<std::size_t>(y) * width + x)];
-        q[0] = p.r, q[1] = p.g, q[2] = p.b, q[3] = p.a;
+    // The pass works on 16-bit r, g, b, a rows, which is the host's own pixel layout: a host
+    // that keeps the pixels in memory has them drawn in place, any other through a copy.
+    static_assert(sizeof(BMM_Color_64) == 4 * sizeof(std::uint16_t), "BMM_Color_64 is r, g, b, a of 16 bits");
+    BMM_Color_64* storage = output->GetStorage();
+    std::vector<std::uint16_t> copy;
+    std::vector<BMM_Color_64> row;
+    if (!storage) {
+      copy.resize(4 * static_cast<std::size_t>(width) * height);
+      row.resize(static_cast<std::size_t>(width));
+      for (int y = 0; y < height; ++y) {
+        output->GetPixels(0, y, width, row.data());
+        for (int x = 0; x < width; ++x) {
+          const BMM_Color_64& p = row[x];
+          std::uint16_t* q = &copy[4 * (static_cast<std::size_t>(y) * width + x)];
+          q[0] = p.r, q[1] = p.g, q[2] = p.b, q[3] = p.a;
+        }
       }
     }
+    std::uint16_t* image = storage ? reinterpret_cast<std::uint16_t*>(storage) : copy.data();
     ProjectionResult result;
-    if (!ProjectPhotos(in, width, height, image.data(), &result)) return MemoryError();
-    for (int y = 0; y < height; ++y) {
+    if (!ProjectPhotos(in, width, height, image, &result)) return MemoryError();
+    for (int y = 0; !storage && y < height; ++y) {
       for (int x = 0; x < width; ++x) {
-        const std::uint16_t* q = &image[4 * (static_cast<std::size_t>(y) * width + x)];
+        const std::uint16_t* q = &copy[4 * (static_cast<std::size_t>(y) * width + x)];
         row[x] = {q[0], q[1], q[2], q[3]};
       }
       output->PutPixels(0, y, width, row.data());
