@@ -190,6 +190,30 @@ TEST_F(ColmapModel, DamagedTextNamesTheFileAndLine) {
   }
 }
 
+// A name is read up to its zero byte, at most 4096 characters: a name of exactly 4096 reads,
+// one character more is damage.
+TEST_F(ColmapModel, BinaryNamesUpToTheirLimitRead) {
+  const std::string longest = std::string(4092, 'n') + ".png";
+  for (const std::string& name : {longest, "n" + longest}) {
+    Bytes one;
+    one.Put<std::uint64_t>(1);
+    PutImage(one, 1, {1, 0, 0, 0, 0, 0, 0}, 1, name, 0);
+    Write("n/cameras.bin", CamerasBin().str());
+    Write("n/images.bin", one.str());
+    std::vector<PhotoCameraSpec> specs;
+    std::string error;
+    const bool read = ReadColmapModel(Path("n"), &specs, &error);
+    if (name.size() == 4096) {
+      ASSERT_TRUE(read) << error;
+      ASSERT_EQ(specs.size(), 1u);
+      EXPECT_EQ(specs[0].image, name);
+    } else {
+      EXPECT_FALSE(read);
+      EXPECT_NE(error.find("name runs past 4096 characters without its end"), std::string::npos) << error;
+    }
+  }
+}
+
 TEST_F(ColmapModel, DamagedBinaryNamesTheFileAndByte) {
   const std::string cameras = CamerasBin().str(), images = ImagesBin().str();
   Bytes fisheye;

@@ -109,6 +109,25 @@ TEST(CheckReport, JsonCarriesTheFindings) {
   EXPECT_EQ(report["skipped"][0]["name"], "Camera mesh");
 }
 
+// Islands that touch bleed from the full-size texture on: the table says mip 0, not nothing.
+//
+//   +-----+-----+   two squares sharing the side at u = 0.3
+//   |  A  |  B  |
+//   +-----+-----+
+TEST(CheckReport, TableSaysTouchingIslandsBleedAtMipZero) {
+  DrawnLayout l;
+  l.Rectangle(0.1, 0.1, 0.3, 0.3);
+  l.Rectangle(0.3, 0.1, 0.5, 0.3);
+  FileCheck file;
+  file.file = "touching.obj";
+  NodeCheck node;
+  node.name = "Pair";
+  ASSERT_TRUE(CheckLayout(l.Input(), file.settings, &node.report));
+  file.nodes.push_back(node);
+  const std::string table = ReportTable(file);
+  EXPECT_NE(table.find(", min gap 0.00 texels (islands 0, 1), bleeds at mip 0"), std::string::npos) << table;
+}
+
 TEST(CheckReport, TableListsFailingNodesFirstAndProblemsFirst) {
   FileCheck file = Checked(CheckSettings{});
   std::swap(file.nodes[0], file.nodes[1]);
