@@ -85,6 +85,8 @@ class StudioWithCameras : public StudioApi {
   // The crate without its texture image, and its twelve calibrated photos (a COLMAP text
   // model, a barrel lens).
   void SetUp() override {
+    // The studio refuses photos when the module has no Project from cameras control.
+    if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "the projection is the Extras page's";
     for (const char* name : {"crate.obj", "crate.mtl"})
       fs::copy_file(kSource / "examples/models" / name, fs::path(folder.path) / name);
     scenePath = folder.path + "/crate.obj";
@@ -261,6 +263,7 @@ class StudioOnASceneWithCameras : public StudioApi {
 };
 
 TEST_F(StudioOnASceneWithCameras, AnOrthographicCameraIsABoxOverWhatItSees) {
+  if (!MAPLOOM_WITH_EXTRAS) GTEST_SKIP() << "the projection is the Extras page's";
   struct Case {
     const char* what;
     const char* transform;
