@@ -5,29 +5,7 @@
 
 #include <new>
 
-namespace {
-
-struct DisjointSets {
-  std::vector<int> parent, size;
-  int Find(int x) {
-    while (parent[static_cast<std::size_t>(x)] != x) {
-      int& p = parent[static_cast<std::size_t>(x)];
-      p = parent[static_cast<std::size_t>(p)];
-      x = p;
-    }
-    return x;
-  }
-  void Join(int a, int b) {
-    a = Find(a);
-    b = Find(b);
-    if (a == b) return;
-    if (size[static_cast<std::size_t>(a)] < size[static_cast<std::size_t>(b)]) std::swap(a, b);
-    parent[static_cast<std::size_t>(b)] = a;
-    size[static_cast<std::size_t>(a)] += size[static_cast<std::size_t>(b)];
-  }
-};
-
-}  // namespace
+#include "extras/passes/disjoint_sets.h"
 
 bool LayoutIslands(const FillLayout& layout, const std::vector<std::uint8_t>& taken,
                    std::vector<int>* island) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "extras/passes/disjoint_sets.h"
+
 namespace check {
 namespace {
 
@@ -13,26 +15,6 @@ bool CornersValid(const LayoutInput& in, int f) {
   const DWORD n = static_cast<DWORD>(std::max(in.mapVertCount, 0));
   return t.t[0] < n && t.t[1] < n && t.t[2] < n;
 }
-
-struct DisjointSets {
-  std::vector<int> parent, size;
-  int Find(int x) {
-    while (parent[static_cast<std::size_t>(x)] != x) {
-      int& p = parent[static_cast<std::size_t>(x)];
-      p = parent[static_cast<std::size_t>(p)];
-      x = p;
-    }
-    return x;
-  }
-  void Join(int a, int b) {
-    a = Find(a);
-    b = Find(b);
-    if (a == b) return;
-    if (size[static_cast<std::size_t>(a)] < size[static_cast<std::size_t>(b)]) std::swap(a, b);
-    parent[static_cast<std::size_t>(b)] = a;
-    size[static_cast<std::size_t>(a)] += size[static_cast<std::size_t>(b)];
-  }
-};
 
 }  // namespace
 
