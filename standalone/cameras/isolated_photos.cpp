@@ -7,7 +7,6 @@
 // it points a bitmap at it: a child that went wrong cannot make it read past the mapping.
 #include "standalone/cameras/isolated_photos.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -129,18 +128,6 @@ std::string Problem(const ChildOutcome& o, const ImportLimits& limits) {
   }
   if (o.code != 0) return "photos: the decoding process failed (exit code " + std::to_string(o.code) + ")";
   return "";
-}
-
-// Whether this process runs threads besides the calling one (then a forked child could start
-// with a lock another thread held, for ever).
-bool OtherThreadsRunning() {
-  DIR* tasks = opendir("/proc/self/task");
-  if (!tasks) return true;  // cannot tell: assume so
-  int count = 0;
-  while (dirent* e = readdir(tasks))
-    if (e->d_name[0] != '.') ++count;
-  closedir(tasks);
-  return count != 1;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // resident memory and the deadline.
 #include "standalone/isolation/child_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/landlock.h>
 #include <poll.h>
@@ -367,5 +368,15 @@ ChildOutcome WatchChild(pid_t pid, int channelFd, unsigned long long parentResid
 }
 
 }  // namespace
+
+bool OtherThreadsRunning() {
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return true;  // cannot tell: assume so
+  int count = 0;
+  while (dirent* e = readdir(tasks))
+    if (e->d_name[0] != '.') ++count;
+  closedir(tasks);
+  return count != 1;
+}
 
 }  // namespace standalone

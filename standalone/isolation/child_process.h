@@ -85,4 +85,9 @@ std::uint64_t HeldBytes(pid_t pid);
 // process_vm_readv; false where the kernel or a security policy does not allow it.
 bool CanReadProcessMemory(pid_t pid);
 
+// Whether this process runs threads besides the calling one: a child forked from it could then
+// start with a lock another thread held, for ever (such a caller starts a fresh program or
+// works in its own process instead). True when it cannot be told.
+bool OtherThreadsRunning();
+
 }  // namespace standalone

@@ -6,7 +6,6 @@
 // from other failures by a new-handler flag.
 #include "standalone/isolation/isolated_load.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -91,17 +90,6 @@ bool LoadInProcess(const std::string& p, SceneNode& r, ImportReport* rep, std::s
 std::string& ChildProgram() {
   static std::string program;
   return program;
-}
-
-// Whether this process runs threads besides the calling one.
-bool OtherThreadsRunning() {
-  DIR* tasks = opendir("/proc/self/task");
-  if (!tasks) return true;  // cannot tell: assume so
-  int count = 0;
-  while (dirent* e = readdir(tasks))
-    if (e->d_name[0] != '.') ++count;
-  closedir(tasks);
-  return count != 1;
 }
 
 std::string ExactSeconds(double seconds) {
