@@ -14,20 +14,11 @@
 #include <new>
 
 #include "extras/passes/parallel_rows.h"
+#include "extras/passes/uv_grid.h"
 
 namespace {
 
 using Int128 = __int128;
-
-constexpr double kGridScale = 1048576.0;         // 2^20 grid steps per unit of u or v
-constexpr std::int64_t kGridLimit = 2147483648;  // 2^31 steps: +-2048 units
-
-std::int64_t Snap(float value) {
-  const double scaled = static_cast<double>(value) * kGridScale;
-  if (!(scaled > -static_cast<double>(kGridLimit))) return -kGridLimit;  // NaN too
-  if (scaled > static_cast<double>(kGridLimit)) return kGridLimit;
-  return std::llround(scaled);
-}
 
 struct P {
   std::int64_t x, y;

@@ -1,20 +1,9 @@
 // Face measures: the snapped orientation test for zero area and the two triangle areas.
 #include "standalone/check/face_geometry.h"
 
+#include "extras/passes/uv_grid.h"
+
 namespace check {
-namespace {
-
-constexpr double kGridScale = 1048576.0;         // 2^20 grid steps per unit of u or v
-constexpr std::int64_t kGridLimit = 2147483648;  // 2^31 steps: +-2048 units
-
-std::int64_t Snap(float value) {
-  const double scaled = static_cast<double>(value) * kGridScale;
-  if (!(scaled > -static_cast<double>(kGridLimit))) return -kGridLimit;  // NaN too
-  if (scaled > static_cast<double>(kGridLimit)) return kGridLimit;
-  return std::llround(scaled);
-}
-
-}  // namespace
 
 bool ZeroUvArea(const Point3& a, const Point3& b, const Point3& c) {
   const std::int64_t ax = Snap(a.x), ay = Snap(a.y), bx = Snap(b.x), by = Snap(b.y), cx = Snap(c.x),
