@@ -16,16 +16,6 @@ namespace fs = std::filesystem;
 
 const std::string kModels = "/usr/share/assimp/models";
 
-std::vector<std::string> Warnings(const std::string& err) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0, end; at < err.size(); at = end + 1) {
-    end = err.find('\n', at);
-    if (end == std::string::npos) end = err.size();
-    if (err.compare(at, 18, "maploom: warning: ") == 0) lines.push_back(err.substr(at + 18, end - at - 18));
-  }
-  return lines;
-}
-
 TEST_F(RealModelWarnings, EachCauseOnceWithWhatItLeavesOut) {
   if (!fs::exists(kModels + "/X/fromtruespace_bin32.x")) GTEST_SKIP() << "assimp-testmodels is not installed";
   const std::string out = (dir / "out" / "x.png").string();
@@ -51,7 +41,7 @@ TEST_F(RealModelWarnings, EachCauseOnceWithWhatItLeavesOut) {
     args.insert(args.end(), c.more.begin(), c.more.end());
     const testing::Run run = testing::RunMaploom(args);
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> lines = Warnings(run.err);
+    const std::vector<std::string> lines = testing::WarningLines(run.err);
     EXPECT_EQ(lines.size(), c.lines) << run.err;
     bool found = false;
     for (const std::string& l : lines) found = found || l.compare(0, c.line.size(), c.line) == 0;

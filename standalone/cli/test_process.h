@@ -3,10 +3,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -58,7 +57,8 @@ inline Run RunMaploom(const std::vector<std::string>& args) {
   const pid_t pid = SpawnMaploom(args, &errFd);
   Run run;
   char buffer[4096];
-  for (ssize_t n; (n = read(errFd, buffer, sizeof buffer)) > 0;) run.err.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(errFd, buffer, sizeof buffer)) > 0;)
+    run.err.append(buffer, static_cast<std::size_t>(n));
   close(errFd);
   run.status = WaitFor(pid);
   return run;
@@ -66,9 +66,21 @@ inline Run RunMaploom(const std::vector<std::string>& args) {
 
 inline std::vector<std::string> FolderNames(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The warnings of a run's standard error: each "maploom: warning: " line without that prefix.
+inline std::vector<std::string> WarningLines(const std::string& err) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; at < err.size(); at = end + 1) {
+    end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    if (err.compare(at, 18, "maploom: warning: ") == 0) lines.push_back(err.substr(at + 18, end - at - 18));
+  }
+  return lines;
 }
 
 // A fresh folder for each test, removed afterwards.

@@ -32,16 +32,6 @@ ImageData Read(const fs::path& path) {
   return image;
 }
 
-std::vector<std::string> Warnings(const std::string& err) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0, end; at < err.size(); at = end + 1) {
-    end = err.find('\n', at);
-    if (end == std::string::npos) end = err.size();
-    if (err.compare(at, 18, "maploom: warning: ") == 0) lines.push_back(err.substr(at + 18, end - at - 18));
-  }
-  return lines;
-}
-
 TEST_F(TileAndTexel, RepeatModeDrawsALayoutMovedByWholeTilesAsItWas) {
   // A quad across the tile's right edge, and the same quad two tiles right. (Only along u:
   // the wireframe's written placement puts a corner at row (H - 1) - (H - 1) v, so rows
@@ -77,7 +67,7 @@ TEST_F(TileAndTexel, FacesOutsideTheTileAreToldWithTheirRange) {
   const testing::Run run = testing::RunMaploom({"render", scene, "-o", (dir / "out" / "x.png").string(), "--width",
                                                 "16", "--height", "16", "--no-texture"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Warnings(run.err),
+  EXPECT_EQ(testing::WarningLines(run.err),
             (std::vector<std::string>{"2 of 2 faces of node \"defaultobject\" lie outside the 0..1 tile (u from 0.25 to "
                                       "0.75, v from 1.25 to 1.75): the image shows them folded into it; --tiles udim "
                                       "draws each tile in its own image"}));

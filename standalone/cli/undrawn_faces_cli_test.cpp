@@ -15,17 +15,6 @@ namespace {
 using UndrawnFaces = testing::MaploomFolder;
 namespace fs = std::filesystem;
 
-std::vector<std::string> WarningLines(const std::string& err) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0, end; at < err.size(); at = end + 1) {
-    end = err.find('\n', at);
-    if (end == std::string::npos) end = err.size();
-    const std::string line = err.substr(at, end - at);
-    if (line.rfind("maploom: warning: ", 0) == 0) lines.push_back(line.substr(18));
-  }
-  return lines;
-}
-
 // One quad's four corners, ten faces over them, one material each run of faces:
 //   A (1 face) and B (2) name gone.png, C (1) names other.png: both missing;
 //   Wood (1) names tex.png, which is there; Glass (2) has no map; Snow (3) is named by
@@ -49,7 +38,7 @@ TEST_F(UndrawnFaces, EachCauseIsToldOnceWithItsFaces) {
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string tail = " (--texture-dir DIR looks in more folders); the wireframe is drawn over the image "
                            "(--no-overlay-wireframe leaves it out)";
-  EXPECT_EQ(WarningLines(run.err),
+  EXPECT_EQ(testing::WarningLines(run.err),
             (std::vector<std::string>{
                 "material \"Snow\" (sub-material 6) is not defined in m.mtl: 3 faces of node \"defaultobject\" get no texture",
                 obj + ": texture image \"gone.png\" not found (sub-materials 1, 2): 3 faces of node \"defaultobject\" stay empty" + tail,
@@ -64,7 +53,7 @@ TEST_F(UndrawnFaces, EachCauseIsToldOnceWithItsFaces) {
   // A texture index beyond the coordinates: named where the missing UVs are said.
   std::ofstream(dir / "bad.obj") << corners + "f 1/1 2/2 3/100000000\n";
   const testing::Run bad = testing::RunMaploom({"render", (dir / "bad.obj").string(), "-o", (dir / "out" / "bad.png").string()});
-  const std::vector<std::string> badLines = WarningLines(bad.err);
+  const std::vector<std::string> badLines = testing::WarningLines(bad.err);
   ASSERT_FALSE(badLines.empty()) << bad.err;
   EXPECT_EQ(badLines[0], "node \"defaultobject\" has no map channel 1 (it has none: " + (dir / "bad.obj").string() +
                              ": a face names texture coordinate 100000000, but the file defines 4 before it; it is "
@@ -88,7 +77,7 @@ TEST_F(UndrawnFaces, AMissingImageNamesItsSubMaterialsInRuns) {
   const testing::Run run =
       testing::RunMaploom({"render", path, "-o", (dir / "out" / "r.png").string(), "--width", "16", "--height", "16"});
   EXPECT_EQ(run.status, 0) << run.err;
-  const std::vector<std::string> lines = WarningLines(run.err);
+  const std::vector<std::string> lines = testing::WarningLines(run.err);
   ASSERT_FALSE(lines.empty()) << run.err;
   EXPECT_EQ(lines[0].rfind(path + ": texture image \"gone.png\" not found (sub-materials 1-3, 5): 4 faces of node", 0), 0u)
       << run.err;
