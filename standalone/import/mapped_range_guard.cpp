@@ -56,19 +56,21 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
   sigaction(SIGBUS, &fallback, nullptr);
 }
 
+// Puts the handler in place unless it is there: checked on every guard, since a process may
+// set SIGBUS back to its default after the first (as the import child does when it starts).
 bool InstallHandler() {
-  static std::once_flag once;
-  static bool installed = false;
-  std::call_once(once, [] {
-    const long page = sysconf(_SC_PAGESIZE);
-    if (page > 0) gPageSize = static_cast<std::uintptr_t>(page);
-    struct sigaction action = {};
-    action.sa_sigaction = OnBusError;
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    installed = sigaction(SIGBUS, &action, &gPrevious) == 0;
-  });
-  return installed;
+  static std::mutex lock;
+  const std::lock_guard<std::mutex> hold(lock);
+  struct sigaction current = {};
+  if (sigaction(SIGBUS, nullptr, &current) != 0) return false;
+  if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == OnBusError) return true;
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page > 0) gPageSize = static_cast<std::uintptr_t>(page);
+  struct sigaction action = {};
+  action.sa_sigaction = OnBusError;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  return sigaction(SIGBUS, &action, &gPrevious) == 0;
 }
 
 }  // namespace
