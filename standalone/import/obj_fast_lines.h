@@ -130,6 +130,31 @@ inline const char* PlainNumbers(const char* at, float* values, int least, int mo
   }
 }
 
+// The words (runs of bytes other than blanks) of [at, stop), 8 bytes at a time: a word
+// starts at a byte that is no blank after one that is (or at `at`). Reads up to 7 bytes past
+// `stop`, which count as blanks.
+inline std::size_t CountWords(const char* at, const char* stop) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+  // 0x80 in each byte that is zero, exactly (no borrow crosses bytes).
+  auto zeroBytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); };
+  std::size_t words = 0;
+  std::uint64_t previousBlank = 0x80;  // before `at`: as if a blank
+  while (at < stop) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    std::uint64_t blank = zeroBytes(bytes ^ 0x2020202020202020ull) | zeroBytes(bytes ^ 0x0909090909090909ull);
+    const std::size_t left = static_cast<std::size_t>(stop - at);
+    if (left < 8) blank |= kHigh << (8 * left);  // past the end: blanks
+    const std::uint64_t starts = ~blank & kHigh & ((blank << 8) | previousBlank);
+    // One bit a byte at most: the bytes' sum by one multiplication (no popcount instruction
+    // is assumed).
+    words += static_cast<std::size_t>(((starts >> 7) * 0x0101010101010101ull) >> 56);
+    previousBlank = blank >> 56;
+    at += 8;
+  }
+  return words;
+}
+
 // Where the corners of a run of faces go: `room` corners' file indices, `size` of them read.
 struct CornerArrays {
   std::uint32_t* position = nullptr;

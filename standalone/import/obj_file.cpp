@@ -186,15 +186,7 @@ struct Statement {
 // The corners a face line names: its blank-separated words after the key, up to the line's
 // end (without a '\r' just before it), as the face reading splits them.
 std::size_t CountWords(const char* at, const char* nl) {
-  const char* stop = nl > at && nl[-1] == '\r' ? nl - 1 : nl;
-  std::size_t words = 0;
-  bool inWord = false;
-  for (; at < stop; ++at) {
-    const bool blank = IsSpace(*at);
-    words += !blank && !inWord;
-    inWord = !blank;
-  }
-  return words;
+  return obj_fast::CountWords(at, nl > at && nl[-1] == '\r' ? nl - 1 : nl);
 }
 
 // A run of whole lines, read on its own thread: its elements go straight into the model at
