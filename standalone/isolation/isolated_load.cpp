@@ -7,6 +7,7 @@
 #include "standalone/isolation/isolated_load.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <new>
 
 #include "standalone/import/load_scene.h"
@@ -57,12 +59,22 @@ class MemoryFile {
   int fd_;
 };
 
+// In the child, which lives for one load: every block comes from the heap and a freed one
+// stays there for the next allocation (the reader's tables for the mesh build's, one join
+// table for the next), rather than each large block being mapped fresh (its pages zeroed by
+// the kernel) and unmapped again; the memory goes back when the child exits.
+void KeepFreedMemoryForReuse() {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+}
+
 // In the child: loads into a scratch scene and writes the result into memory file `fd`;
 // answers the child's exit code (kDoneKeepMemory when the result points into the scene, which
 // is then left as it is: `arraysInPlace`).
 int LoadInChild(const SceneLoader& loader, const std::string& path, const TextureSearch& textures, int fd,
                 bool arraysInPlace) {
   gAllocationFailed = false;
+  KeepFreedMemoryForReuse();
   std::set_new_handler(OnAllocationFailure);
   // Left for the process exit to reclaim: tearing a large scene down costs time for nothing.
   auto* scratch = new SceneNode("root");
