@@ -7,7 +7,6 @@
 #include "standalone/isolation/isolated_load.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,9 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <new>
 
+#include "standalone/import/heap_reuse.h"
 #include "standalone/import/load_scene.h"
 #include "standalone/isolation/child_process.h"
 #include "standalone/isolation/scene_transfer.h"
@@ -58,15 +57,6 @@ class MemoryFile {
  private:
   int fd_;
 };
-
-// In the child, which lives for one load: every block comes from the heap and a freed one
-// stays there for the next allocation (the reader's tables for the mesh build's, one join
-// table for the next), rather than each large block being mapped fresh (its pages zeroed by
-// the kernel) and unmapped again; the memory goes back when the child exits.
-void KeepFreedMemoryForReuse() {
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-}
 
 // In the child: loads into a scratch scene and writes the result into memory file `fd`;
 // answers the child's exit code (kDoneKeepMemory when the result points into the scene, which
