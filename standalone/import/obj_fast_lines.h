@@ -79,7 +79,8 @@ inline const char* PlainNumber(const char* at, float* value) {
     if (++wholeDigits > 18) return nullptr;
     whole = whole * 10 + static_cast<std::uint64_t>(*at - '0');
   }
-  float f = static_cast<float>(whole);
+  // Converted as signed (one instruction; the same value below 2^63, which 18 digits are).
+  float f = static_cast<float>(static_cast<std::int64_t>(whole));
   if (*at == '.') {
     ++at;
     std::uint64_t fraction = 0;
@@ -91,7 +92,7 @@ inline const char* PlainNumber(const char* at, float* value) {
       fraction = fraction * 10 + static_cast<std::uint64_t>(*at - '0');
       ++fractionDigits;
     }
-    double part = static_cast<double>(fraction);
+    double part = static_cast<double>(static_cast<std::int64_t>(fraction));
     part *= Assimp::fast_atof_table[fractionDigits];
     f += static_cast<float>(part);
   }
