@@ -3,7 +3,6 @@
 #include "standalone/cli/headless_pick.h"
 
 #include "panel/panel_controls.h"
-#include "standalone/cli/render_front_end.h"
 #include "standalone/runtime/window.h"
 
 namespace standalone {
@@ -48,9 +47,9 @@ void HeadlessPick::Before(HWND panel) {
   if (spinner->value != kNoFaceMatId) matIdChanged_ = SpinnerChangedByUser(panel, kMatIdSpinner, kNoFaceMatId);
 }
 
-bool HeadlessPick::After(HWND panel, RenderFrontEnd& frontEnd, std::string* error) {
+bool HeadlessPick::After(HWND panel, const std::function<void()>& closeImageWindow, std::string* error) {
   const bool changed = textureUnticked_ || useMatIdTicked_ || matIdChanged_;
-  if (changed) frontEnd.CloseImageWindow();  // nothing is drawn again while the controls go back
+  if (changed) closeImageWindow();  // nothing is drawn again while the controls go back
   // In the reverse order: ticking the texture box again forces Use Mat ID on.
   if (matIdChanged_) SpinnerChangedByUser(panel, kMatIdSpinner, matIdBefore_);
   if (useMatIdTicked_) ClickControl(panel, kUseMatIdBox);

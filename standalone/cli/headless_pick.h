@@ -9,6 +9,7 @@
 // and does not use this.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,16 +17,15 @@
 
 namespace standalone {
 
-class RenderFrontEnd;
-
 class HeadlessPick {
  public:
   // Before Pick Object is clicked: the panel set to draw next to nothing. Controls the
   // panel lacks are left alone (the pick then draws what they would have it draw).
   void Before(HWND panel);
-  // After the pick, before Save Image: the image window closed and every control the
-  // panel had before Before() put back. False with *error when a control could not be.
-  bool After(HWND panel, RenderFrontEnd& frontEnd, std::string* error);
+  // After the pick, before Save Image: the image window closed (closeImageWindow, the front
+  // end's, as its user would) and every control the panel had before Before() put back.
+  // False with *error when a control could not be.
+  bool After(HWND panel, const std::function<void()>& closeImageWindow, std::string* error);
 
  private:
   struct ControlState {

@@ -264,7 +264,7 @@ bool SceneRender::SaveOne(std::size_t i) {
   const bool picked = core_.PickNode(node_.node);
   progress_.Done();
   std::string error;
-  if (!pick_.After(panel_, frontEnd_, &error)) return Fail(error);
+  if (!pick_.After(panel_, [this] { frontEnd_.CloseImageWindow(); }, &error)) return Fail(error);
   if (!picked) {
     core_.ClearPickMode();
     if (!core_.CanPlace(node_.node))
