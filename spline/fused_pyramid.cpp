@@ -105,11 +105,11 @@ MAPLOOM_INLINE void ReflectRow(const T* a, const T* b, std::size_t count, std::i
     out[i] = 2 * static_cast<std::int32_t>(a[i]) - static_cast<std::int32_t>(b[i]);
 }
 
-// Row r (-2 ... n + 1) of an image of n rows of `width` pixels with its border extended.
-template <typename T>
-MAPLOOM_INLINE void ExtendedRow(const T* image, int width, int n, int r, std::int32_t* out) {
+// Row r (-2 ... n + 1) of an image of n rows of `width` pixels with its border extended;
+// row(i) is where the image's row i lies.
+template <typename RowAt>
+MAPLOOM_INLINE void ExtendedRow(RowAt row, int width, int n, int r, std::int32_t* out) {
   const std::size_t count = 4 * static_cast<std::size_t>(width);
-  auto row = [&](int i) { return image + count * i; };
   if (r >= 0 && r < n) return CopyRow(row(r), count, out);
   if (r == -1) return ReflectRow(row(0), row(1), count, out);
   if (r == -2) return n >= 3 ? ReflectRow(row(0), row(2), count, out) : CopyRow(row(0), count, out);
@@ -119,15 +119,24 @@ MAPLOOM_INLINE void ExtendedRow(const T* image, int width, int n, int r, std::in
 
 // Row i (-1 ... n) of a small image of n rows whose doubled image is being filtered: the
 // virtual rows -1 and n are the doubled image's outer border rows.
-template <typename T>
-MAPLOOM_INLINE void SmallRow(const T* image, int width, int n, int i, std::int32_t* out) {
+template <typename RowAt>
+MAPLOOM_INLINE void SmallRow(RowAt row, int width, int n, int i, std::int32_t* out) {
   const std::size_t count = 4 * static_cast<std::size_t>(width);
-  auto row = [&](int k) { return image + count * k; };
   if (i >= 0 && i < n) return CopyRow(row(i), count, out);
   if (n == 1) return CopyRow(row(0), count, out);
   if (i < 0) return ReflectRow(row(0), row(1), count, out);
   return ReflectRow(row(n - 1), row(n - 2), count, out);
 }
+
+// Row i of an image of rows of `stride` values held in a ring of `ring` rows (for a whole
+// image, ring is its height).
+template <typename T>
+struct RingRows {
+  const T* base;
+  std::size_t stride;
+  int ring;
+  const T* operator()(int i) const { return base + stride * static_cast<std::size_t>(i % ring); }
+};
 
 // Row or column c (-2 ... 2n + 1) of the doubled, extended image -> index (-1 ... n) of the small.
 MAPLOOM_INLINE int SmallIndex(int c, int n) {
@@ -275,27 +284,28 @@ MAPLOOM_INLINE void ExpandRowFrom(const T* const rows[5], int w, std::int32_t* _
   ExpandSpanFrom(rows, w, 0, w, out, s);
 }
 
+// Small rows of an image of h rows for row y of its expansion, when none is a virtual border row.
+template <typename T>
+MAPLOOM_INLINE bool InsideRows(RingRows<T> image, int h, int y, const T* rows[5]) {
+  for (int i = 0; i < 5; ++i) {
+    const int index = SmallIndex(y - 2 + i, h);
+    if (index < 0 || index >= h) return false;
+    rows[i] = image(index);
+  }
+  return true;
+}
+
 // Row y of ExpandImage(image) for a small image of w x h pixels.
 template <typename T>
-MAPLOOM_INLINE void ExpandRow(const T* image, int w, int h, int y, std::int32_t* out, FusedScratch& s) {
-  int index[5];
-  bool inside = true;
+MAPLOOM_INLINE void ExpandRow(RingRows<T> image, int w, int h, int y, std::int32_t* out, FusedScratch& s) {
+  const T* inside[5];
+  if (InsideRows(image, h, y, inside)) return ExpandRowFrom(inside, w, out, s);
+  const std::int32_t* rows[5];
   for (int i = 0; i < 5; ++i) {
-    index[i] = SmallIndex(y - 2 + i, h);
-    inside = inside && index[i] >= 0 && index[i] < h;
+    SmallRow(image, w, h, SmallIndex(y - 2 + i, h), s.rows[i]);
+    rows[i] = s.rows[i];
   }
-  if (inside) {
-    const T* rows[5];
-    for (int i = 0; i < 5; ++i) rows[i] = image + 4 * static_cast<std::size_t>(w) * index[i];
-    ExpandRowFrom(rows, w, out, s);
-  } else {
-    const std::int32_t* rows[5];
-    for (int i = 0; i < 5; ++i) {
-      SmallRow(image, w, h, index[i], s.rows[i]);
-      rows[i] = s.rows[i];
-    }
-    ExpandRowFrom(rows, w, out, s);
-  }
+  ExpandRowFrom(rows, w, out, s);
 }
 
 // (lo t + lm (0xffff - t)) / 0xffff truncated toward zero, exactly: every product and the sum
@@ -358,31 +368,22 @@ MAPLOOM_INLINE void BlendSpan(const std::uint16_t* m, const std::uint16_t* __res
   }
 }
 
-// Small rows of an image of h rows for row y of its expansion, when none is a virtual border row.
-template <typename T>
-MAPLOOM_INLINE bool InsideRows(const T* image, int w, int h, int y, const T* rows[5]) {
-  for (int i = 0; i < 5; ++i) {
-    const int index = SmallIndex(y - 2 + i, h);
-    if (index < 0 || index >= h) return false;
-    rows[i] = image + 4 * static_cast<std::size_t>(w) * index;
-  }
-  return true;
-}
-
 // Small pixels per span of the collapse: the three spans of sums and of expanded pixels, and
 // the rows they are made from, stay in the first level of cache.
 constexpr int kSpan = 128;
 
 template <bool Limited, typename Out>
-MAPLOOM_INLINE void CollapseRow(const std::uint16_t* m, const std::uint16_t* o, const std::uint16_t* gmAbove,
-                                const std::uint16_t* goAbove, const std::int32_t* above, int width, int height,
-                                int y, Out* out, FusedScratch& s) {
-  if (above == nullptr) return BlendSpan<Limited>(m, o, s.zero, s.zero, s.zero, width, out);
+MAPLOOM_INLINE void CollapseRow(const std::uint16_t* m, const std::uint16_t* o, const std::uint16_t* gmImage,
+                                const std::uint16_t* goImage, const std::int32_t* aboveRing, int aboveRows,
+                                int width, int height, int y, Out* out, FusedScratch& s) {
+  if (aboveRing == nullptr) return BlendSpan<Limited>(m, o, s.zero, s.zero, s.zero, width, out);
   const int w = width / 2, h = height / 2;  // the level above; width is even here
+  const std::size_t stride = 4 * static_cast<std::size_t>(w);
+  const RingRows<std::uint16_t> gmAbove{gmImage, stride, h}, goAbove{goImage, stride, h};
+  const RingRows<std::int32_t> above{aboveRing, stride, aboveRows};
   const std::uint16_t *rowsM[5], *rowsO[5];
   const std::int32_t* rowsC[5];
-  if (InsideRows(gmAbove, w, h, y, rowsM) && InsideRows(goAbove, w, h, y, rowsO) &&
-      InsideRows(above, w, h, y, rowsC)) {
+  if (InsideRows(gmAbove, h, y, rowsM) && InsideRows(goAbove, h, y, rowsO) && InsideRows(above, h, y, rowsC)) {
     for (int n0 = 0; n0 < w; n0 += kSpan) {
       const int n1 = n0 + kSpan < w ? n0 + kSpan : w;
       ExpandSpanFrom(rowsM, w, n0, n1, s.expanded[0], s);
@@ -423,21 +424,21 @@ FusedScratch::FusedScratch(void* storage, int width0) {
   std::memset(zero, 0, row);
 }
 
-MAPLOOM_CLONES
-void ReduceRows(const std::uint16_t* src, int width, int height, std::uint16_t* dst, int first, int last,
-                FusedScratch& scratch) {
-  const std::size_t stride = 4 * static_cast<std::size_t>(width);
+// Rows [first, last) of the reduction of an image whose row i lies at row(i).
+template <typename RowAt>
+MAPLOOM_INLINE void ReduceRowsAt(RowAt row, int width, int height, std::uint16_t* dst, int first, int last,
+                                 FusedScratch& scratch) {
   for (int j = first; j < last; ++j) {
     std::uint16_t* out = dst + 2 * static_cast<std::size_t>(width) * j;  // (width / 2) pixels
     const int top = 2 * j - 2;
     if (top >= 0 && top + 4 < height) {
       const std::uint16_t* rows[5];
-      for (int i = 0; i < 5; ++i) rows[i] = src + stride * (top + i);
+      for (int i = 0; i < 5; ++i) rows[i] = row(top + i);
       ReduceRow(rows, width, out, scratch);
     } else {
       const std::int32_t* rows[5];
       for (int i = 0; i < 5; ++i) {
-        ExtendedRow(src, width, height, top + i, scratch.rows[i]);
+        ExtendedRow(row, width, height, top + i, scratch.rows[i]);
         rows[i] = scratch.rows[i];
       }
       ReduceRow(rows, width, out, scratch);
@@ -446,15 +447,30 @@ void ReduceRows(const std::uint16_t* src, int width, int height, std::uint16_t* 
 }
 
 MAPLOOM_CLONES
+void ReduceRows(const std::uint16_t* src, int width, int height, std::uint16_t* dst, int first, int last,
+                FusedScratch& scratch) {
+  const std::size_t stride = 4 * static_cast<std::size_t>(width);
+  ReduceRowsAt([&](int i) { return src + stride * i; }, width, height, dst, first, last, scratch);
+}
+
+MAPLOOM_CLONES
+void ReduceRingRows(const std::uint16_t* ring, int ringRows, int width, int height, std::uint16_t* dst,
+                    int first, int last, FusedScratch& scratch) {
+  const std::size_t stride = 4 * static_cast<std::size_t>(width);
+  ReduceRowsAt([&](int i) { return ring + stride * static_cast<std::size_t>(i % ringRows); }, width, height, dst,
+               first, last, scratch);
+}
+
+MAPLOOM_CLONES
 void ExpandImageRow(const std::uint16_t* src, int width, int height, int y, std::int32_t* out,
                     FusedScratch& scratch) {
-  ExpandRow(src, width, height, y, out, scratch);
+  ExpandRow(RingRows<std::uint16_t>{src, 4 * static_cast<std::size_t>(width), height}, width, height, y, out, scratch);
 }
 
 MAPLOOM_CLONES
 void ExpandImageRow(const std::int32_t* src, int width, int height, int y, std::int32_t* out,
                     FusedScratch& scratch) {
-  ExpandRow(src, width, height, y, out, scratch);
+  ExpandRow(RingRows<std::int32_t>{src, 4 * static_cast<std::size_t>(width), height}, width, height, y, out, scratch);
 }
 
 MAPLOOM_CLONES
@@ -466,8 +482,22 @@ void CollapseRows(std::uint16_t* gm, const std::uint16_t* go, const std::uint16_
     const std::uint16_t* m = gm + stride * y;  // at level 0 also the output row
     const std::uint16_t* o = go + stride * y;
     if (outC != nullptr)
-      CollapseRow<false>(m, o, gmAbove, goAbove, above, width, height, y, outC + stride * y, s);
+      CollapseRow<false>(m, o, gmAbove, goAbove, above, height / 2, width, height, y, outC + stride * y, s);
     else
-      CollapseRow<true>(m, o, gmAbove, goAbove, above, width, height, y, gm + stride * y, s);
+      CollapseRow<true>(m, o, gmAbove, goAbove, above, height / 2, width, height, y, gm + stride * y, s);
   }
+}
+
+MAPLOOM_CLONES
+void CollapseRingRow(const std::uint16_t* m, const std::uint16_t* o, const std::uint16_t* gmAbove,
+                     const std::uint16_t* goAbove, const std::int32_t* aboveRing, int aboveRows, int width,
+                     int height, int y, std::int32_t* out, FusedScratch& s) {
+  CollapseRow<false>(m, o, gmAbove, goAbove, aboveRing, aboveRows, width, height, y, out, s);
+}
+
+MAPLOOM_CLONES
+void CollapseLimitedRow(std::uint16_t* m, const std::uint16_t* o, const std::uint16_t* gmAbove,
+                        const std::uint16_t* goAbove, const std::int32_t* aboveRing, int aboveRows, int width,
+                        int height, int y, FusedScratch& s) {
+  CollapseRow<true>(m, o, gmAbove, goAbove, aboveRing, aboveRows, width, height, y, m, s);
 }
