@@ -7,9 +7,6 @@
 #include "standalone/import/obj_file.h"
 
 #include <assimp/fast_atof.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +18,7 @@
 #include <string_view>
 
 #include "host/thread_count.h"
+#include "standalone/import/file_text.h"
 #include "standalone/import/import_workers.h"
 #include "standalone/import/obj_fast_lines.h"
 
@@ -34,6 +32,11 @@ struct Decline {
   long long uvIndex = 0, uvsDefined = 0;
 };
 
+// Raised when a file became shorter while it was mapped (its lost pages read as zeros).
+struct Shrank {
+  std::string path;
+};
+
 // What the number parser would throw on a malformed number; never raised, since only
 // checked numbers reach it.
 struct NumberError {
@@ -43,38 +46,6 @@ struct NumberError {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A file's bytes, followed by a '\n' and a NUL, so every line ends in '\n' and scanning can
-// stop at NUL, and by zero bytes to read ahead into. Left uninitialised before the read: the bytes are written once, by the read.
-class FileText {
- public:
-  void Allocate(std::size_t bytes) {
-    // Zero bytes after the NUL, so that the one-scan reading may load 8 bytes at any place
-    // of the text (obj_fast_lines.h).
-    bytes_.reset(new char[bytes + 2 + obj_fast::kReadAhead]);
-    std::memset(bytes_.get() + bytes + 2, 0, obj_fast::kReadAhead);
-    size_ = bytes + 2;
-  }
-  char* data() { return bytes_.get(); }
-  const char* data() const { return bytes_.get(); }
-  std::size_t size() const { return size_; }
-  char operator[](std::size_t i) const { return bytes_[i]; }
-
- private:
-  std::unique_ptr<char[]> bytes_;
-  std::size_t size_ = 0;
-};
-
-// Reads [begin, end) of the open file into `out`; false on an error or an early end.
-bool ReadRange(int fd, char* out, std::size_t begin, std::size_t end) {
-  while (begin < end) {
-    const ssize_t got = pread(fd, out + begin, end - begin, static_cast<off_t>(begin));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    begin += static_cast<std::size_t>(got);
-  }
-  return true;
-}
 
 // Threads the reader uses by default: MAPLOOM_THREADS or one per core, at most 8 (more gain
 // nothing on the page cache's copy and the number parser).
@@ -94,45 +65,13 @@ class ReaderWorkers {
   std::optional<ImportWorkers> workers_;
 };
 
-// Reads the whole file; false with a message when it cannot be opened or read. Large files
-// are read in bands on several threads, so that the copy out of the page cache and the first
-// touch of the buffer's pages are shared out.
+// Reads the whole file (mapped, or read in bands on the workers); false with a message when
+// it cannot be opened or read.
 bool ReadWhole(const std::string& path, FileText& data, ReaderWorkers& workers, std::string* error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (error) *error = path + ": cannot be opened";
-    return false;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    if (error) *error = path + ": is not a regular file";
-    return false;
-  }
-  const std::size_t size = static_cast<std::size_t>(st.st_size);
-  try {
-    data.Allocate(size);
-  } catch (...) {
-    close(fd);
-    throw;
-  }
-  constexpr std::size_t kBandBytes = std::size_t{4} << 20;
-  const std::size_t bands = std::clamp<std::size_t>(size / kBandBytes, 1, DefaultThreads());
-  std::vector<char> ok(bands, 0);
-  try {
-    workers.Run(bands, [&](std::size_t b) { ok[b] = ReadRange(fd, data.data(), size * b / bands, size * (b + 1) / bands); });
-  } catch (...) {
-    close(fd);
-    throw;
-  }
-  close(fd);
-  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {
-    if (error) *error = path + ": cannot be read";
-    return false;
-  }
-  data.data()[size] = '\n';
-  data.data()[size + 1] = '\0';
-  return true;
+  static_assert(obj_fast::kReadAhead <= FileText::kReadAhead, "the one-scan reading loads past the text");
+  return data.Read(path, DefaultThreads(),
+                   [&](std::size_t tasks, const std::function<void(std::size_t)>& work) { workers.Run(tasks, work); },
+                   error);
 }
 
 class LineReader {
@@ -631,6 +570,17 @@ class ObjParser {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec) || !ReadWhole(file.string(), data, workers_, nullptr))
       throw Decline{"material library missing"};
+    try {
+      ReadMaterials(data);
+    } catch (const Decline&) {
+      if (data.LostPages()) throw Shrank{file.string()};
+      throw;
+    }
+    if (data.LostPages()) throw Shrank{file.string()};
+    if (model_.materials.size() > 1) material_ = static_cast<unsigned>(model_.materials.size() - 1);
+  }
+
+  void ReadMaterials(const FileText& data) {
     LineReader lines(data);
     std::string_view line, key, token;
     ObjMaterial* current = nullptr;
@@ -654,7 +604,6 @@ class ObjParser {
         throw Decline{"material statement the fast reader does not read"};
       }
     }
-    if (model_.materials.size() > 1) material_ = static_cast<unsigned>(model_.materials.size() - 1);
   }
 
   // Material statements that give nothing the layout uses (colours, factors, other maps).
@@ -685,15 +634,23 @@ ObjReadResult ReadObjFile(const std::string& path, ObjModel& model, std::string*
   FileText data;
   ReaderWorkers workers;
   if (!ReadWhole(path, data, workers, error)) return ObjReadResult::Failed;
+  auto shrank = [&](const std::string& file) {
+    if (error) *error = file + ": became shorter while it was being read";
+    return ObjReadResult::Failed;
+  };
   try {
     ObjParser(path, model, workers, lines == ObjLineReading::PlainFirst).Parse(data, threads);
+  } catch (const Shrank& s) {
+    return shrank(s.path);
   } catch (const Decline& d) {
+    if (data.LostPages()) return shrank(path);
     if (declined) *declined = d.why;
     if (d.uvIndex != 0)
       model.badUV = "a face names texture coordinate " + std::to_string(d.uvIndex) + ", but the file defines " +
                     std::to_string(d.uvsDefined) + (d.uvsDefined == 1 ? " before it" : " before it");
     return ObjReadResult::Declined;
   }
+  if (data.LostPages()) return shrank(path);
   return ObjReadResult::Read;
 }
 
