@@ -4,7 +4,8 @@
 // --import-child mode) and times the import inside that child, from the first byte read to
 // the scene holding its nodes, page faults of the new process included; "process_s" is the
 // whole child from spawn to exit. BM_ImportWarm repeats the import in this process (its
-// pages already mapped), BM_ReadObjWarm the file reading alone. The 'threads' argument sets
+// pages already mapped), BM_ReadObjWarm the file reading alone; their ...ProcessCPU forms
+// count the CPU time of all the threads (user and system). The 'threads' argument sets
 // MAPLOOM_THREADS for the import (0: unset, one per core).
 //
 //   build/bench/import_bench [--benchmark_filter=...]
@@ -127,6 +128,16 @@ void BM_ImportWarm(benchmark::State& state) {
   SetThreads(0);
 }
 BENCHMARK(BM_ImportWarm)->ArgNames({"Mtri", "threads"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+// The same with the CPU time of every thread of the process (the parse and the mesh build
+// on all their threads): the import's whole CPU cost, which a machine of two cores pays.
+BENCHMARK(BM_ImportWarm)
+    ->Name("BM_ImportWarmProcessCPU")
+    ->ArgNames({"Mtri", "threads"})
+    ->Args({1, 0})
+    ->Args({1, 2})
+    ->Args({1, 1})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReadObjWarm(benchmark::State& state) {
   const std::string path = GridPath(static_cast<int>(state.range(0)));
@@ -141,6 +152,13 @@ void BM_ReadObjWarm(benchmark::State& state) {
   SetThreads(0);
 }
 BENCHMARK(BM_ReadObjWarm)->ArgNames({"Mtri", "threads"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadObjWarm)
+    ->Name("BM_ReadObjWarmProcessCPU")
+    ->ArgNames({"Mtri", "threads"})
+    ->Args({1, 0})
+    ->Args({1, 2})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

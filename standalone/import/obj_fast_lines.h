@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "host/geom.h"
 
@@ -131,44 +130,73 @@ inline const char* PlainNumbers(const char* at, float* values, int least, int mo
   }
 }
 
+// The words (runs of bytes other than blanks) of [at, stop), 8 bytes at a time: a word
+// starts at a byte that is no blank after one that is (or at `at`). Reads up to 7 bytes past
+// `stop`, which count as blanks.
+inline std::size_t CountWords(const char* at, const char* stop) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+  // 0x80 in each byte that is zero, exactly (no borrow crosses bytes).
+  auto zeroBytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); };
+  std::size_t words = 0;
+  std::uint64_t previousBlank = 0x80;  // before `at`: as if a blank
+  while (at < stop) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    std::uint64_t blank = zeroBytes(bytes ^ 0x2020202020202020ull) | zeroBytes(bytes ^ 0x0909090909090909ull);
+    const std::size_t left = static_cast<std::size_t>(stop - at);
+    if (left < 8) blank |= kHigh << (8 * left);  // past the end: blanks
+    const std::uint64_t starts = ~blank & kHigh & ((blank << 8) | previousBlank);
+    // One bit a byte at most: the bytes' sum by one multiplication (no popcount instruction
+    // is assumed).
+    words += static_cast<std::size_t>(((starts >> 7) * 0x0101010101010101ull) >> 56);
+    previousBlank = blank >> 56;
+    at += 8;
+  }
+  return words;
+}
+
+// Where the corners of a run of faces go: `room` corners' file indices, `size` of them read.
+struct CornerArrays {
+  std::uint32_t* position = nullptr;
+  std::uint32_t* uv = nullptr;
+  std::size_t size = 0, room = 0;
+};
+
 // The face at `at` (just after "f"): corners v, v/vt, v/vt/vn or v//vn with plain indices
-// into the elements so far, appended as the general way appends them (texture indices in
-// order for the first corners; the rest of the corners then get none). Null, with nothing
-// appended, when the line is not of that form or has fewer than three corners.
+// into the elements so far, appended to `out` as the general way appends them (texture
+// indices in order for the first corners; the rest of the corners then get none). Null,
+// with nothing appended, when the line is not of that form, has fewer than three corners or
+// more than `out` has room for.
 inline const char* PlainFace(const char* at, std::size_t positions, std::size_t uvs, std::size_t normals,
-                             std::vector<std::uint32_t>& position, std::vector<std::uint32_t>& uv,
-                             std::uint32_t noUV) {
-  const std::size_t firstPosition = position.size(), firstUV = uv.size();
-  auto giveUp = [&]() -> const char* {
-    position.resize(firstPosition);
-    uv.resize(firstUV);
-    return nullptr;
-  };
+                             CornerArrays& out, std::uint32_t noUV) {
   if (!IsBlank(*at)) return nullptr;
+  std::size_t n = out.size, withUV = out.size;
   for (;;) {
     at = SkipBlanks(at);
     if (const char* next = NextLine(at)) {
-      if (position.size() - firstPosition < 3) return giveUp();
-      uv.resize(position.size(), noUV);
+      if (n - out.size < 3) return nullptr;
+      for (; withUV < n; ++withUV) out.uv[withUV] = noUV;
+      out.size = n;
       return next;
     }
-    std::uint32_t v = 0, t = 0, n = 0;
+    if (n == out.room) return nullptr;
+    std::uint32_t v = 0, t = 0, normal = 0;
     at = PlainIndex(at, positions, &v);
-    if (!at) return giveUp();
+    if (!at) return nullptr;
     if (*at == '/') {
       ++at;
       if (*at != '/') {
         at = PlainIndex(at, uvs, &t);
-        if (!at) return giveUp();
-        uv.push_back(t);
+        if (!at) return nullptr;
+        out.uv[withUV++] = t;
       }
       if (*at == '/') {
-        at = PlainIndex(at + 1, normals, &n);
-        if (!at) return giveUp();
+        at = PlainIndex(at + 1, normals, &normal);
+        if (!at) return nullptr;
       }
     }
-    if (!TokenEnds(at)) return giveUp();
-    position.push_back(v);
+    if (!TokenEnds(at)) return nullptr;
+    out.position[n++] = v;
   }
 }
 

@@ -1,10 +1,12 @@
 // The one-scan pieces of the OBJ reader against plain references: the eight-byte digit run
-// against a character loop for every byte that borders the digits, and the plain number
-// against the general reader's parser, bit for bit.
+// against a character loop for every byte that borders the digits, the plain number
+// against the general reader's parser, bit for bit, and the eight-byte word count against a
+// character loop.
 #include "standalone/import/obj_fast_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -75,6 +77,33 @@ TEST(ObjFastLines, PlainNumbersConvertAsTheGeneralParser) {
     std::memcpy(&a, &fast, 4);
     std::memcpy(&b, &general, 4);
     EXPECT_EQ(a, b) << token;
+  }
+}
+
+std::size_t WordsOneByOne(const char* at, const char* stop) {
+  std::size_t words = 0;
+  for (bool inWord = false; at < stop; ++at) {
+    const bool blank = *at == ' ' || *at == '\t';
+    words += !blank && !inWord;
+    inWord = !blank;
+  }
+  return words;
+}
+
+// Lines of 0 to 40 bytes of blanks, tabs, carriage returns, digits, slashes and bytes that
+// differ from a blank or a tab by one bit (0x21, 0x28, 0x08, 0xA0...), with garbage after
+// the end (a blank or a word there must not count).
+TEST(ObjFastLines, WordCountsMatchACharacterLoop) {
+  const char alphabet[] = {' ', ' ', '\t', '\r', '1', '/', 'f', '\x21', '\x28', '\x08', '\x0B', '\xA0', '\x89', '\0'};
+  std::mt19937 random(21);
+  for (int i = 0; i < 20000; ++i) {
+    const std::size_t length = random() % 41;
+    char text[48 + 8];
+    for (char& c : text) c = alphabet[random() % sizeof alphabet];
+    const std::size_t from = random() % 4;
+    const char* stop = text + from + std::min<std::size_t>(length, 48 - from);
+    ASSERT_EQ(obj_fast::CountWords(text + from, stop), WordsOneByOne(text + from, stop))
+        << std::string(text + from, static_cast<std::size_t>(stop - (text + from)));
   }
 }
 
