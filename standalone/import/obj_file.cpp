@@ -183,15 +183,27 @@ struct Statement {
   std::size_t faces;
 };
 
+// The corners a face line names: its blank-separated words after the key, up to the line's
+// end (without a '\r' just before it), as the face reading splits them.
+std::size_t CountWords(const char* at, const char* nl) {
+  return obj_fast::CountWords(at, nl > at && nl[-1] == '\r' ? nl - 1 : nl);
+}
+
 // A run of whole lines, read on its own thread: its elements go straight into the model at
-// the chunk's place (known from a first counting pass), its faces and statements are kept
-// for the pass in file order.
+// the chunk's place, and its faces into the chunk's part of the file's face arrays (both
+// known from a first counting pass); its statements are kept for the pass in file order.
 struct Chunk {
   const char* begin = nullptr;
   const char* end = nullptr;
   std::size_t positions = 0, uvs = 0, normals = 0;           // elements in the chunk
+  std::size_t faces = 0, corners = 0;                        // faces and their corners in it
   std::size_t positionBase = 0, uvBase = 0, normalBase = 0;  // elements before it
-  std::vector<std::uint32_t> position, uv, faceEnd;          // as in ObjMesh
+  std::size_t faceBase = 0, cornerBase = 0;                  // faces and corners before it
+  // Its faces: the corner after each face's last, counted over the whole file, and the
+  // corners (obj_fast::CornerArrays.size counts those read so far).
+  std::uint32_t* faceEnd = nullptr;
+  std::size_t facesRead = 0;
+  obj_fast::CornerArrays out;
   std::vector<Statement> statements;
   const char* declined = nullptr;
   Decline declinedBy{nullptr};
@@ -202,8 +214,15 @@ struct Chunk {
     std::string_view line, key;
     while (at < end) {
       // A line whose key is plainly not one of the counted ones is passed over unsplit.
-      const bool plain = plainLines && at[0] != 'v' && !obj_fast::IsBlank(at[0]);
-      const char* nl = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      const bool plain = plainLines && at[0] != 'v' && at[0] != 'f' && !obj_fast::IsBlank(at[0]);
+      if (plainLines && at[0] == 'f' && obj_fast::IsBlank(at[1])) {
+        std::size_t words = 0;
+        at = obj_fast::FaceLineEnd(at + 1, &words) + 1;
+        ++faces;
+        corners += words;
+        continue;
+      }
+      const char* nl = obj_fast::LineEnd(at);  // the chunk ends in a '\n'
       if (!plain) {
         if (plainLines && at[0] == 'v' && obj_fast::IsBlank(at[1])) {
           ++positions;
@@ -222,6 +241,10 @@ struct Chunk {
               ++uvs;
             else if (key == "vn")
               ++normals;
+            else if (key == "f") {
+              ++faces;
+              corners += CountWords(key.data() + 1, nl);
+            }
           }
         }
       }
@@ -288,9 +311,9 @@ struct Chunk {
       return next;
     }
     if (at[0] == 'f' && obj_fast::IsBlank(at[1])) {
-      const char* next = obj_fast::PlainFace(at + 1, positionBase + p, uvBase + u, normalBase + n, position, uv,
+      const char* next = obj_fast::PlainFace(at + 1, positionBase + p, uvBase + u, normalBase + n, out,
                                              ObjModel::kNoUV);
-      if (next) faceEnd.push_back(static_cast<std::uint32_t>(position.size()));
+      if (next) EndFace();
       return next;
     }
     return nullptr;
@@ -319,7 +342,7 @@ struct Chunk {
     } else if (key == "f") {
       Face(t, positionBase + p, uvBase + u, normalBase + n);
     } else if (key == "o" || key == "g" || key == "usemtl" || key == "mtllib" || key == "s") {
-      statements.push_back({line, faceEnd.size()});
+      statements.push_back({line, facesRead});
     } else {
       throw Decline{"statement the fast reader does not read"};
     }
@@ -329,9 +352,11 @@ struct Chunk {
   // first corners, whichever corners wrote them; the corners after them have none. Indices
   // count the elements defined so far (`positions` and so on).
   void Face(Tokens& t, std::size_t positionsSoFar, std::size_t uvsSoFar, std::size_t normalsSoFar) {
-    const std::size_t first = position.size();
+    const std::size_t first = out.size;
+    std::size_t n = first, withUV = first;
     std::string_view corner;
     while (t.Next(corner)) {
+      if (n == out.room) throw Decline{"more corners than counted"};
       // v, v/vt, v/vt/vn or v//vn.
       const std::size_t s1 = corner.find('/');
       const std::string_view v = corner.substr(0, s1);
@@ -341,7 +366,7 @@ struct Chunk {
         const std::string_view vt = rest.substr(0, s2);
         if (!vt.empty()) {
           try {
-            uv.push_back(Index(vt, uvsSoFar));
+            out.uv[withUV++] = Index(vt, uvsSoFar);
           } catch (Decline& d) {
             // Named to the user: the general reader then reads the file without its UVs.
             d.why = "texture index out of range";
@@ -355,11 +380,17 @@ struct Chunk {
         else if (vt.empty())
           throw Decline{"corner with an empty texture index"};
       }
-      position.push_back(Index(v, positionsSoFar));
+      out.position[n++] = Index(v, positionsSoFar);
     }
-    if (position.size() - first < 3) throw Decline{"face of fewer than three corners"};
-    uv.resize(position.size(), ObjModel::kNoUV);
-    faceEnd.push_back(static_cast<std::uint32_t>(position.size()));
+    if (n - first < 3) throw Decline{"face of fewer than three corners"};
+    std::fill(out.uv + withUV, out.uv + n, ObjModel::kNoUV);
+    out.size = n;
+    EndFace();
+  }
+
+  void EndFace() {
+    if (facesRead == faces) throw Decline{"more faces than counted"};
+    faceEnd[facesRead++] = static_cast<std::uint32_t>(cornerBase + out.size);
   }
 };
 
@@ -400,20 +431,35 @@ class ObjParser {
     }
     // Count the elements of each chunk, place them, then parse every chunk.
     workers_.Run(chunks.size(), [&](std::size_t i) { chunks[i].Count(); });
-    std::size_t positions = 0, uvs = 0, normals = 0;
+    std::size_t positions = 0, uvs = 0, normals = 0, faces = 0, corners = 0;
     for (Chunk& c : chunks) {
       c.positionBase = positions;
       c.uvBase = uvs;
       c.normalBase = normals;
+      c.faceBase = faces;
+      c.cornerBase = corners;
       positions += c.positions;
       uvs += c.uvs;
       normals += c.normals;
+      faces += c.faces;
+      corners += c.corners;
     }
+    // Face ends count corners over the whole file in 32 bits.
+    if (corners > 0xFFFFFFFFu) throw Decline{"too many corners"};
     model_.positions.resize(positions);
     model_.uvs.resize(uvs);
+    position_.resize(corners);
+    uv_.resize(corners);
+    faceEnd_.resize(faces);
+    for (Chunk& c : chunks) {
+      c.faceEnd = faceEnd_.data() + c.faceBase;
+      c.out = {position_.data() + c.cornerBase, uv_.data() + c.cornerBase, 0, c.corners};
+    }
     workers_.Run(chunks.size(), [&](std::size_t i) { chunks[i].Parse(model_); });
-    for (const Chunk& c : chunks)
+    for (const Chunk& c : chunks) {
       if (c.declined) throw c.declinedBy;
+      if (c.facesRead != c.faces || c.out.size != c.corners) throw Decline{"faces not as counted"};
+    }
 
     // In file order: the statements, and the mesh in force for each run of faces between
     // them; then the runs copied into their meshes.
@@ -425,7 +471,7 @@ class ObjParser {
         done = st.faces;
         Statement_(st.line);
       }
-      PlaceFaces(c, done, c.faceEnd.size(), runs);
+      PlaceFaces(c, done, c.facesRead, runs);
     }
     CopyFaces(runs);
     if (model_.objects.empty()) throw Decline{"no faces"};
@@ -454,37 +500,54 @@ class ObjParser {
     const Chunk* chunk;
     std::size_t from, to;
     std::size_t object, mesh;
-    std::size_t face, corner = 0;
+    std::size_t face = 0, corner = 0;
     bool hasUVs = false, uvw = false;
   };
 
-  // Faces [from, to) of chunk c go to the mesh in force: their place in it is taken now (the
-  // mesh's face list grown, as the statements that follow look at it), the copy comes later.
+  // Faces [from, to) of chunk c go to the mesh in force, which is marked as having faces now
+  // (the statements that follow look at that); the mesh's arrays are filled later.
   void PlaceFaces(const Chunk& c, std::size_t from, std::size_t to, std::vector<FaceRun>& runs) {
     if (from >= to) return;
     ObjMesh& mesh = CurrentMesh();
     ObjObject& object = model_.objects.back();
-    runs.push_back({&c, from, to, model_.objects.size() - 1, object.meshes.size() - 1, mesh.faceEnd.size()});
-    mesh.faceEnd.resize(mesh.faceEnd.size() + (to - from));
+    runs.push_back({&c, from, to, model_.objects.size() - 1, object.meshes.size() - 1});
+    if (mesh.faceEnd.empty()) mesh.faceEnd.push_back(0);  // the mark, until CopyFaces
     facesRead_ = true;
   }
 
-  // Copies the runs' corners and face ends into their meshes, the runs spread over threads.
+  // Gives each mesh its faces. Faces always go to the last mesh made, so a mesh's faces are
+  // one stretch of the file's; a mesh that has all of them takes the file's arrays whole,
+  // other meshes get copies of their stretch (the runs spread over threads).
   void CopyFaces(std::vector<FaceRun>& runs) {
-    std::vector<std::vector<std::size_t>> corners(model_.objects.size());
-    for (std::size_t o = 0; o < corners.size(); ++o) corners[o].assign(model_.objects[o].meshes.size(), 0);
-    for (FaceRun& r : runs) {
-      const std::uint32_t first = r.from == 0 ? 0 : r.chunk->faceEnd[r.from - 1];
-      std::size_t& total = corners[r.object][r.mesh];
-      r.corner = total;
-      total += r.chunk->faceEnd[r.to - 1] - first;
-    }
-    for (std::size_t o = 0; o < corners.size(); ++o)
-      for (std::size_t m = 0; m < corners[o].size(); ++m) {
-        model_.objects[o].meshes[m].position.resize(corners[o][m]);
-        model_.objects[o].meshes[m].uv.resize(corners[o][m]);
+    const bool oneMesh = std::all_of(runs.begin(), runs.end(), [&](const FaceRun& r) {
+      return r.object == runs.front().object && r.mesh == runs.front().mesh;
+    });
+    if (oneMesh && !runs.empty()) {
+      ObjMesh& mesh = model_.objects[runs.front().object].meshes[runs.front().mesh];
+      mesh.position = std::move(position_);
+      mesh.uv = std::move(uv_);
+      mesh.faceEnd = std::move(faceEnd_);  // its first corner is the file's: no shift
+    } else {
+      std::vector<std::vector<std::size_t>> corners(model_.objects.size()), faces(model_.objects.size());
+      for (std::size_t o = 0; o < corners.size(); ++o) {
+        corners[o].assign(model_.objects[o].meshes.size(), 0);
+        faces[o].assign(model_.objects[o].meshes.size(), 0);
       }
-    if (!runs.empty()) workers_.Run(runs.size(), [&](std::size_t i) { CopyRun(runs[i]); });
+      for (FaceRun& r : runs) {
+        r.face = faces[r.object][r.mesh];
+        faces[r.object][r.mesh] += r.to - r.from;
+        r.corner = corners[r.object][r.mesh];
+        corners[r.object][r.mesh] += LastCorner(r) - FirstCorner(r);
+      }
+      for (std::size_t o = 0; o < corners.size(); ++o)
+        for (std::size_t m = 0; m < corners[o].size(); ++m) {
+          ObjMesh& mesh = model_.objects[o].meshes[m];
+          mesh.position.resize(corners[o][m]);
+          mesh.uv.resize(corners[o][m]);
+          mesh.faceEnd.resize(faces[o][m]);
+        }
+    }
+    if (!runs.empty()) workers_.Run(runs.size(), [&](std::size_t i) { CopyRun(runs[i], !oneMesh); });
     for (const FaceRun& r : runs) {
       ObjMesh& mesh = model_.objects[r.object].meshes[r.mesh];
       mesh.hasUVs = mesh.hasUVs || r.hasUVs;
@@ -492,17 +555,28 @@ class ObjParser {
     }
   }
 
-  void CopyRun(FaceRun& r) {
+  // The run's corners in the file's corner arrays.
+  std::uint32_t FirstCorner(const FaceRun& r) const {
+    const Chunk& c = *r.chunk;
+    return r.from == 0 ? static_cast<std::uint32_t>(c.cornerBase) : c.faceEnd[r.from - 1];
+  }
+  std::uint32_t LastCorner(const FaceRun& r) const { return r.chunk->faceEnd[r.to - 1]; }
+
+  // Copies the run into its mesh (unless the mesh holds the file's arrays) and finds whether
+  // its corners have texture coordinates, and any with a third value.
+  void CopyRun(FaceRun& r, bool copy) {
     const Chunk& c = *r.chunk;
     ObjMesh& mesh = model_.objects[r.object].meshes[r.mesh];
-    const std::uint32_t first = r.from == 0 ? 0 : c.faceEnd[r.from - 1];
-    const std::uint32_t last = c.faceEnd[r.to - 1];
-    const std::uint32_t shift = static_cast<std::uint32_t>(r.corner) - first;
-    std::copy(c.position.begin() + first, c.position.begin() + last, mesh.position.begin() + r.corner);
-    std::copy(c.uv.begin() + first, c.uv.begin() + last, mesh.uv.begin() + r.corner);
-    for (std::size_t f = r.from; f < r.to; ++f) mesh.faceEnd[r.face + f - r.from] = c.faceEnd[f] + shift;
+    const std::uint32_t first = FirstCorner(r), last = LastCorner(r);
+    const std::uint32_t* uvs = copy ? uv_.data() : mesh.uv.data();
+    if (copy) {
+      const std::uint32_t shift = static_cast<std::uint32_t>(r.corner) - first;
+      std::copy(position_.begin() + first, position_.begin() + last, mesh.position.begin() + r.corner);
+      std::copy(uv_.begin() + first, uv_.begin() + last, mesh.uv.begin() + r.corner);
+      for (std::size_t f = r.from; f < r.to; ++f) mesh.faceEnd[r.face + f - r.from] = c.faceEnd[f] + shift;
+    }
     for (std::uint32_t k = first; k < last; ++k) {
-      const std::uint32_t uv = c.uv[k];
+      const std::uint32_t uv = uvs[k];
       if (uv == ObjModel::kNoUV) continue;
       r.hasUVs = true;
       if (model_.uvs[uv].z != 0) r.uvw = true;
@@ -619,6 +693,8 @@ class ObjParser {
 
   const std::string& path_;
   ObjModel& model_;
+  // The file's faces in file order: the corners' file indices and each face's end.
+  std::vector<std::uint32_t> position_, uv_, faceEnd_;
   ReaderWorkers& workers_;
   unsigned material_ = 0;
   bool currentIsGroup_ = false;
