@@ -13,10 +13,13 @@
 // truncation toward zero, or from ceil where rows and columns start.
 #include "raster/textured_triangle.h"
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 
+#include "raster/texel_addressing.h"
 #include "raster/triangle_order.h"
 
 namespace {
@@ -144,27 +147,99 @@ void WalkSpan(const TriangleGradients& g, Span s, double texWidth, double texHei
   }
 }
 
+// Pixels handled per round of a long span's passes: their buffers stay on the stack, in the
+// first level of cache.
+constexpr int kSpanChunk = 16;
+// Spans shorter than this are walked in one pass: the three passes of a long span only pay
+// once there are a few vectors' worth of pixels.
+constexpr long long kLongSpan = 16;
+
+// One span's destination row and texture as WalkSpanInStorage reaches them, and the store of
+// one pixel: the texel at (texCol, texRow) when the texture holds it (else the one kept from
+// before), its red, green and blue under the span's alpha, moved as 64 bits.
+struct StoragePixels {
+  StoragePixels(const SpanBitmaps& b, const Span& s)
+      : row(b.destinationPixels +
+            static_cast<std::size_t>(s.bitmapRow) * static_cast<std::size_t>(b.destinationWidth)),
+        texels(b.texturePixels),
+        destWidth(b.destinationWidth),
+        texWidth(b.textureWidth),
+        texHeight(b.textureHeight),
+        alphaBits(std::bit_cast<std::uint64_t>(BMM_Color_64{0, 0, 0, s.alphaWord})) {}
+
+  void Put(long long column, int texCol, int texRow) {
+    if (static_cast<unsigned>(texCol) < static_cast<unsigned>(texWidth) &&
+        static_cast<unsigned>(texRow) < static_cast<unsigned>(texHeight))
+      texel = std::bit_cast<std::uint64_t>(
+          texels[static_cast<std::size_t>(texRow) * static_cast<std::size_t>(texWidth) +
+                 static_cast<std::size_t>(texCol)]);
+    if (static_cast<unsigned long long>(column) < static_cast<unsigned long long>(destWidth))
+      row[column] = std::bit_cast<BMM_Color_64>((texel & kColourBits) | alphaBits);
+  }
+
+  static_assert(sizeof(BMM_Color_64) == sizeof(std::uint64_t));
+  static constexpr std::uint64_t kColourBits = std::bit_cast<std::uint64_t>(BMM_Color_64{0xFFFF, 0xFFFF, 0xFFFF, 0});
+  BMM_Color_64* row;
+  const BMM_Color_64* texels;
+  int destWidth, texWidth, texHeight;
+  std::uint64_t alphaBits;
+  std::uint64_t texel = 0;  // black until the first texel of the span is read
+};
+
+// A short span in one pass, pixel after pixel as WalkSpan takes them. divisor(invZ) is the
+// pixel's 1 / (1/z).
+template <class Divisor>
+void WalkShortSpan(const TriangleGradients& g, Span s, StoragePixels pixels, double texWidth, double texHeight,
+                   Divisor divisor) {
+  for (long long column = s.start; column < s.end; ++column) {
+    const float d = divisor(s.invZ);
+    pixels.Put(column, TexelIndex((texWidth * d) * s.uInvZ - 0.5, texWidth),
+               TexelIndex((texHeight * d) * s.vInvZ - 0.5, texHeight));
+    s.invZ += g.invZPerX;
+    s.uInvZ += g.uInvZPerX;
+    s.vInvZ += g.vInvZPerX;
+  }
+}
+
+// A long span in chunks, each in three passes: the running values' chain of additions,
+// serial as WalkSpan steps it, recorded in buffers; the division and texel addressing of
+// every pixel, which depend on nothing but the recorded values and run in vector registers;
+// then the reads and writes in column order, where a refused read keeps the texel before it.
+void WalkLongSpan(const TriangleGradients& g, Span s, StoragePixels pixels, double texWidth, double texHeight) {
+  float invZ[kSpanChunk], uInvZ[kSpanChunk], vInvZ[kSpanChunk];
+  int texCols[kSpanChunk], texRows[kSpanChunk];
+  for (long long first = s.start; first < s.end; first += kSpanChunk) {
+    const int n = static_cast<int>(std::min<long long>(kSpanChunk, s.end - first));
+    for (int i = 0; i < n; ++i) {
+      invZ[i] = s.invZ;
+      uInvZ[i] = s.uInvZ;
+      vInvZ[i] = s.vInvZ;
+      s.invZ += g.invZPerX;
+      s.uInvZ += g.uInvZPerX;
+      s.vInvZ += g.vInvZPerX;
+    }
+    AddressTexels(n, invZ, uInvZ, vInvZ, texWidth, texHeight, texCols, texRows);
+    for (int i = 0; i < n; ++i) pixels.Put(first + i, texCols[i], texRows[i]);
+  }
+}
+
 // Where both bitmaps offer their storage: texels read and pixels written in place, with the
-// bounds GetPixels and PutPixels would apply (a read or write outside is refused).
+// bounds GetPixels and PutPixels would apply (a read or write outside is refused); the same
+// arithmetic as WalkSpan, pixel for pixel.
 void WalkSpanInStorage(const TriangleGradients& g, const Span& s, const SpanBitmaps& b) {
-  const int destWidth = b.destinationWidth;
   if (s.bitmapRow < 0 || s.bitmapRow >= b.destinationHeight) return;  // every write refused
-  BMM_Color_64* row =
-      b.destinationPixels + static_cast<std::size_t>(s.bitmapRow) * static_cast<std::size_t>(destWidth);
-  const int texWidth = b.textureWidth;
-  const int texHeight = b.textureHeight;
-  const BMM_Color_64* texPixels = b.texturePixels;
-  WalkSpan(
-      g, s, texWidth, texHeight,
-      [&](int col, int texRow, BMM_Color_64* texel) {
-        if (static_cast<unsigned>(col) < static_cast<unsigned>(texWidth) &&
-            static_cast<unsigned>(texRow) < static_cast<unsigned>(texHeight))
-          *texel = texPixels[static_cast<std::size_t>(texRow) * static_cast<std::size_t>(texWidth) +
-                             static_cast<std::size_t>(col)];
-      },
-      [&](int column, const BMM_Color_64& texel) {
-        if (static_cast<unsigned>(column) < static_cast<unsigned>(destWidth)) row[column] = texel;
-      });
+  StoragePixels pixels(b, s);
+  const double texWidth = b.textureWidth, texHeight = b.textureHeight;
+  // A flat layout (z = 1 at every corner) keeps 1/z the same along the span: adding a zero
+  // step leaves any 1/z but a zero as it is, so one division serves every pixel.
+  if (g.invZPerX == 0.0f && s.invZ != 0.0f) {
+    const float d = 1.0f / s.invZ;
+    WalkShortSpan(g, s, pixels, texWidth, texHeight, [d](float) { return d; });
+  } else if (static_cast<long long>(s.end) - s.start < kLongSpan) {
+    WalkShortSpan(g, s, pixels, texWidth, texHeight, [](float invZ) { return 1.0f / invZ; });
+  } else {
+    WalkLongSpan(g, s, pixels, texWidth, texHeight);
+  }
 }
 
 }  // namespace
