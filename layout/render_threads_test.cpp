@@ -2,8 +2,8 @@
 // (MAPLOOM_THREADS) the render gives the same image, bit for bit, over a mesh whose faces
 // overlap each other every way, are wound both ways, leave the unit square (wrap mode) and
 // carry several material IDs; with one texture, with six projections, with the spline
-// merges, mirrored faces and clip mode; and over a grid numbered row after row, whose runs of
-// lines most bands pass over.
+// merges, mirrored faces and clip mode; with the layout's depths (perspective spans); and
+// over a grid numbered row after row, whose runs of lines most bands pass over.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,13 +25,15 @@ constexpr int kWidth = 67, kHeight = 45;
 // 700 faces over 300 vertices in random directions (so every projection wins some), the
 // layout on channel 1 spread over [-0.3, 1.3] (faces overlap, cross the borders, and about
 // half are wound clockwise), material IDs 0 to 2; some faces tall enough to cross every band.
-Mesh Tangle() {
+// With depth, the layout's w runs from 0.3 to 3 (perspective-corrected faces) instead of 0.
+Mesh Tangle(bool depth = false) {
   std::mt19937 random(5);
-  std::uniform_real_distribution<float> position(-1, 1), uv(-0.3f, 1.3f);
+  std::mt19937 depthRandom(9);
+  std::uniform_real_distribution<float> position(-1, 1), uv(-0.3f, 1.3f), w(0.3f, 3.0f);
   std::vector<Point3> verts, layout;
   for (int i = 0; i < 300; ++i) {
     verts.push_back({position(random), position(random), position(random)});
-    layout.push_back({uv(random), uv(random), 0});
+    layout.push_back({uv(random), uv(random), depth ? w(depthRandom) : 0.0f});
   }
   std::vector<Tri> faces;
   std::uniform_int_distribution<DWORD> vert(0, 299);
@@ -105,6 +107,7 @@ struct RenderCase {
   bool coverage = false;      // padding and transparent background, from the bake's coverage
   bool byMaterialId = false;  // three sub-materials, one per material ID
   bool grid = false;          // the row-ordered grid instead of the tangle
+  bool depth = false;         // the tangle's layout with depths: perspective spans
 };
 
 std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
@@ -120,7 +123,7 @@ std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
   scene.Check(kDrawAllEdges, true);
   scene.Check(kUseMatId, s.matIdFilter);
   scene.SetMatId(2);
-  SceneNode* node = scene.AddNode(s.grid ? RowOrderedGrid() : Tangle());
+  SceneNode* node = scene.AddNode(s.grid ? RowOrderedGrid() : Tangle(s.depth));
   scene.extras.settings.subMaterialsByMatId = s.byMaterialId ? 1 : 0;
   if (s.byMaterialId)
     node->SetMaterial(SubMaterials());
@@ -160,6 +163,10 @@ TEST(RenderThreads, EveryThreadCountDrawsTheSameImage) {
        false, true},
       {"row-ordered grid, one texture with the wireframe over it", true, false, false, true, false, false,
        false, false, false, true},
+      {"layout with depths, one texture, mirrored faces", true, false, false, false, true, false, false, false,
+       false, false, true},
+      {"layout with depths, six projections merged, with coverage", true, true, true, false, false, false, false,
+       true, false, false, true},
   };
   for (const RenderCase& s : setups) {
     SCOPED_TRACE(s.name);

@@ -19,22 +19,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "raster/float_to_int.h"
 #include "raster/texel_addressing.h"
 #include "raster/triangle_order.h"
 
 namespace {
-
-// Truncation toward zero into int. Finite values beyond the int range (nearly degenerate
-// triangles, extreme z) are clamped to it: the texture or destination then refuses them.
-// Non-finite values (z = 0 at a vertex) become 0.
-int TruncToInt(double value) {
-  if (!std::isfinite(value)) return 0;
-  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(value);
-}
-
-int CeilToInt(float value) { return TruncToInt(std::ceil(static_cast<double>(value))); }
 
 int ClampToInt(std::int64_t value) {
   if (value > INT_MAX) return INT_MAX;
@@ -53,7 +42,8 @@ TriangleGradients::TriangleGradients(const TexVertex* v) {
   const float kNeg = -k;
 
   for (int i = 0; i < 3; ++i) {
-    invZ[i] = ToFloat(1.0 / static_cast<double>(v[i].z));
+    // z = 1 (every corner of a flat layout) needs no division: 1 / 1 is 1 exactly.
+    invZ[i] = v[i].z == 1.0f ? 1.0f : ToFloat(1.0 / static_cast<double>(v[i].z));
     uInvZ[i] = ToFloat(static_cast<double>(v[i].u) * invZ[i]);
     vInvZ[i] = ToFloat(static_cast<double>(v[i].v) * invZ[i]);
   }
@@ -97,15 +87,6 @@ TriangleEdge::TriangleEdge(const TriangleGradients& g, const TexVertex* vertices
   uInvZPerRow = ToFloat(double{xPerRow} * g.uInvZPerX + g.uInvZPerY);
   vInvZ = ToFloat(g.vInvZ[top] + double{xPre} * g.vInvZPerX + double{yPre} * g.vInvZPerY);
   vInvZPerRow = ToFloat(double{xPerRow} * g.vInvZPerX + g.vInvZPerY);
-}
-
-void TriangleEdge::Step() {
-  x = ToFloat(double{x} + xPerRow);
-  ++row;
-  --rowsLeft;
-  invZ = ToFloat(double{invZ} + invZPerRow);
-  uInvZ = ToFloat(double{uInvZ} + uInvZPerRow);
-  vInvZ = ToFloat(double{vInvZ} + vInvZPerRow);
 }
 
 namespace {
@@ -233,7 +214,7 @@ void WalkSpanInStorage(const TriangleGradients& g, const Span& s, const SpanBitm
   // A flat layout (z = 1 at every corner) keeps 1/z the same along the span: adding a zero
   // step leaves any 1/z but a zero as it is, so one division serves every pixel.
   if (g.invZPerX == 0.0f && s.invZ != 0.0f) {
-    const float d = 1.0f / s.invZ;
+    const float d = s.invZ == 1.0f ? 1.0f : 1.0f / s.invZ;
     WalkShortSpan(g, s, pixels, texWidth, texHeight, [d](float) { return d; });
   } else if (static_cast<long long>(s.end) - s.start < kLongSpan) {
     WalkShortSpan(g, s, pixels, texWidth, texHeight, [](float invZ) { return 1.0f / invZ; });
@@ -290,6 +271,47 @@ void DrawTexturedSpan(const SpanBitmaps& b, const TriangleGradients& g, const Tr
         if (texHasStorage) texture->GetPixels(texCol, texRow, 1, texel);
       },
       [&](int column, const BMM_Color_64& texel) { destination->PutPixels(column, s.bitmapRow, 1, &texel); });
+}
+
+void DrawTexturedTriangleRows(const SpanBitmaps& bitmaps, const TexVertex* vertices, int alpha,
+                              const TriangleRowRange& rows) {
+  // The same refusal, sorting, sides and steps as DrawTexturedTriangle below.
+  if (!TriangleIsDrawn(vertices)) return;
+  const auto [top, middle, bottom, middleOnRight] = SortTriangle(vertices);
+
+  const TriangleGradients gradients(vertices);
+  TriangleEdge topToBottom(gradients, vertices, top, bottom);
+  TriangleEdge topToMiddle(gradients, vertices, top, middle);
+  TriangleEdge middleToBottom(gradients, vertices, middle, bottom);
+
+  // Rows go up in y, so bitmap rows go down: once below rows.first, nothing more is drawn.
+  const long long height = bitmaps.destinationHeight;
+  auto draw = [&](const TriangleEdge& left, const TriangleEdge& right) {
+    const long long bitmapRow = height - 1 - left.row;
+    if (bitmapRow >= rows.first && bitmapRow < rows.last) {
+      DrawTexturedSpan(bitmaps, gradients, left, right, alpha);
+      if (rows.onSpan) rows.onSpan(rows.context, bitmapRow, left, right);
+    }
+    return bitmapRow >= rows.first;
+  };
+  {
+    const TriangleEdge& left = middleOnRight ? topToBottom : topToMiddle;
+    const TriangleEdge& right = middleOnRight ? topToMiddle : topToBottom;
+    for (int n = topToMiddle.rowsLeft; n > 0; --n) {
+      if (!draw(left, right)) return;
+      topToMiddle.Step();
+      topToBottom.Step();
+    }
+  }
+  {
+    const TriangleEdge& left = middleOnRight ? topToBottom : middleToBottom;
+    const TriangleEdge& right = middleOnRight ? middleToBottom : topToBottom;
+    for (int n = middleToBottom.rowsLeft; n > 0; --n) {
+      if (!draw(left, right)) return;
+      middleToBottom.Step();
+      topToBottom.Step();
+    }
+  }
 }
 
 void DrawTexturedTriangle(Bitmap* destination, const TexVertex* vertices, Bitmap* texture, int alpha) {
