@@ -2,8 +2,9 @@
 // (MAPLOOM_THREADS) the render gives the same image, bit for bit, over a mesh whose faces
 // overlap each other every way, are wound both ways, leave the unit square (wrap mode) and
 // carry several material IDs; with one texture, with six projections, with the spline
-// merges, mirrored faces and clip mode; with the layout's depths (perspective spans); and
-// over a grid numbered row after row, whose runs of lines most bands pass over.
+// merges, mirrored faces, faces aligned to texels and clip mode; with the layout's depths
+// (perspective spans); and over a grid numbered row after row, whose runs of lines most
+// bands pass over.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -108,6 +109,7 @@ struct RenderCase {
   bool byMaterialId = false;  // three sub-materials, one per material ID
   bool grid = false;          // the row-ordered grid instead of the tangle
   bool depth = false;         // the tangle's layout with depths: perspective spans
+  bool alignTexels = false;   // faces placed at pixel and texel centres
 };
 
 std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
@@ -119,6 +121,7 @@ std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
   scene.extras.settings.clipLines = s.clip ? 1 : 0;
   scene.extras.settings.padding = s.coverage ? 2 : 0;
   scene.extras.settings.transparentBackground = s.coverage ? 1 : 0;
+  scene.extras.settings.alignTexels = s.alignTexels ? 1 : 0;
   scene.Check(kOverlayWireframe, s.overlay);
   scene.Check(kDrawAllEdges, true);
   scene.Check(kUseMatId, s.matIdFilter);
@@ -167,6 +170,10 @@ TEST(RenderThreads, EveryThreadCountDrawsTheSameImage) {
        false, false, true},
       {"layout with depths, six projections merged, with coverage", true, true, true, false, false, false, false,
        true, false, false, true},
+      {"faces aligned to texels, mirrored, with coverage", true, false, false, false, true, false, false, true,
+       false, false, false, true},
+      {"row-ordered grid aligned to texels, six projections", true, true, false, false, false, false, false,
+       false, false, true, false, true},
   };
   for (const RenderCase& s : setups) {
     SCOPED_TRACE(s.name);
