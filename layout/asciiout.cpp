@@ -117,37 +117,159 @@ void DrawWireframe(const LayoutView& view, const UVEdgeTable& edges, bool filter
   hooks.EndStrokes(view.image);
 }
 
-// The wireframe on every core. First the lines are listed, slots cut into pieces that the
-// threads take (each piece its own list, in slot order); then each thread draws every line
-// of the lists, in order, into its own bands of rows, so every pixel gets its writes in the
-// order of one pass. Only where every stroke is a plain line (no line sink, no width or
-// anti-aliasing), and only with the memory for the lists: otherwise one line after another.
+// The wireframe on every core, for plain strokes into storage the host offers. The slots
+// are cut into pieces that the threads take; each piece lists its lines in slot order (the
+// pass's order) and, for each band of rows, the numbers of the lines that reach it. Then each
+// band draws its lines, piece after piece, so that every pixel gets its writes in the order
+// of one pass, and each line is looked at only by the bands it reaches.
+class WireframeBands {
+ public:
+  static constexpr int kBandsPerThread = 2;  // as RunRowBands is asked for them
+  WireframeBands(int height, int wrap, int threads)
+      : height_(height), wrap_(wrap), bands_(std::clamp(threads * kBandsPerThread, 1, height)) {}
+
+  // Room for `pieces` pieces and the band plan; false when memory runs out.
+  bool Resize(int pieces);
+  void Release() { pieces_.clear(); }
+  // Lists piece p's lines: forEachLine(emit) calls emit(start, end, openEdge) for each, in
+  // order, at most `most` times. False when the piece's memory cannot be had.
+  template <class ForEachLine>
+  bool List(int p, std::size_t most, ForEachLine&& forEachLine);
+  // Draws every piece's lines that reach band (one of RunRowBands' bands for the threads
+  // given and kBandsPerThread) into storage, in the colours of an edge and an open edge.
+  void Draw(RowBand band, const LineStorage& storage, const BMM_Color_64 colours[2]) const;
+
+ private:
+  // A listed line. Mapped coordinates lie within +-2^29, so x0 has room for a flag: it is
+  // held as 2 x0 + 1 for an open edge, 2 x0 for an edge.
+  struct Line {  // left uninitialised until listed
+    int x0AndOpen, y0, x1, y1;
+  };
+  using Entry = std::uint32_t;  // a line's number in its piece
+  struct Piece {
+    std::unique_ptr<Line[]> lines;
+    std::size_t count = 0;
+    std::unique_ptr<Entry[]> entries;  // band after band, each band's lines in order
+    std::unique_ptr<Entry[]> starts;   // bands_ + 1: where each band's entries begin
+    // The lines that may reach more than two bands (wrap mode's lines that leave the image
+    // may reach every one), listed once, in order, rather than in each band.
+    std::unique_ptr<Entry[]> wide;
+    std::size_t wideCount = 0;
+  };
+  // The bands a line from row y0 to row y1 can reach, *first .. *last; false when none.
+  bool BandsOf(int y0, int y1, int* first, int* last) const {
+    const RowBand rows = LineRows(y0, y1, height_, wrap_);
+    const int top = std::max(rows.first, 0), bottom = std::min(rows.last, height_);
+    if (bottom <= top) return false;
+    *first = bandOfRow_[static_cast<std::size_t>(top)];
+    *last = bandOfRow_[static_cast<std::size_t>(bottom - 1)];
+    return true;
+  }
+
+  const int height_;
+  const int wrap_;
+  const int bands_;
+  std::vector<std::uint16_t> bandOfRow_;  // the band of each row (bands_ <= height_ <= 65535)
+  std::vector<Piece> pieces_;
+};
+
+bool WireframeBands::Resize(int pieces) {
+  try {
+    pieces_.resize(static_cast<std::size_t>(pieces));
+    bandOfRow_.resize(static_cast<std::size_t>(height_));
+    for (int b = 0; b < bands_; ++b)
+      for (long long row = height_ * static_cast<long long>(b) / bands_;
+           row < height_ * static_cast<long long>(b + 1) / bands_; ++row)
+        bandOfRow_[static_cast<std::size_t>(row)] = static_cast<std::uint16_t>(b);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+template <class ForEachLine>
+bool WireframeBands::List(int p, std::size_t most, ForEachLine&& forEachLine) {
+  Piece& piece = pieces_[static_cast<std::size_t>(p)];
+  const std::size_t bands = static_cast<std::size_t>(bands_);
+  if (most > 0x7FFFFFFFu) return false;  // the entries' numbers and count would not fit
+  // Room for every edge of the piece's slots at once (the filters only leave some out): the
+  // list never grows by copying, and only the pages of listed lines are touched.
+  piece.lines.reset(new (std::nothrow) Line[most ? most : 1]);
+  piece.starts.reset(new (std::nothrow) Entry[bands + 1]());
+  if (!piece.lines || !piece.starts) return false;
+  // The lines, each counted in the bands it reaches.
+  Line* const lines = piece.lines.get();
+  Entry* const starts = piece.starts.get();
+  std::size_t count = 0;
+  forEachLine([&](LayoutPixel start, LayoutPixel end, bool openEdge) {
+    lines[count++] = Line{2 * start.x + (openEdge ? 1 : 0), start.y, end.x, end.y};
+    int first = 0, last = 0;
+    if (!BandsOf(start.y, end.y, &first, &last)) return;
+    if (last - first >= 2) {
+      ++piece.wideCount;
+      return;
+    }
+    for (int b = first; b <= last; ++b) ++starts[b];
+  });
+  piece.count = count;
+  std::size_t total = 0;
+  for (std::size_t b = 0; b <= bands; ++b) {
+    const std::size_t n = starts[b];
+    starts[b] = static_cast<Entry>(total);
+    total += n;
+  }
+  piece.entries.reset(new (std::nothrow) Entry[total ? total : 1]);
+  piece.wide.reset(new (std::nothrow) Entry[piece.wideCount ? piece.wideCount : 1]);
+  if (!piece.entries || !piece.wide) return false;
+  // Each line's number into the bands it reaches. Each band's start moves on to where its
+  // entries end, the next band's start: afterwards they are shifted back by one band.
+  std::size_t wide = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    int first = 0, last = 0;
+    if (!BandsOf(lines[k].y0, lines[k].y1, &first, &last)) continue;
+    if (last - first >= 2) {
+      piece.wide[wide++] = static_cast<Entry>(k);
+      continue;
+    }
+    for (int b = first; b <= last; ++b) piece.entries[starts[b]++] = static_cast<Entry>(k);
+  }
+  for (std::size_t b = bands; b > 0; --b) starts[b] = starts[b - 1];
+  starts[0] = 0;
+  return true;
+}
+
+void WireframeBands::Draw(RowBand band, const LineStorage& storage, const BMM_Color_64 colours[2]) const {
+  const int b = bandOfRow_[static_cast<std::size_t>(band.first)];
+  for (const Piece& piece : pieces_) {
+    // The band's own lines and the wide ones, merged back into the order listed.
+    const Entry* own = piece.entries.get() + piece.starts[static_cast<std::size_t>(b)];
+    const Entry* const ownEnd = piece.entries.get() + piece.starts[static_cast<std::size_t>(b) + 1];
+    const Entry* wide = piece.wide.get();
+    const Entry* const wideEnd = wide + piece.wideCount;
+    while (own < ownEnd || wide < wideEnd) {
+      const bool takeWide = own == ownEnd || (wide < wideEnd && *wide < *own);
+      const Line& l = piece.lines[takeWide ? *wide++ : *own++];
+      if (takeWide && !LineMayTouchBand(l.y0, l.y1, height_, wrap_, band)) continue;
+      DrawLineInBand(l.x0AndOpen >> 1, l.y0, l.x1, l.y1, colours[l.x0AndOpen & 1], storage, wrap_, band);
+    }
+  }
+}
+
 void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool filterByMatId,
                           bool drawAllEdges, bool markOpenEdges, Colour16 line, Colour16 open,
                           RenderHooks& hooks) {
   const int threads = PassThreadCount();
   const int slots = WireframeSlots(view, edges);
-  if (threads <= 1 || slots <= 0 || !hooks.StrokesArePlainLines()) {
+  const LineStorage storage = StorageOf(view.image);
+  if (threads <= 1 || slots <= 0 || !storage.pixels || storage.height <= 0 || !hooks.StrokesArePlainLines()) {
     DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, hooks);
     return;
   }
-  struct Line {  // left uninitialised until listed
-    int x0, y0, x1, y1;
-    bool open;
-  };
-  struct Piece {
-    std::unique_ptr<Line[]> lines;
-    std::unique_ptr<PackedRows[]> rows;
-    std::size_t count = 0;
-    PackedRows reach{0, 0};  // every row of the piece's lines: a band it misses skips them all
-  };
   const int wrap = WrapArgument(hooks.WireframeLineMode());
   constexpr int kSlotsPerPiece = 64;
   const int pieceCount = std::min(threads * 4, (slots + kSlotsPerPiece - 1) / kSlotsPerPiece);
-  std::vector<Piece> pieces;
-  try {
-    pieces.resize(static_cast<std::size_t>(pieceCount));
-  } catch (const std::bad_alloc&) {
+  WireframeBands bands(static_cast<int>(storage.height), wrap, threads);
+  if (!bands.Resize(pieceCount)) {
     DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, hooks);
     return;
   }
@@ -155,59 +277,28 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
   std::atomic<int> next{0};
   RunBands(threads, threads, 1, [&](int, int, int) {
     for (int p = next.fetch_add(1); p < pieceCount; p = next.fetch_add(1)) {
-      Piece& piece = pieces[static_cast<std::size_t>(p)];
       const int first = static_cast<int>(static_cast<long long>(slots) * p / pieceCount);
       const int last = static_cast<int>(static_cast<long long>(slots) * (p + 1) / pieceCount);
-      // Room for every edge of the piece's slots at once (the filters only leave some out):
-      // the lists never grow by copying, and their pages are touched once, by the listing.
       std::size_t most = 0;
       for (int i = first; i < last; ++i) most += edges.Edges(i).size();
-      piece.lines.reset(new (std::nothrow) Line[most ? most : 1]);
-      piece.rows.reset(new (std::nothrow) PackedRows[most ? most : 1]);
-      if (!piece.lines || !piece.rows) {
-        outOfMemory.store(true);
-        continue;
-      }
-      Line* lines = piece.lines.get();
-      PackedRows* lineRows = piece.rows.get();
-      std::size_t count = 0;
-      PackedRows reach{0, 0};
-      ForEachWireframeLine(view, edges, filterByMatId, drawAllEdges, markOpenEdges, first, last,
-                           [&](LayoutPixel start, LayoutPixel end, bool openEdge) {
-                             const PackedRows rows =
-                                 PackRows(LineRows(start.y, end.y, view.height, wrap), view.height);
-                             lines[count] = Line{start.x, start.y, end.x, end.y, openEdge};
-                             lineRows[count++] = rows;
-                             if (rows.first >= rows.last) return;
-                             if (reach.first >= reach.last) {
-                               reach = rows;
-                             } else {
-                               reach.first = std::min(reach.first, rows.first);
-                               reach.last = std::max(reach.last, rows.last);
-                             }
-                           });
-      piece.count = count;
-      piece.reach = reach;
+      const bool listed = bands.List(p, most, [&](auto&& emit) {
+        ForEachWireframeLine(view, edges, filterByMatId, drawAllEdges, markOpenEdges, first, last, emit);
+      });
+      if (!listed) outOfMemory.store(true);
     }
   });
   if (outOfMemory.load()) {
-    pieces.clear();
+    bands.Release();
     DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, hooks);
     return;
   }
-  RunRowBands(view.height, threads, 2, [&](RowBand band) {
-    for (const Piece& piece : pieces) {
-      // Pieces are runs of map vertices, which models mostly number near their neighbours
-      // in the layout: most pieces lie in a few bands and are passed over by the rest.
-      if (!piece.reach.Meets(band)) continue;
-      for (std::size_t i = 0; i < piece.count; ++i) {
-        if (!piece.rows[i].Meets(band)) continue;
-        const Line& l = piece.lines[i];
-        const Colour16 c = l.open ? open : line;
-        DrawLineInBand(l.x0, l.y0, l.x1, l.y1, c.r, c.g, c.b, view.image, wrap, band);
-      }
-    }
-  });
+  auto pixelOf = [](Colour16 c) {
+    return BMM_Color_64{static_cast<WORD>(c.r & 0xFFFF), static_cast<WORD>(c.g & 0xFFFF),
+                        static_cast<WORD>(c.b & 0xFFFF), 0xFFFF};
+  };
+  const BMM_Color_64 colours[2] = {pixelOf(line), pixelOf(open)};
+  RunRowBands(static_cast<int>(storage.height), threads, WireframeBands::kBandsPerThread,
+              [&](RowBand band) { bands.Draw(band, storage, colours); });
 }
 
 // The tick pass: one clipped cross per face corner whose mesh vertex is selected, at that

@@ -95,16 +95,20 @@ std::shared_ptr<standalone::Material> SubMaterials() {
 
 struct RenderCase {
   const char* name;
-  bool texture;
-  bool sixProjections;
-  bool blend;
-  bool overlay;
-  bool mirrored;
-  bool clip;
-  bool matIdFilter;
+  bool texture = false;
+  bool sixProjections = false;
+  bool blend = false;
+  bool overlay = false;
+  bool mirrored = false;
+  bool clip = false;
+  bool matIdFilter = false;
   bool coverage = false;      // padding and transparent background, from the bake's coverage
   bool byMaterialId = false;  // three sub-materials, one per material ID
   bool grid = false;          // the row-ordered grid instead of the tangle
+  bool repeat = false;        // the wireframe in repeat mode
+  bool allEdges = true;       // hidden edges drawn too
+  bool openEdges = true;      // open edges in their own colour
+  bool ticks = false;         // tick marks at every third vertex
 };
 
 std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
@@ -117,10 +121,16 @@ std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
   scene.extras.settings.padding = s.coverage ? 2 : 0;
   scene.extras.settings.transparentBackground = s.coverage ? 1 : 0;
   scene.Check(kOverlayWireframe, s.overlay);
-  scene.Check(kDrawAllEdges, true);
+  scene.extras.settings.repeatLines = s.repeat ? 1 : 0;
+  scene.Check(kDrawAllEdges, s.allEdges);
+  scene.Check(kMarkOpenEdges, s.openEdges);
+  scene.Check(kUseTickMarks, s.ticks);
   scene.Check(kUseMatId, s.matIdFilter);
   scene.SetMatId(2);
-  SceneNode* node = scene.AddNode(s.grid ? RowOrderedGrid() : Tangle());
+  Mesh mesh = s.grid ? RowOrderedGrid() : Tangle();
+  if (s.ticks)
+    for (int v = 0; v < mesh.getNumVerts(); v += 3) mesh.vertSel().Set(v);
+  SceneNode* node = scene.AddNode(std::move(mesh));
   scene.extras.settings.subMaterialsByMatId = s.byMaterialId ? 1 : 0;
   if (s.byMaterialId)
     node->SetMaterial(SubMaterials());
@@ -160,6 +170,11 @@ TEST(RenderThreads, EveryThreadCountDrawsTheSameImage) {
        false, true},
       {"row-ordered grid, one texture with the wireframe over it", true, false, false, true, false, false,
        false, false, false, true},
+      {.name = "wireframe, repeat mode, ticks", .repeat = true, .ticks = true},
+      {.name = "row-ordered grid, repeat mode, material filter", .matIdFilter = true, .grid = true, .repeat = true},
+      {.name = "visible edges only, open edges in the line colour", .allEdges = false, .openEdges = false},
+      {.name = "row-ordered grid, clip mode, visible edges, ticks", .clip = true, .grid = true, .allEdges = false,
+       .ticks = true},
   };
   for (const RenderCase& s : setups) {
     SCOPED_TRACE(s.name);

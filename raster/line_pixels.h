@@ -20,64 +20,46 @@ inline bool LineWalkStaysInside(int x0, int y0, int x1, int y1, std::int64_t wid
   return left >= 0 && right < width && top >= 0 && bottom < height;
 }
 
-// The walk of a line that stays inside the image, written through a pointer that follows
-// it: the steps of WalkLine, the pixel stored where keepRow(row) allows.
-template <class KeepRow>
-inline void StoreInsideLine(int x0, int y0, int x1, int y1, const BMM_Color_64& pixel, BMM_Color_64* storage,
-                            std::int64_t width, KeepRow&& keepRow) {
-  const std::int64_t dx = std::int64_t{x1} - x0;
-  const std::int64_t dy = std::int64_t{y1} - y0;
-  const std::int64_t sx = dx > 0 ? 1 : -1;
-  const std::int64_t sy = dy > 0 ? 1 : -1;
-  const std::int64_t ax = dx < 0 ? -dx : dx;
-  const std::int64_t ay = dy < 0 ? -dy : dy;
-  const std::int64_t rowStep = sy * width;
-  std::int64_t err = 0;
-  std::int64_t y = y0;
-  BMM_Color_64* at = storage + (std::int64_t{y0} * width + x0);
-  if (ax >= ay) {
-    for (std::int64_t i = 0; i <= ax; ++i) {
-      err += ay;
-      if (err >= ax) {
-        err -= ax;
-        y += sy;
-        at += rowStep;
-      }
-      if (keepRow(y)) *at = pixel;
-      at += sx;
-    }
-  } else {
-    for (std::int64_t j = 0; j <= ay; ++j) {
-      err += ax;
-      if (err >= ay) {
-        err -= ay;
-        at += sx;
-      }
-      if (keepRow(y)) *at = pixel;
-      y += sy;
-      at += rowStep;
-    }
-  }
+// The bitmap's storage as a line writes it: asked of the host once, for many lines (the
+// storage holds width x height pixels, a size that does not change while lines are drawn).
+struct LineStorage {
+  BMM_Color_64* pixels;  // null: the host offers no storage
+  std::int64_t width;
+  std::int64_t height;
+};
+inline LineStorage StorageOf(Bitmap* bitmap) {
+  BMM_Color_64* pixels = bitmap->GetStorage();
+  if (!pixels) return {nullptr, 0, 0};
+  return {pixels, bitmap->Width(), bitmap->Height()};
 }
 
-// Draws the line in colour `pixel` in the given mode (wrap as DrawLine takes it), each pixel
-// whose final row satisfies keepRow(row).
+// Draws the line in colour `pixel` in the given mode (wrap as DrawLine takes it) into the
+// storage, each pixel whose final row satisfies keepRow(row). storage.pixels is not null.
+template <class KeepRow>
+inline void StoreLinePixels(int x0, int y0, int x1, int y1, const BMM_Color_64& pixel, const LineStorage& storage,
+                            int wrap, KeepRow&& keepRow) {
+  const std::int64_t width = storage.width, height = storage.height;
+  BMM_Color_64* const pixels = storage.pixels;
+  if (LineWalkStaysInside(x0, y0, x1, y1, width, height)) {
+    // No mode moves or drops a pixel of this walk: each goes where the walk is.
+    WalkLine(x0, y0, x1, y1, [&](std::int64_t& x, std::int64_t& y) {
+      if (keepRow(y)) pixels[y * width + x] = pixel;
+    });
+    return;
+  }
+  WalkLine(x0, y0, x1, y1, [&](std::int64_t& x, std::int64_t& y) {
+    std::int64_t px = 0, py = 0;
+    if (PlaceWalkPixel(x, y, width, height, wrap, &px, &py) && keepRow(py)) pixels[py * width + px] = pixel;
+  });
+}
+
+// The same through the bitmap, each pixel whose final row satisfies keepRow(row).
 template <class KeepRow>
 inline void DrawLinePixels(int x0, int y0, int x1, int y1, const BMM_Color_64& pixel, Bitmap* bitmap, int wrap,
                            KeepRow&& keepRow) {
-  if (BMM_Color_64* storage = bitmap->GetStorage()) {
-    // The storage holds Width() x Height() pixels, a size that does not change while a
-    // line is drawn: it is asked once.
-    const std::int64_t width = bitmap->Width();
-    const std::int64_t height = bitmap->Height();
-    if (LineWalkStaysInside(x0, y0, x1, y1, width, height)) {
-      StoreInsideLine(x0, y0, x1, y1, pixel, storage, width, keepRow);
-      return;
-    }
-    WalkLine(x0, y0, x1, y1, [&](std::int64_t& x, std::int64_t& y) {
-      std::int64_t px = 0, py = 0;
-      if (PlaceWalkPixel(x, y, width, height, wrap, &px, &py) && keepRow(py)) storage[py * width + px] = pixel;
-    });
+  const LineStorage storage = StorageOf(bitmap);
+  if (storage.pixels) {
+    StoreLinePixels(x0, y0, x1, y1, pixel, storage, wrap, keepRow);
     return;
   }
   WalkLine(x0, y0, x1, y1, [&](std::int64_t& x, std::int64_t& y) {

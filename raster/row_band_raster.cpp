@@ -3,7 +3,6 @@
 // walk of line_walk.h; the triangle's order, gradients, edges and span routine), so the
 // arithmetic of every pixel is the plain one by construction.
 #include "raster/row_band_raster.h"
-#include "raster/line_pixels.h"
 #include "raster/triangle_order.h"
 
 #include <algorithm>
@@ -48,15 +47,20 @@ void DrawLineInBand(int x0, int y0, int x1, int y1, int r, int g, int b, Bitmap*
   DrawLinePixels(x0, y0, x1, y1, pixel, bitmap, wrap, [band](std::int64_t row) { return band.Holds(row); });
 }
 
-RowBand LineRows(int y0, int y1, int height, int wrap) {
-  // Without wrapping, the rows run from y0 to y1, one further along y for a diagonal, one
-  // above for a zero-length line.
-  const long long low = std::min<long long>(y0, y1) - 1;
-  const long long high = std::max<long long>(y0, y1) + 1;
-  // A walk that leaves the rows of the image may be moved anywhere by wrap mode.
-  if (wrap && (low < 0 || high >= height)) return RowBand{INT_MIN, INT_MAX};
-  return RowBand{static_cast<int>(std::max<long long>(low, INT_MIN)),
-                 static_cast<int>(std::min<long long>(high + 1, INT_MAX))};
+void DrawLineInBand(int x0, int y0, int x1, int y1, const BMM_Color_64& pixel, const LineStorage& storage,
+                    int wrap, RowBand band) {
+  // Most lines of a wireframe lie inside the image and inside one band, rows one beyond
+  // their ends included: then no pixel is moved, dropped or left to another band.
+  const long long top = static_cast<long long>(y0 < y1 ? y0 : y1) - 1;
+  const long long bottom = static_cast<long long>(y0 < y1 ? y1 : y0) + 1;
+  if (top >= band.first && bottom < band.last &&
+      LineWalkStaysInside(x0, y0, x1, y1, storage.width, storage.height)) {
+    BMM_Color_64* const pixels = storage.pixels;
+    const std::int64_t width = storage.width;
+    WalkLine(x0, y0, x1, y1, [&](std::int64_t& x, std::int64_t& y) { pixels[y * width + x] = pixel; });
+    return;
+  }
+  StoreLinePixels(x0, y0, x1, y1, pixel, storage, wrap, [band](std::int64_t row) { return band.Holds(row); });
 }
 
 bool LineMayTouchBand(int y0, int y1, int height, int wrap, RowBand band) {

@@ -6,9 +6,11 @@
 // make the same image as one plain pass.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "host/bitmap.h"
+#include "raster/line_pixels.h"
 #include "raster/textured_triangle.h"
 
 // Bitmap rows first <= row < last (row 0 at the top).
@@ -22,11 +24,24 @@ struct RowBand {
 // after wrap mode has moved it) row lies in band.
 void DrawLineInBand(int x0, int y0, int x1, int y1, int r, int g, int b, Bitmap* bitmap, int wrap,
                     RowBand band);
+// The same in colour `pixel` into storage asked of the bitmap once for many lines
+// (StorageOf; its pixels not null): the same pixels, in the same order.
+void DrawLineInBand(int x0, int y0, int x1, int y1, const BMM_Color_64& pixel, const LineStorage& storage,
+                    int wrap, RowBand band);
 
 // The rows DrawLine of these end points can write in a bitmap `height` rows high, as a band
 // (a sure superset, possibly reaching outside the bitmap; every row when wrap mode may move
 // the walk). A band that misses it receives nothing from DrawLineInBand.
-RowBand LineRows(int y0, int y1, int height, int wrap);
+inline RowBand LineRows(int y0, int y1, int height, int wrap) {
+  // Without wrapping, the rows run from y0 to y1, one further along y for a diagonal, one
+  // above for a zero-length line.
+  const long long low = static_cast<long long>(y0 < y1 ? y0 : y1) - 1;
+  const long long high = static_cast<long long>(y0 < y1 ? y1 : y0) + 1;
+  // A walk that leaves the rows of the image may be moved anywhere by wrap mode.
+  if (wrap && (low < 0 || high >= height)) return RowBand{INT_MIN, INT_MAX};
+  return RowBand{static_cast<int>(low < INT_MIN ? INT_MIN : low),
+                 static_cast<int>(high + 1 > INT_MAX ? INT_MAX : high + 1)};
+}
 // Whether LineRows(y0, y1, height, wrap) meets band.
 bool LineMayTouchBand(int y0, int y1, int height, int wrap, RowBand band);
 

@@ -69,19 +69,28 @@ TEST(RowBandRaster, LinesInBandsMakeThePlainImage) {
                7 * static_cast<int>(i), 3, &plainCalls, wrap);
     ASSERT_EQ(plainByCalls.Pixels(), plain.Pixels());
     for (int bands : kBandCounts) {
-      for (bool byCalls : {false, true}) {
+      // Through the bitmap, through the pixel calls, and into the storage asked once.
+      for (int way : {0, 1, 2}) {
         SCOPED_TRACE(::testing::Message() << (wrap == kLineRepeat ? "repeat" : wrap ? "wrap" : "clip") << " mode, "
-                                          << bands << " bands" << (byCalls ? ", through the pixel calls" : ""));
+                                          << bands << " bands"
+                                          << (way == 1 ? ", through the pixel calls" : way == 2 ? ", storage" : ""));
         Image banded(w, h);
         CallsOnlyBitmap bandedCalls(banded.bitmap);
-        Bitmap* target = byCalls ? static_cast<Bitmap*>(&bandedCalls) : banded.bitmap;
+        Bitmap* target = way == 1 ? static_cast<Bitmap*>(&bandedCalls) : banded.bitmap;
+        const LineStorage storage = StorageOf(banded.bitmap);
         for (int k = 0; k < bands; ++k) {
           const RowBand band = Band(h, k, bands);
           for (std::size_t i = 0; i < lines.size(); ++i) {
             const Line& l = lines[i];
             if (!LineMayTouchBand(l.y0, l.y1, h, wrap, band)) continue;
-            DrawLineInBand(l.x0, l.y0, l.x1, l.y1, static_cast<int>(i), 7 * static_cast<int>(i), 3, target,
-                           wrap, band);
+            const int r = static_cast<int>(i), g = 7 * static_cast<int>(i), b = 3;
+            if (way == 2)
+              DrawLineInBand(l.x0, l.y0, l.x1, l.y1,
+                             BMM_Color_64{static_cast<WORD>(r & 0xFFFF), static_cast<WORD>(g & 0xFFFF),
+                                          static_cast<WORD>(b), 0xFFFF},
+                             storage, wrap, band);
+            else
+              DrawLineInBand(l.x0, l.y0, l.x1, l.y1, r, g, b, target, wrap, band);
           }
         }
         ASSERT_EQ(banded.Pixels(), plain.Pixels());

@@ -224,8 +224,11 @@ TEST_P(FusedKernels, CollapseRowsEqualsPlainOperations) {
   EXPECT_EQ(wrong, 0u);
 }
 
+// The collapse works in spans of 128 pixels of the level above: 256 + 2 ends a span exactly
+// one column before that level's last, 600 leaves a short last span, 1024 has four full ones.
 INSTANTIATE_TEST_SUITE_P(LevelSizes, FusedKernels,
                          ::testing::Values(Size{2, 2}, Size{2, 4}, Size{4, 2}, Size{4, 4}, Size{6, 6},
-                                           Size{8, 2}, Size{10, 14}, Size{34, 18}, Size{64, 6}));
+                                           Size{8, 2}, Size{10, 14}, Size{34, 18}, Size{64, 6}, Size{258, 6},
+                                           Size{600, 8}, Size{1024, 10}));
 
 }  // namespace

@@ -105,11 +105,11 @@ MAPLOOM_INLINE void ReflectRow(const T* a, const T* b, std::size_t count, std::i
     out[i] = 2 * static_cast<std::int32_t>(a[i]) - static_cast<std::int32_t>(b[i]);
 }
 
-// Row r (-2 ... n + 1) of an image of n rows of `width` pixels with its border extended.
-template <typename T>
-MAPLOOM_INLINE void ExtendedRow(const T* image, int width, int n, int r, std::int32_t* out) {
+// Row r (-2 ... n + 1) of an image of n rows of `width` pixels with its border extended;
+// row(i) is where the image's row i lies.
+template <typename RowAt>
+MAPLOOM_INLINE void ExtendedRow(RowAt row, int width, int n, int r, std::int32_t* out) {
   const std::size_t count = 4 * static_cast<std::size_t>(width);
-  auto row = [&](int i) { return image + count * i; };
   if (r >= 0 && r < n) return CopyRow(row(r), count, out);
   if (r == -1) return ReflectRow(row(0), row(1), count, out);
   if (r == -2) return n >= 3 ? ReflectRow(row(0), row(2), count, out) : CopyRow(row(0), count, out);
@@ -119,15 +119,24 @@ MAPLOOM_INLINE void ExtendedRow(const T* image, int width, int n, int r, std::in
 
 // Row i (-1 ... n) of a small image of n rows whose doubled image is being filtered: the
 // virtual rows -1 and n are the doubled image's outer border rows.
-template <typename T>
-MAPLOOM_INLINE void SmallRow(const T* image, int width, int n, int i, std::int32_t* out) {
+template <typename RowAt>
+MAPLOOM_INLINE void SmallRow(RowAt row, int width, int n, int i, std::int32_t* out) {
   const std::size_t count = 4 * static_cast<std::size_t>(width);
-  auto row = [&](int k) { return image + count * k; };
   if (i >= 0 && i < n) return CopyRow(row(i), count, out);
   if (n == 1) return CopyRow(row(0), count, out);
   if (i < 0) return ReflectRow(row(0), row(1), count, out);
   return ReflectRow(row(n - 1), row(n - 2), count, out);
 }
+
+// Row i of an image of rows of `stride` values held in a ring of `ring` rows (for a whole
+// image, ring is its height).
+template <typename T>
+struct RingRows {
+  const T* base;
+  std::size_t stride;
+  int ring;
+  const T* operator()(int i) const { return base + stride * static_cast<std::size_t>(i % ring); }
+};
 
 // Row or column c (-2 ... 2n + 1) of the doubled, extended image -> index (-1 ... n) of the small.
 MAPLOOM_INLINE int SmallIndex(int c, int n) {
@@ -198,20 +207,25 @@ MAPLOOM_INLINE void ReduceRow(const T* const rows[5], int width, std::uint16_t* 
   }
 }
 
-// One row (2 w pixels) of the expansion of a small image from the five small rows that the
-// doubled image's rows y - 2 ... y + 2 map to.
+// Columns [2 n0, 2 n1) of one row of the expansion of a small image of width w, from the five
+// small rows that the doubled image's rows y - 2 ... y + 2 map to, into out (column 2 n0 first).
+// A span needs the vertical sums of small columns n0 - 1 ... n1 only, so spans of a few hundred
+// columns keep every sum in the first level of cache; each output column is computed by the
+// same operations whatever the span.
 template <typename T>
-MAPLOOM_INLINE void ExpandRowFrom(const T* const rows[5], int w, std::int32_t* __restrict out,
-                                  FusedScratch& s) {
+MAPLOOM_INLINE void ExpandSpanFrom(const T* const rows[5], int w, int n0, int n1, std::int32_t* __restrict out,
+                                   FusedScratch& s) {
+  const int lo = n0 > 0 ? n0 - 1 : 0, hi = n1 < w ? n1 + 1 : w;
+  const int base = 4 * lo;  // q[k - base] holds the sums of channel k of the small row
   std::int32_t* __restrict qa = s.q[0];
   std::int32_t* __restrict qb = s.q[1];
   std::int32_t* __restrict qc = s.q[2];
-  const T* __restrict a = rows[0];
-  const T* __restrict b = rows[1];
-  const T* __restrict c = rows[2];
-  const T* __restrict d = rows[3];
-  const T* __restrict e = rows[4];
-  const int count = 4 * w;
+  const T* __restrict a = rows[0] + base;
+  const T* __restrict b = rows[1] + base;
+  const T* __restrict c = rows[2] + base;
+  const T* __restrict d = rows[3] + base;
+  const T* __restrict e = rows[4] + base;
+  const int count = 4 * (hi - lo);
   int k = 0;
   for (; k + 8 <= count; k += 8) {
     const V8 v0 = Load8(a + k) + Load8(e + k), v1 = Load8(b + k) + Load8(d + k), vc = Load8(c + k);
@@ -226,62 +240,72 @@ MAPLOOM_INLINE void ExpandRowFrom(const T* const rows[5], int w, std::int32_t* _
     qc[k] = 7 * v0 + 26 * v1 + 41 * vc;
   }
   // Two small pixels i, i + 1 at a time: their even and odd outputs, interleaved.
-  int n = 1;
-  for (; n + 1 <= w - 2; n += 2) {
-    const int c4 = 4 * n;
+  const int first = n0 > 1 ? n0 : 1, last = n1 - 1 < w - 2 ? n1 - 1 : w - 2;
+  const int shift = 8 * n0;  // out[8 n - shift] is output column 2 n
+  int n = first;
+  for (; n + 1 <= last; n += 2) {
+    const int c4 = 4 * n - base;
     const V8 left = Load8(qb + c4 - 4), mid = Load8(qb + c4), right = Load8(qb + c4 + 4);
     const V8 outer = Load8(qa + c4 - 4) + Load8(qa + c4 + 4) + Load8(qc + c4);
     constexpr bool kInRange = std::is_same_v<T, std::uint16_t>;
     const V8 even = Normalize8<kInRange>(outer + left + mid), odd = Normalize8<kInRange>(outer + mid + right);
-    Store8(out + 8 * n, __builtin_shufflevector(even, odd, 0, 1, 2, 3, 8, 9, 10, 11));
-    Store8(out + 8 * n + 8, __builtin_shufflevector(even, odd, 4, 5, 6, 7, 12, 13, 14, 15));
+    Store8(out + 8 * n - shift, __builtin_shufflevector(even, odd, 0, 1, 2, 3, 8, 9, 10, 11));
+    Store8(out + 8 * n - shift + 8, __builtin_shufflevector(even, odd, 4, 5, 6, 7, 12, 13, 14, 15));
   }
-  for (; n <= w - 2; ++n)
+  for (; n <= last; ++n)
     for (int ch = 0; ch < 4; ++ch) {
-      const int q = 4 * n + ch;
+      const int q = 4 * n + ch - base;
       const std::int32_t outer = qa[q - 4] + qa[q + 4] + qc[q];
-      out[8 * n + ch] = Normalize(outer + qb[q - 4] + qb[q]);
-      out[8 * n + 4 + ch] = Normalize(outer + qb[q] + qb[q + 4]);
+      out[8 * n - shift + ch] = Normalize(outer + qb[q - 4] + qb[q]);
+      out[8 * n - shift + 4 + ch] = Normalize(outer + qb[q] + qb[q + 4]);
     }
   // Columns whose window reaches the border: 0, 1, 2w - 2, 2w - 1.
   auto at = [&](const std::int32_t* q, int i, int ch) {
-    if (i >= 0 && i < w) return q[4 * i + ch];
-    if (w == 1) return q[ch];
-    if (i < 0) return 2 * q[ch] - q[4 + ch];
-    return 2 * q[4 * (w - 1) + ch] - q[4 * (w - 2) + ch];
+    if (i >= 0 && i < w) return q[4 * i + ch - base];
+    if (w == 1) return q[ch - base];
+    if (i < 0) return 2 * q[ch - base] - q[4 + ch - base];
+    return 2 * q[4 * (w - 1) + ch - base] - q[4 * (w - 2) + ch - base];
   };
   const std::int32_t* columns[5] = {qa, qb, qc, qb, qa};
   // (For w = 1 these are 0 and 1, each done twice.)
   for (int x : {0, 1, 2 * w - 2, 2 * w - 1}) {
+    if (x < 2 * n0 || x >= 2 * n1) continue;
     for (int ch = 0; ch < 4; ++ch) {
       std::int32_t sum = 0;
       for (int j = 0; j < 5; ++j) sum += at(columns[j], SmallIndex(x - 2 + j, w), ch);
-      out[4 * x + ch] = Normalize(sum);
+      out[4 * x - shift + ch] = Normalize(sum);
     }
   }
 }
 
+// One whole row (2 w pixels) of the expansion.
+template <typename T>
+MAPLOOM_INLINE void ExpandRowFrom(const T* const rows[5], int w, std::int32_t* __restrict out, FusedScratch& s) {
+  ExpandSpanFrom(rows, w, 0, w, out, s);
+}
+
+// Small rows of an image of h rows for row y of its expansion, when none is a virtual border row.
+template <typename T>
+MAPLOOM_INLINE bool InsideRows(RingRows<T> image, int h, int y, const T* rows[5]) {
+  for (int i = 0; i < 5; ++i) {
+    const int index = SmallIndex(y - 2 + i, h);
+    if (index < 0 || index >= h) return false;
+    rows[i] = image(index);
+  }
+  return true;
+}
+
 // Row y of ExpandImage(image) for a small image of w x h pixels.
 template <typename T>
-MAPLOOM_INLINE void ExpandRow(const T* image, int w, int h, int y, std::int32_t* out, FusedScratch& s) {
-  int index[5];
-  bool inside = true;
+MAPLOOM_INLINE void ExpandRow(RingRows<T> image, int w, int h, int y, std::int32_t* out, FusedScratch& s) {
+  const T* inside[5];
+  if (InsideRows(image, h, y, inside)) return ExpandRowFrom(inside, w, out, s);
+  const std::int32_t* rows[5];
   for (int i = 0; i < 5; ++i) {
-    index[i] = SmallIndex(y - 2 + i, h);
-    inside = inside && index[i] >= 0 && index[i] < h;
+    SmallRow(image, w, h, SmallIndex(y - 2 + i, h), s.rows[i]);
+    rows[i] = s.rows[i];
   }
-  if (inside) {
-    const T* rows[5];
-    for (int i = 0; i < 5; ++i) rows[i] = image + 4 * static_cast<std::size_t>(w) * index[i];
-    ExpandRowFrom(rows, w, out, s);
-  } else {
-    const std::int32_t* rows[5];
-    for (int i = 0; i < 5; ++i) {
-      SmallRow(image, w, h, index[i], s.rows[i]);
-      rows[i] = s.rows[i];
-    }
-    ExpandRowFrom(rows, w, out, s);
-  }
+  ExpandRowFrom(rows, w, out, s);
 }
 
 // (lo t + lm (0xffff - t)) / 0xffff truncated toward zero, exactly: every product and the sum
@@ -311,6 +335,72 @@ MAPLOOM_INLINE V8 Blend8(V8 o, V8 m, V8 xo, V8 xm) {
   return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
+// The blend of `count` pixels of level k (m, o: the Gaussian rows; xm, xo, xc: the expanded
+// rows of the level above) into out: int32 with alpha 0, or limited to 0 ... 0xffff with
+// alpha 0xffff when Limited (then out may be m itself: each pixel is read before it is
+// overwritten, at the same place).
+template <bool Limited, typename Out>
+MAPLOOM_INLINE void BlendSpan(const std::uint16_t* m, const std::uint16_t* __restrict o, const std::int32_t* xm,
+                              const std::int32_t* xo, const std::int32_t* xc, int count, Out* out) {
+  // Two pixels at a time, then the odd one out.
+  const int pairs = count / 2;
+  for (int p = 0; p < pairs; ++p) {
+    const std::size_t k = 8 * static_cast<std::size_t>(p);
+    V8 v = Blend8(Load8(o + k), Load8(m + k), Load8(xo + k), Load8(xm + k)) + Load8(xc + k);
+    if constexpr (Limited) {
+      const V8 zero = {}, top = zero + 0xffff;
+      v = v < zero ? zero : v;
+      v = v > top ? top : v;
+      Store8(out + k, v | V8{0, 0, 0, 0xffff, 0, 0, 0, 0xffff});
+    } else {
+      Store8(out + k, v & V8{-1, -1, -1, 0, -1, -1, -1, 0});
+    }
+  }
+  for (int p = 2 * pairs; p < count; ++p) {
+    const std::int32_t t = o[4 * p + 3];
+    for (int ch = 0; ch < 3; ++ch) {
+      const int k = 4 * p + ch;
+      std::int32_t v = Blend(o[k] - xo[k], m[k] - xm[k], t) + xc[k];
+      if constexpr (Limited) v = v < 0 ? 0 : (v > 0xffff ? 0xffff : v);
+      out[k] = static_cast<Out>(v);
+    }
+    out[4 * p + 3] = Limited ? 0xffff : 0;
+  }
+}
+
+// Small pixels per span of the collapse: the three spans of sums and of expanded pixels, and
+// the rows they are made from, stay in the first level of cache.
+constexpr int kSpan = 128;
+
+template <bool Limited, typename Out>
+MAPLOOM_INLINE void CollapseRow(const std::uint16_t* m, const std::uint16_t* o, const std::uint16_t* gmImage,
+                                const std::uint16_t* goImage, const std::int32_t* aboveRing, int aboveRows,
+                                int width, int height, int y, Out* out, FusedScratch& s) {
+  if (aboveRing == nullptr) return BlendSpan<Limited>(m, o, s.zero, s.zero, s.zero, width, out);
+  const int w = width / 2, h = height / 2;  // the level above; width is even here
+  const std::size_t stride = 4 * static_cast<std::size_t>(w);
+  const RingRows<std::uint16_t> gmAbove{gmImage, stride, h}, goAbove{goImage, stride, h};
+  const RingRows<std::int32_t> above{aboveRing, stride, aboveRows};
+  const std::uint16_t *rowsM[5], *rowsO[5];
+  const std::int32_t* rowsC[5];
+  if (InsideRows(gmAbove, h, y, rowsM) && InsideRows(goAbove, h, y, rowsO) && InsideRows(above, h, y, rowsC)) {
+    for (int n0 = 0; n0 < w; n0 += kSpan) {
+      const int n1 = n0 + kSpan < w ? n0 + kSpan : w;
+      ExpandSpanFrom(rowsM, w, n0, n1, s.expanded[0], s);
+      ExpandSpanFrom(rowsO, w, n0, n1, s.expanded[1], s);
+      ExpandSpanFrom(rowsC, w, n0, n1, s.expanded[2], s);
+      const std::size_t k = 8 * static_cast<std::size_t>(n0);
+      BlendSpan<Limited>(m + k, o + k, s.expanded[0], s.expanded[1], s.expanded[2], 2 * (n1 - n0), out + k);
+    }
+    return;
+  }
+  // The first and last rows read virtual border rows: whole rows, one image after the other.
+  ExpandRow(gmAbove, w, h, y, s.expanded[0], s);
+  ExpandRow(goAbove, w, h, y, s.expanded[1], s);
+  ExpandRow(above, w, h, y, s.expanded[2], s);
+  BlendSpan<Limited>(m, o, s.expanded[0], s.expanded[1], s.expanded[2], width, out);
+}
+
 }  // namespace
 
 std::size_t FusedScratch::Bytes(int width0) {
@@ -334,21 +424,21 @@ FusedScratch::FusedScratch(void* storage, int width0) {
   std::memset(zero, 0, row);
 }
 
-MAPLOOM_CLONES
-void ReduceRows(const std::uint16_t* src, int width, int height, std::uint16_t* dst, int first, int last,
-                FusedScratch& scratch) {
-  const std::size_t stride = 4 * static_cast<std::size_t>(width);
+// Rows [first, last) of the reduction of an image whose row i lies at row(i).
+template <typename RowAt>
+MAPLOOM_INLINE void ReduceRowsAt(RowAt row, int width, int height, std::uint16_t* dst, int first, int last,
+                                 FusedScratch& scratch) {
   for (int j = first; j < last; ++j) {
     std::uint16_t* out = dst + 2 * static_cast<std::size_t>(width) * j;  // (width / 2) pixels
     const int top = 2 * j - 2;
     if (top >= 0 && top + 4 < height) {
       const std::uint16_t* rows[5];
-      for (int i = 0; i < 5; ++i) rows[i] = src + stride * (top + i);
+      for (int i = 0; i < 5; ++i) rows[i] = row(top + i);
       ReduceRow(rows, width, out, scratch);
     } else {
       const std::int32_t* rows[5];
       for (int i = 0; i < 5; ++i) {
-        ExtendedRow(src, width, height, top + i, scratch.rows[i]);
+        ExtendedRow(row, width, height, top + i, scratch.rows[i]);
         rows[i] = scratch.rows[i];
       }
       ReduceRow(rows, width, out, scratch);
@@ -357,15 +447,30 @@ void ReduceRows(const std::uint16_t* src, int width, int height, std::uint16_t* 
 }
 
 MAPLOOM_CLONES
+void ReduceRows(const std::uint16_t* src, int width, int height, std::uint16_t* dst, int first, int last,
+                FusedScratch& scratch) {
+  const std::size_t stride = 4 * static_cast<std::size_t>(width);
+  ReduceRowsAt([&](int i) { return src + stride * i; }, width, height, dst, first, last, scratch);
+}
+
+MAPLOOM_CLONES
+void ReduceRingRows(const std::uint16_t* ring, int ringRows, int width, int height, std::uint16_t* dst,
+                    int first, int last, FusedScratch& scratch) {
+  const std::size_t stride = 4 * static_cast<std::size_t>(width);
+  ReduceRowsAt([&](int i) { return ring + stride * static_cast<std::size_t>(i % ringRows); }, width, height, dst,
+               first, last, scratch);
+}
+
+MAPLOOM_CLONES
 void ExpandImageRow(const std::uint16_t* src, int width, int height, int y, std::int32_t* out,
                     FusedScratch& scratch) {
-  ExpandRow(src, width, height, y, out, scratch);
+  ExpandRow(RingRows<std::uint16_t>{src, 4 * static_cast<std::size_t>(width), height}, width, height, y, out, scratch);
 }
 
 MAPLOOM_CLONES
 void ExpandImageRow(const std::int32_t* src, int width, int height, int y, std::int32_t* out,
                     FusedScratch& scratch) {
-  ExpandRow(src, width, height, y, out, scratch);
+  ExpandRow(RingRows<std::int32_t>{src, 4 * static_cast<std::size_t>(width), height}, width, height, y, out, scratch);
 }
 
 MAPLOOM_CLONES
@@ -374,57 +479,25 @@ void CollapseRows(std::uint16_t* gm, const std::uint16_t* go, const std::uint16_
                   std::int32_t* outC, int first, int last, FusedScratch& s) {
   const std::size_t stride = 4 * static_cast<std::size_t>(width);
   for (int y = first; y < last; ++y) {
-    const std::int32_t* xm = s.zero;
-    const std::int32_t* xo = s.zero;
-    const std::int32_t* xc = s.zero;
-    if (above != nullptr) {
-      ExpandRow(gmAbove, width / 2, height / 2, y, s.expanded[0], s);
-      ExpandRow(goAbove, width / 2, height / 2, y, s.expanded[1], s);
-      ExpandRow(above, width / 2, height / 2, y, s.expanded[2], s);
-      xm = s.expanded[0];
-      xo = s.expanded[1];
-      xc = s.expanded[2];
-    }
     const std::uint16_t* m = gm + stride * y;  // at level 0 also the output row
-    const std::uint16_t* __restrict o = go + stride * y;
-    // Two pixels at a time, then the odd one out.
-    const int pairs = width / 2;
-    if (outC != nullptr) {
-      std::int32_t* __restrict out = outC + stride * y;
-      for (int p = 0; p < pairs; ++p) {
-        const std::size_t k = 8 * static_cast<std::size_t>(p);
-        const V8 v = Blend8(Load8(o + k), Load8(m + k), Load8(xo + k), Load8(xm + k)) + Load8(xc + k);
-        Store8(out + k, v & V8{-1, -1, -1, 0, -1, -1, -1, 0});
-      }
-      for (int p = 2 * pairs; p < width; ++p) {
-        const std::int32_t t = o[4 * p + 3];
-        for (int ch = 0; ch < 3; ++ch) {
-          const int k = 4 * p + ch;
-          out[k] = Blend(o[k] - xo[k], m[k] - xm[k], t) + xc[k];
-        }
-        out[4 * p + 3] = 0;
-      }
-    } else {
-      // Each pixel is read before it is overwritten, at the same place.
-      std::uint16_t* out = gm + stride * y;
-      for (int p = 0; p < pairs; ++p) {
-        const std::size_t k = 8 * static_cast<std::size_t>(p);
-        V8 v = Blend8(Load8(o + k), Load8(m + k), Load8(xo + k), Load8(xm + k)) + Load8(xc + k);
-        const V8 zero = {}, top = zero + 0xffff;
-        v = v < zero ? zero : v;
-        v = v > top ? top : v;
-        Store8(out + k, v | V8{0, 0, 0, 0xffff, 0, 0, 0, 0xffff});
-      }
-      for (int p = 2 * pairs; p < width; ++p) {
-        const std::int32_t t = o[4 * p + 3];
-        for (int ch = 0; ch < 3; ++ch) {
-          const int k = 4 * p + ch;
-          std::int32_t v = Blend(o[k] - xo[k], m[k] - xm[k], t) + xc[k];
-          v = v < 0 ? 0 : (v > 0xffff ? 0xffff : v);
-          out[k] = static_cast<std::uint16_t>(v);
-        }
-        out[4 * p + 3] = 0xffff;
-      }
-    }
+    const std::uint16_t* o = go + stride * y;
+    if (outC != nullptr)
+      CollapseRow<false>(m, o, gmAbove, goAbove, above, height / 2, width, height, y, outC + stride * y, s);
+    else
+      CollapseRow<true>(m, o, gmAbove, goAbove, above, height / 2, width, height, y, gm + stride * y, s);
   }
+}
+
+MAPLOOM_CLONES
+void CollapseRingRow(const std::uint16_t* m, const std::uint16_t* o, const std::uint16_t* gmAbove,
+                     const std::uint16_t* goAbove, const std::int32_t* aboveRing, int aboveRows, int width,
+                     int height, int y, std::int32_t* out, FusedScratch& s) {
+  CollapseRow<false>(m, o, gmAbove, goAbove, aboveRing, aboveRows, width, height, y, out, s);
+}
+
+MAPLOOM_CLONES
+void CollapseLimitedRow(std::uint16_t* m, const std::uint16_t* o, const std::uint16_t* gmAbove,
+                        const std::uint16_t* goAbove, const std::int32_t* aboveRing, int aboveRows, int width,
+                        int height, int y, FusedScratch& s) {
+  CollapseRow<true>(m, o, gmAbove, goAbove, aboveRing, aboveRows, width, height, y, m, s);
 }

@@ -26,6 +26,12 @@ struct FusedScratch {
 void ReduceRows(const std::uint16_t* src, int width, int height, std::uint16_t* dst, int first,
                 int last, FusedScratch& scratch);
 
+// The same for an image held in a ring of ringRows rows: its row i lies at row i % ringRows of
+// ring (rows of width pixels). Output row j needs rows 2 j - 2 ... 2 j + 2 (those inside the
+// image) in place, and rows 0 ... 2 for the first output row.
+void ReduceRingRows(const std::uint16_t* ring, int ringRows, int width, int height, std::uint16_t* dst,
+                    int first, int last, FusedScratch& scratch);
+
 // Row y (0 ... 2 height - 1) of ExpandImage(src) into out (2 width pixels of four channels,
 // alpha expanded too): src is width x height, at least 1 x 1.
 void ExpandImageRow(const std::uint16_t* src, int width, int height, int y, std::int32_t* out,
@@ -43,3 +49,15 @@ void ExpandImageRow(const std::int32_t* src, int width, int height, int y, std::
 void CollapseRows(std::uint16_t* gm, const std::uint16_t* go, const std::uint16_t* gmAbove,
                   const std::uint16_t* goAbove, const std::int32_t* above, int width, int height,
                   std::int32_t* outC, int first, int last, FusedScratch& scratch);
+
+// Row y of the same step from rows instead of whole images at level k: m and o are main's and
+// other's row y (m also receives the result when it is limited), and row i of the collapsed
+// level above lies at row i % aboveRows of aboveRing (aboveRows = height / 2 for a whole image;
+// a ring needs rows y / 2 - 1 ... y / 2 + 1 of it, those inside the level, and rows 0 and 1
+// for y = 0). CollapseRingRow writes the int32 result to out.
+void CollapseRingRow(const std::uint16_t* m, const std::uint16_t* o, const std::uint16_t* gmAbove,
+                     const std::uint16_t* goAbove, const std::int32_t* aboveRing, int aboveRows, int width,
+                     int height, int y, std::int32_t* out, FusedScratch& scratch);
+void CollapseLimitedRow(std::uint16_t* m, const std::uint16_t* o, const std::uint16_t* gmAbove,
+                        const std::uint16_t* goAbove, const std::int32_t* aboveRing, int aboveRows, int width,
+                        int height, int y, FusedScratch& scratch);

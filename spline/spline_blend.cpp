@@ -101,6 +101,60 @@ class CallBuffers {
   bool failed_ = false;
 };
 
+// Rows of level 0 held at once when it is not stored: the five a reduced row needs, and the
+// ones read ahead of them.
+constexpr int kRingRows = 8;
+
+// One thread, level 0 not stored: reads the bitmap's rows into the ring and reduces each row
+// of level 1 as soon as the rows under it are in.
+void ReduceFromBitmap(Bitmap* bitmap, int w0, int h0, std::uint16_t* ring, std::uint16_t* level1,
+                      FusedScratch& scratch) {
+  const std::size_t stride0 = 4 * static_cast<std::size_t>(w0);
+  const int h1 = h0 / 2;
+  int next = 0;  // the next row of level 1
+  for (int y = 0; y < h0; ++y) {
+    bitmap->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(ring + stride0 * (y % kRingRows)));
+    for (; next < h1 && (2 * next + 2 <= y || y == h0 - 1); ++next)
+      ReduceRingRows(ring, kRingRows, w0, h0, level1, next, next + 1, scratch);
+  }
+}
+
+// Rows of collapsed level 1 held at once when it is not stored: the three a result row
+// expands, and the one computed ahead.
+constexpr int kCollapsedRingRows = 4;
+
+// The Gaussian levels 1 and 2 of both pyramids and collapsed level 2, for the last step.
+struct UpperLevels {
+  const std::uint16_t *gm1, *go1, *gm2, *go2;
+  const std::int32_t* collapsed2;  // null when level 1 is the top
+  int w1, h1;
+};
+
+// One thread, levels 0 and 1 not stored (nor collapsed level 1): each result row from main's
+// and other's rows, read again, and the rows of collapsed level 1 it needs, computed into a
+// ring just before; written back at once. With no level 1 (top 0) the rows blend alone.
+void CollapseFromBitmaps(Bitmap* main, Bitmap* other, int w0, int h0, std::uint16_t* mainRow,
+                         std::uint16_t* otherRow, const UpperLevels* upper, std::int32_t* ring,
+                         FusedScratch& scratch) {
+  const std::size_t stride1 = upper != nullptr ? 4 * static_cast<std::size_t>(upper->w1) : 0;
+  int next = 0;  // the next row of collapsed level 1
+  for (int y = 0; y < h0; ++y) {
+    main->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(mainRow));
+    other->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(otherRow));
+    if (upper == nullptr) {
+      CollapseLimitedRow(mainRow, otherRow, nullptr, nullptr, nullptr, 0, w0, h0, y, scratch);
+    } else {
+      const UpperLevels& u = *upper;
+      const int need = (y + 2) / 2 < u.h1 - 1 ? (y + 2) / 2 : u.h1 - 1;
+      for (; next <= need; ++next)
+        CollapseRingRow(u.gm1 + stride1 * next, u.go1 + stride1 * next, u.gm2, u.go2, u.collapsed2, u.h1 / 2,
+                        u.w1, u.h1, next, ring + stride1 * (next % kCollapsedRingRows), scratch);
+      CollapseLimitedRow(mainRow, otherRow, u.gm1, u.go1, ring, kCollapsedRingRows, w0, h0, y, scratch);
+    }
+    main->PutPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(mainRow));
+  }
+}
+
 bool MemoryError(const char* text) {
   MessageBoxA(nullptr, text, "Memory Error!", MB_OK);
   return false;
@@ -130,6 +184,11 @@ int Blend(Bitmap* main, Bitmap* other) {
   auto pixels = [&](int k) { return start[k + 1] - start[k]; };
 
   const int workers = PassThreadCount();
+  // On one thread, with an other that covers main, level 0 is never stored: it is read from
+  // the bitmaps row by row, once for the reduction and again for the result, which saves the
+  // fresh memory of both level-0 images and their traffic.
+  const bool streamed = workers == 1 && other->Width() >= w0 && other->Height() >= h0;
+  const int lowest = streamed ? 1 : 0;  // the lowest level stored
   CallBuffers b;
   BandWorkers& pool = b.Workers(workers);
   // Fresh pages are faulted in (and cleared by the system) on first touch; touching each
@@ -150,11 +209,15 @@ int Blend(Bitmap* main, Bitmap* other) {
 
   // All working memory first: once main's rows start to be replaced, nothing can fail.
   const std::size_t stride0 = 4 * static_cast<std::size_t>(w0);
-  const std::size_t pyramidBytes = sizeof(std::uint16_t) * 4 * start[top + 1];
+  const std::size_t pyramidBytes = sizeof(std::uint16_t) * 4 * (start[top + 1] - start[lowest]);
+  // Streamed, main's block also holds the ring of level-0 rows, other's its row of the result.
+  const std::size_t ringOffset = 4 * (start[top + 1] - start[lowest]);
+  const std::size_t mainBytes = pyramidBytes + (streamed ? sizeof(std::uint16_t) * stride0 * kRingRows : 0);
+  const std::size_t otherBytes = pyramidBytes + (streamed ? sizeof(std::uint16_t) * stride0 : 0);
   bool freshMain = false, freshOther = false;
-  auto* gmBase = b.Get<std::uint16_t>(&Buffers::gm, pyramidBytes, true, &freshMain);
+  auto* gmBase = b.Get<std::uint16_t>(&Buffers::gm, mainBytes, true, &freshMain);
   if (gmBase == nullptr) return MemoryError("Unable to create temporary bitmap for Gaussian filter.\n");
-  auto* goBase = b.Get<std::uint16_t>(&Buffers::go, pyramidBytes, true, &freshOther);
+  auto* goBase = b.Get<std::uint16_t>(&Buffers::go, otherBytes, true, &freshOther);
   if (goBase == nullptr) return MemoryError("Unable to create temporary bitmap for temporary buffer.\n");
 
   // The scratch rows and the collapsed levels have no buffer of their own in the literal
@@ -166,15 +229,21 @@ int Blend(Bitmap* main, Bitmap* other) {
   std::vector<FusedScratch> scratch;
   for (int i = 0; i < workers; ++i) scratch.emplace_back(scratchBase + scratchBytes * i, w0);
 
+  // Collapsed levels: the odd ones share one image, the even ones another; streamed, level 1
+  // is a ring of rows after them and the odd image starts at level 3.
   std::int32_t* collapsed[kMaxLevels] = {};
+  std::int32_t* collapsedRing = nullptr;
   if (top >= 1) {
-    const std::size_t odd = pixels(1), even = top >= 2 ? pixels(2) : 0;
-    auto* base = b.Get<std::int32_t>(&Buffers::collapsed, sizeof(std::int32_t) * 4 * (odd + even), true);
+    const int firstOdd = streamed ? 3 : 1;
+    const std::size_t odd = top >= firstOdd ? pixels(firstOdd) : 0, even = top >= 2 ? pixels(2) : 0;
+    const std::size_t ring = streamed ? static_cast<std::size_t>(w[1]) * kCollapsedRingRows : 0;
+    auto* base = b.Get<std::int32_t>(&Buffers::collapsed, sizeof(std::int32_t) * 4 * (odd + even + ring), true);
     if (base == nullptr) return MemoryError("Unable to create temporary bitmap for addition.\n");
-    for (int k = 1; k <= top; ++k) collapsed[k] = base + (k % 2 == 1 ? 0 : 4 * odd);
+    for (int k = streamed ? 2 : 1; k <= top; ++k) collapsed[k] = base + (k % 2 == 1 ? 0 : 4 * odd);
+    collapsedRing = base + 4 * (odd + even);
   }
-  auto gm = [&](int k) { return gmBase + 4 * start[k]; };
-  auto go = [&](int k) { return goBase + 4 * start[k]; };
+  auto gm = [&](int k) { return gmBase + 4 * (start[k] - start[lowest]); };
+  auto go = [&](int k) { return goBase + 4 * (start[k] - start[lowest]); };
   auto minRows = [](int width) { return 1 + 16384 / width; };
 
   // Groups of result rows of level 0, in order, and whether each is done (written back by
@@ -183,37 +252,45 @@ int Blend(Bitmap* main, Bitmap* other) {
   const int groups = (h0 + groupRows - 1) / groupRows;
   std::vector<std::atomic<bool>> groupDone(static_cast<std::size_t>(groups));
 
-  touch(gmBase, pyramidBytes, freshMain);
-  touch(goBase, pyramidBytes, freshOther);
-
-  // Read main into level 0 (its alpha is never used, so it is not cleared); then, while the
-  // caller's thread reads other, the workers reduce main's level 0.
-  for (int y = 0; y < h0; ++y)
-    main->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(gmBase + stride0 * y));
-  const std::function<void(int, int, int)> reduceMain = [&](int first, int last, int worker) {
-    ReduceRows(gm(0), w[0], h[0], gm(1), first, last, scratch[worker]);
-  };
-  if (top >= 1) pool.Start(h[1], minRows(w[0]), reduceMain);
-  if (other->Width() >= w0 && other->Height() >= h0) {
-    for (int y = 0; y < h0; ++y)
-      other->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(goBase + stride0 * y));
-  } else {
-    // A smaller other reads only part of a row, or nothing: what the row buffer held before
-    // (main's last row, then other's previous row) stays, as with one shared row buffer.
-    std::memcpy(static_cast<void*>(row), gmBase + stride0 * (h0 - 1), sizeof(BMM_Color_64) * w0);
-    for (int y = 0; y < h0; ++y) {
-      other->GetPixels(0, y, w0, row);
-      std::memcpy(goBase + stride0 * y, row, sizeof(BMM_Color_64) * w0);
+  if (streamed) {
+    if (top >= 1) {
+      ReduceFromBitmap(main, w0, h0, gmBase + ringOffset, gm(1), scratch[0]);
+      ReduceFromBitmap(other, w0, h0, gmBase + ringOffset, go(1), scratch[0]);
     }
-  }
-  pool.Wait();
+  } else {
+    touch(gmBase, pyramidBytes, freshMain);
+    touch(goBase, pyramidBytes, freshOther);
 
-  // Gaussian pyramids: other's level 1, then one band of rows runs over main's next level,
-  // then other's.
-  if (top >= 1)
-    pool.Run(h[1], minRows(w[0]), [&](int first, int last, int worker) {
-      ReduceRows(go(0), w[0], h[0], go(1), first, last, scratch[worker]);
-    });
+    // Read main into level 0 (its alpha is never used, so it is not cleared); then, while the
+    // caller's thread reads other, the workers reduce main's level 0.
+    for (int y = 0; y < h0; ++y)
+      main->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(gmBase + stride0 * y));
+    const std::function<void(int, int, int)> reduceMain = [&](int first, int last, int worker) {
+      ReduceRows(gm(0), w[0], h[0], gm(1), first, last, scratch[worker]);
+    };
+    if (top >= 1) pool.Start(h[1], minRows(w[0]), reduceMain);
+    if (other->Width() >= w0 && other->Height() >= h0) {
+      for (int y = 0; y < h0; ++y)
+        other->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(goBase + stride0 * y));
+    } else {
+      // A smaller other reads only part of a row, or nothing: what the row buffer held before
+      // (main's last row, then other's previous row) stays, as with one shared row buffer.
+      std::memcpy(static_cast<void*>(row), gmBase + stride0 * (h0 - 1), sizeof(BMM_Color_64) * w0);
+      for (int y = 0; y < h0; ++y) {
+        other->GetPixels(0, y, w0, row);
+        std::memcpy(goBase + stride0 * y, row, sizeof(BMM_Color_64) * w0);
+      }
+    }
+    pool.Wait();
+
+    // Gaussian pyramids: other's level 1, then one band of rows runs over main's next level,
+    // then other's.
+    if (top >= 1)
+      pool.Run(h[1], minRows(w[0]), [&](int first, int last, int worker) {
+        ReduceRows(go(0), w[0], h[0], go(1), first, last, scratch[worker]);
+      });
+  }
+
   for (int k = 1; k < top; ++k) {
     const int rows = h[k + 1];
     pool.Run(2 * rows, minRows(w[k]), [&](int first, int last, int worker) {
@@ -226,7 +303,7 @@ int Blend(Bitmap* main, Bitmap* other) {
   }
 
   // The top level blends the Gaussian images themselves; then collapse down to level 1.
-  for (int k = top; k >= 1; --k) {
+  for (int k = top; k >= (streamed ? 2 : 1); --k) {
     const bool isTop = k == top;
     pool.Run(h[k], minRows(w[k]), [&](int first, int last, int worker) {
       CollapseRows(gm(k), go(k), isTop ? nullptr : gm(k + 1), isTop ? nullptr : go(k + 1),
@@ -235,9 +312,17 @@ int Blend(Bitmap* main, Bitmap* other) {
     });
   }
 
+  const bool flat = top == 0;
+  if (streamed) {
+    const UpperLevels upper{gm(1), go(1), top >= 2 ? gm(2) : nullptr, top >= 2 ? go(2) : nullptr,
+                            top >= 2 ? collapsed[2] : nullptr, w[1], h[1]};
+    CollapseFromBitmaps(main, other, w0, h0, reinterpret_cast<std::uint16_t*>(row), goBase + ringOffset,
+                        flat ? nullptr : &upper, collapsedRing, scratch[0]);
+    return 1;
+  }
+
   // Level 0 on the workers, group by group, written back to main by the caller's thread as
   // the groups are done (main's level 0 then holds the limited result with alpha 0xffff).
-  const bool flat = top == 0;
   const std::function<void(int, int, int)> finish = [&](int first, int last, int worker) {
     for (int g = first; g < last; ++g) {
       const int y0 = g * groupRows, y1 = y0 + groupRows < h0 ? y0 + groupRows : h0;

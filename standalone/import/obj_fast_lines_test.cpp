@@ -1,10 +1,12 @@
 // The one-scan pieces of the OBJ reader against plain references: the eight-byte digit run
-// against a character loop for every byte that borders the digits, and the plain number
-// against the general reader's parser, bit for bit.
+// against a character loop for every byte that borders the digits, the plain number
+// against the general reader's parser, bit for bit, and the eight-byte word count against a
+// character loop.
 #include "standalone/import/obj_fast_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -75,6 +77,56 @@ TEST(ObjFastLines, PlainNumbersConvertAsTheGeneralParser) {
     std::memcpy(&a, &fast, 4);
     std::memcpy(&b, &general, 4);
     EXPECT_EQ(a, b) << token;
+  }
+}
+
+std::size_t WordsOneByOne(const char* at, const char* stop) {
+  std::size_t words = 0;
+  for (bool inWord = false; at < stop; ++at) {
+    const bool blank = *at == ' ' || *at == '\t';
+    words += !blank && !inWord;
+    inWord = !blank;
+  }
+  return words;
+}
+
+// Lines of 0 to 40 bytes of blanks, tabs, carriage returns, digits, slashes and bytes that
+// differ from a blank or a tab by one bit (0x21, 0x28, 0x08, 0xA0...), with garbage after
+// the end (a blank or a word there must not count).
+TEST(ObjFastLines, WordCountsMatchACharacterLoop) {
+  const char alphabet[] = {' ', ' ', '\t', '\r', '1', '/', 'f', '\x21', '\x28', '\x08', '\x0B', '\xA0', '\x89', '\0'};
+  std::mt19937 random(21);
+  for (int i = 0; i < 20000; ++i) {
+    const std::size_t length = random() % 41;
+    char text[48 + 8];
+    for (char& c : text) c = alphabet[random() % sizeof alphabet];
+    const std::size_t from = random() % 4;
+    const char* stop = text + from + std::min<std::size_t>(length, 48 - from);
+    ASSERT_EQ(obj_fast::CountWords(text + from, stop), WordsOneByOne(text + from, stop))
+        << std::string(text + from, static_cast<std::size_t>(stop - (text + from)));
+  }
+}
+
+// Face lines of 0 to 60 bytes (so that their '\n' falls in every place of a 16-byte load),
+// ending in '\n' or "\r\n", with garbage and more '\n's after: the line's end and its corners
+// as a character loop finds them (a '\r' before the '\n' is no part of the line).
+TEST(ObjFastLines, FaceLineEndsAndCornersMatchACharacterLoop) {
+  const char alphabet[] = {' ', ' ', '\t', '\r', '1', '2', '/', '\x0B', '\x89', '\x8A', '\x0A' + 0x10};
+  std::mt19937 random(33);
+  for (int i = 0; i < 20000; ++i) {
+    const std::size_t length = random() % 61;
+    std::string line;
+    for (std::size_t k = 0; k < length; ++k) line += alphabet[random() % sizeof alphabet];
+    const bool crlf = random() % 3 == 0;
+    std::string text = line + (crlf ? "\r\n" : "\n");
+    for (int k = 0; k < 20; ++k) text += random() % 4 == 0 ? '\n' : alphabet[random() % sizeof alphabet];
+    const char* at = text.c_str();
+    const char* nl = at + text.find('\n');
+    const char* stop = nl > at && nl[-1] == '\r' ? nl - 1 : nl;
+    std::size_t words = 99;
+    ASSERT_EQ(obj_fast::FaceLineEnd(at, &words), nl) << line;
+    ASSERT_EQ(words, WordsOneByOne(at, stop)) << line;
+    ASSERT_EQ(obj_fast::LineEnd(at), nl) << line;
   }
 }
 

@@ -7,9 +7,6 @@
 #include "standalone/import/obj_file.h"
 
 #include <assimp/fast_atof.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +18,7 @@
 #include <string_view>
 
 #include "host/thread_count.h"
+#include "standalone/import/file_text.h"
 #include "standalone/import/import_workers.h"
 #include "standalone/import/obj_fast_lines.h"
 
@@ -34,6 +32,11 @@ struct Decline {
   long long uvIndex = 0, uvsDefined = 0;
 };
 
+// Raised when a file became shorter while it was mapped (its lost pages read as zeros).
+struct Shrank {
+  std::string path;
+};
+
 // What the number parser would throw on a malformed number; never raised, since only
 // checked numbers reach it.
 struct NumberError {
@@ -43,38 +46,6 @@ struct NumberError {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A file's bytes, followed by a '\n' and a NUL, so every line ends in '\n' and scanning can
-// stop at NUL, and by zero bytes to read ahead into. Left uninitialised before the read: the bytes are written once, by the read.
-class FileText {
- public:
-  void Allocate(std::size_t bytes) {
-    // Zero bytes after the NUL, so that the one-scan reading may load 8 bytes at any place
-    // of the text (obj_fast_lines.h).
-    bytes_.reset(new char[bytes + 2 + obj_fast::kReadAhead]);
-    std::memset(bytes_.get() + bytes + 2, 0, obj_fast::kReadAhead);
-    size_ = bytes + 2;
-  }
-  char* data() { return bytes_.get(); }
-  const char* data() const { return bytes_.get(); }
-  std::size_t size() const { return size_; }
-  char operator[](std::size_t i) const { return bytes_[i]; }
-
- private:
-  std::unique_ptr<char[]> bytes_;
-  std::size_t size_ = 0;
-};
-
-// Reads [begin, end) of the open file into `out`; false on an error or an early end.
-bool ReadRange(int fd, char* out, std::size_t begin, std::size_t end) {
-  while (begin < end) {
-    const ssize_t got = pread(fd, out + begin, end - begin, static_cast<off_t>(begin));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    begin += static_cast<std::size_t>(got);
-  }
-  return true;
-}
 
 // Threads the reader uses by default: MAPLOOM_THREADS or one per core, at most 8 (more gain
 // nothing on the page cache's copy and the number parser).
@@ -94,45 +65,13 @@ class ReaderWorkers {
   std::optional<ImportWorkers> workers_;
 };
 
-// Reads the whole file; false with a message when it cannot be opened or read. Large files
-// are read in bands on several threads, so that the copy out of the page cache and the first
-// touch of the buffer's pages are shared out.
+// Reads the whole file (mapped, or read in bands on the workers); false with a message when
+// it cannot be opened or read.
 bool ReadWhole(const std::string& path, FileText& data, ReaderWorkers& workers, std::string* error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (error) *error = path + ": cannot be opened";
-    return false;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    if (error) *error = path + ": is not a regular file";
-    return false;
-  }
-  const std::size_t size = static_cast<std::size_t>(st.st_size);
-  try {
-    data.Allocate(size);
-  } catch (...) {
-    close(fd);
-    throw;
-  }
-  constexpr std::size_t kBandBytes = std::size_t{4} << 20;
-  const std::size_t bands = std::clamp<std::size_t>(size / kBandBytes, 1, DefaultThreads());
-  std::vector<char> ok(bands, 0);
-  try {
-    workers.Run(bands, [&](std::size_t b) { ok[b] = ReadRange(fd, data.data(), size * b / bands, size * (b + 1) / bands); });
-  } catch (...) {
-    close(fd);
-    throw;
-  }
-  close(fd);
-  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {
-    if (error) *error = path + ": cannot be read";
-    return false;
-  }
-  data.data()[size] = '\n';
-  data.data()[size + 1] = '\0';
-  return true;
+  static_assert(obj_fast::kReadAhead <= FileText::kReadAhead, "the one-scan reading loads past the text");
+  return data.Read(path, DefaultThreads(),
+                   [&](std::size_t tasks, const std::function<void(std::size_t)>& work) { workers.Run(tasks, work); },
+                   error);
 }
 
 class LineReader {
@@ -244,15 +183,27 @@ struct Statement {
   std::size_t faces;
 };
 
+// The corners a face line names: its blank-separated words after the key, up to the line's
+// end (without a '\r' just before it), as the face reading splits them.
+std::size_t CountWords(const char* at, const char* nl) {
+  return obj_fast::CountWords(at, nl > at && nl[-1] == '\r' ? nl - 1 : nl);
+}
+
 // A run of whole lines, read on its own thread: its elements go straight into the model at
-// the chunk's place (known from a first counting pass), its faces and statements are kept
-// for the pass in file order.
+// the chunk's place, and its faces into the chunk's part of the file's face arrays (both
+// known from a first counting pass); its statements are kept for the pass in file order.
 struct Chunk {
   const char* begin = nullptr;
   const char* end = nullptr;
   std::size_t positions = 0, uvs = 0, normals = 0;           // elements in the chunk
+  std::size_t faces = 0, corners = 0;                        // faces and their corners in it
   std::size_t positionBase = 0, uvBase = 0, normalBase = 0;  // elements before it
-  std::vector<std::uint32_t> position, uv, faceEnd;          // as in ObjMesh
+  std::size_t faceBase = 0, cornerBase = 0;                  // faces and corners before it
+  // Its faces: the corner after each face's last, counted over the whole file, and the
+  // corners (obj_fast::CornerArrays.size counts those read so far).
+  std::uint32_t* faceEnd = nullptr;
+  std::size_t facesRead = 0;
+  obj_fast::CornerArrays out;
   std::vector<Statement> statements;
   const char* declined = nullptr;
   Decline declinedBy{nullptr};
@@ -263,8 +214,15 @@ struct Chunk {
     std::string_view line, key;
     while (at < end) {
       // A line whose key is plainly not one of the counted ones is passed over unsplit.
-      const bool plain = plainLines && at[0] != 'v' && !obj_fast::IsBlank(at[0]);
-      const char* nl = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      const bool plain = plainLines && at[0] != 'v' && at[0] != 'f' && !obj_fast::IsBlank(at[0]);
+      if (plainLines && at[0] == 'f' && obj_fast::IsBlank(at[1])) {
+        std::size_t words = 0;
+        at = obj_fast::FaceLineEnd(at + 1, &words) + 1;
+        ++faces;
+        corners += words;
+        continue;
+      }
+      const char* nl = obj_fast::LineEnd(at);  // the chunk ends in a '\n'
       if (!plain) {
         if (plainLines && at[0] == 'v' && obj_fast::IsBlank(at[1])) {
           ++positions;
@@ -283,6 +241,10 @@ struct Chunk {
               ++uvs;
             else if (key == "vn")
               ++normals;
+            else if (key == "f") {
+              ++faces;
+              corners += CountWords(key.data() + 1, nl);
+            }
           }
         }
       }
@@ -349,9 +311,9 @@ struct Chunk {
       return next;
     }
     if (at[0] == 'f' && obj_fast::IsBlank(at[1])) {
-      const char* next = obj_fast::PlainFace(at + 1, positionBase + p, uvBase + u, normalBase + n, position, uv,
+      const char* next = obj_fast::PlainFace(at + 1, positionBase + p, uvBase + u, normalBase + n, out,
                                              ObjModel::kNoUV);
-      if (next) faceEnd.push_back(static_cast<std::uint32_t>(position.size()));
+      if (next) EndFace();
       return next;
     }
     return nullptr;
@@ -380,7 +342,7 @@ struct Chunk {
     } else if (key == "f") {
       Face(t, positionBase + p, uvBase + u, normalBase + n);
     } else if (key == "o" || key == "g" || key == "usemtl" || key == "mtllib" || key == "s") {
-      statements.push_back({line, faceEnd.size()});
+      statements.push_back({line, facesRead});
     } else {
       throw Decline{"statement the fast reader does not read"};
     }
@@ -390,9 +352,11 @@ struct Chunk {
   // first corners, whichever corners wrote them; the corners after them have none. Indices
   // count the elements defined so far (`positions` and so on).
   void Face(Tokens& t, std::size_t positionsSoFar, std::size_t uvsSoFar, std::size_t normalsSoFar) {
-    const std::size_t first = position.size();
+    const std::size_t first = out.size;
+    std::size_t n = first, withUV = first;
     std::string_view corner;
     while (t.Next(corner)) {
+      if (n == out.room) throw Decline{"more corners than counted"};
       // v, v/vt, v/vt/vn or v//vn.
       const std::size_t s1 = corner.find('/');
       const std::string_view v = corner.substr(0, s1);
@@ -402,7 +366,7 @@ struct Chunk {
         const std::string_view vt = rest.substr(0, s2);
         if (!vt.empty()) {
           try {
-            uv.push_back(Index(vt, uvsSoFar));
+            out.uv[withUV++] = Index(vt, uvsSoFar);
           } catch (Decline& d) {
             // Named to the user: the general reader then reads the file without its UVs.
             d.why = "texture index out of range";
@@ -416,11 +380,17 @@ struct Chunk {
         else if (vt.empty())
           throw Decline{"corner with an empty texture index"};
       }
-      position.push_back(Index(v, positionsSoFar));
+      out.position[n++] = Index(v, positionsSoFar);
     }
-    if (position.size() - first < 3) throw Decline{"face of fewer than three corners"};
-    uv.resize(position.size(), ObjModel::kNoUV);
-    faceEnd.push_back(static_cast<std::uint32_t>(position.size()));
+    if (n - first < 3) throw Decline{"face of fewer than three corners"};
+    std::fill(out.uv + withUV, out.uv + n, ObjModel::kNoUV);
+    out.size = n;
+    EndFace();
+  }
+
+  void EndFace() {
+    if (facesRead == faces) throw Decline{"more faces than counted"};
+    faceEnd[facesRead++] = static_cast<std::uint32_t>(cornerBase + out.size);
   }
 };
 
@@ -461,20 +431,35 @@ class ObjParser {
     }
     // Count the elements of each chunk, place them, then parse every chunk.
     workers_.Run(chunks.size(), [&](std::size_t i) { chunks[i].Count(); });
-    std::size_t positions = 0, uvs = 0, normals = 0;
+    std::size_t positions = 0, uvs = 0, normals = 0, faces = 0, corners = 0;
     for (Chunk& c : chunks) {
       c.positionBase = positions;
       c.uvBase = uvs;
       c.normalBase = normals;
+      c.faceBase = faces;
+      c.cornerBase = corners;
       positions += c.positions;
       uvs += c.uvs;
       normals += c.normals;
+      faces += c.faces;
+      corners += c.corners;
     }
+    // Face ends count corners over the whole file in 32 bits.
+    if (corners > 0xFFFFFFFFu) throw Decline{"too many corners"};
     model_.positions.resize(positions);
     model_.uvs.resize(uvs);
+    position_.resize(corners);
+    uv_.resize(corners);
+    faceEnd_.resize(faces);
+    for (Chunk& c : chunks) {
+      c.faceEnd = faceEnd_.data() + c.faceBase;
+      c.out = {position_.data() + c.cornerBase, uv_.data() + c.cornerBase, 0, c.corners};
+    }
     workers_.Run(chunks.size(), [&](std::size_t i) { chunks[i].Parse(model_); });
-    for (const Chunk& c : chunks)
+    for (const Chunk& c : chunks) {
       if (c.declined) throw c.declinedBy;
+      if (c.facesRead != c.faces || c.out.size != c.corners) throw Decline{"faces not as counted"};
+    }
 
     // In file order: the statements, and the mesh in force for each run of faces between
     // them; then the runs copied into their meshes.
@@ -486,7 +471,7 @@ class ObjParser {
         done = st.faces;
         Statement_(st.line);
       }
-      PlaceFaces(c, done, c.faceEnd.size(), runs);
+      PlaceFaces(c, done, c.facesRead, runs);
     }
     CopyFaces(runs);
     if (model_.objects.empty()) throw Decline{"no faces"};
@@ -515,37 +500,54 @@ class ObjParser {
     const Chunk* chunk;
     std::size_t from, to;
     std::size_t object, mesh;
-    std::size_t face, corner = 0;
+    std::size_t face = 0, corner = 0;
     bool hasUVs = false, uvw = false;
   };
 
-  // Faces [from, to) of chunk c go to the mesh in force: their place in it is taken now (the
-  // mesh's face list grown, as the statements that follow look at it), the copy comes later.
+  // Faces [from, to) of chunk c go to the mesh in force, which is marked as having faces now
+  // (the statements that follow look at that); the mesh's arrays are filled later.
   void PlaceFaces(const Chunk& c, std::size_t from, std::size_t to, std::vector<FaceRun>& runs) {
     if (from >= to) return;
     ObjMesh& mesh = CurrentMesh();
     ObjObject& object = model_.objects.back();
-    runs.push_back({&c, from, to, model_.objects.size() - 1, object.meshes.size() - 1, mesh.faceEnd.size()});
-    mesh.faceEnd.resize(mesh.faceEnd.size() + (to - from));
+    runs.push_back({&c, from, to, model_.objects.size() - 1, object.meshes.size() - 1});
+    if (mesh.faceEnd.empty()) mesh.faceEnd.push_back(0);  // the mark, until CopyFaces
     facesRead_ = true;
   }
 
-  // Copies the runs' corners and face ends into their meshes, the runs spread over threads.
+  // Gives each mesh its faces. Faces always go to the last mesh made, so a mesh's faces are
+  // one stretch of the file's; a mesh that has all of them takes the file's arrays whole,
+  // other meshes get copies of their stretch (the runs spread over threads).
   void CopyFaces(std::vector<FaceRun>& runs) {
-    std::vector<std::vector<std::size_t>> corners(model_.objects.size());
-    for (std::size_t o = 0; o < corners.size(); ++o) corners[o].assign(model_.objects[o].meshes.size(), 0);
-    for (FaceRun& r : runs) {
-      const std::uint32_t first = r.from == 0 ? 0 : r.chunk->faceEnd[r.from - 1];
-      std::size_t& total = corners[r.object][r.mesh];
-      r.corner = total;
-      total += r.chunk->faceEnd[r.to - 1] - first;
-    }
-    for (std::size_t o = 0; o < corners.size(); ++o)
-      for (std::size_t m = 0; m < corners[o].size(); ++m) {
-        model_.objects[o].meshes[m].position.resize(corners[o][m]);
-        model_.objects[o].meshes[m].uv.resize(corners[o][m]);
+    const bool oneMesh = std::all_of(runs.begin(), runs.end(), [&](const FaceRun& r) {
+      return r.object == runs.front().object && r.mesh == runs.front().mesh;
+    });
+    if (oneMesh && !runs.empty()) {
+      ObjMesh& mesh = model_.objects[runs.front().object].meshes[runs.front().mesh];
+      mesh.position = std::move(position_);
+      mesh.uv = std::move(uv_);
+      mesh.faceEnd = std::move(faceEnd_);  // its first corner is the file's: no shift
+    } else {
+      std::vector<std::vector<std::size_t>> corners(model_.objects.size()), faces(model_.objects.size());
+      for (std::size_t o = 0; o < corners.size(); ++o) {
+        corners[o].assign(model_.objects[o].meshes.size(), 0);
+        faces[o].assign(model_.objects[o].meshes.size(), 0);
       }
-    if (!runs.empty()) workers_.Run(runs.size(), [&](std::size_t i) { CopyRun(runs[i]); });
+      for (FaceRun& r : runs) {
+        r.face = faces[r.object][r.mesh];
+        faces[r.object][r.mesh] += r.to - r.from;
+        r.corner = corners[r.object][r.mesh];
+        corners[r.object][r.mesh] += LastCorner(r) - FirstCorner(r);
+      }
+      for (std::size_t o = 0; o < corners.size(); ++o)
+        for (std::size_t m = 0; m < corners[o].size(); ++m) {
+          ObjMesh& mesh = model_.objects[o].meshes[m];
+          mesh.position.resize(corners[o][m]);
+          mesh.uv.resize(corners[o][m]);
+          mesh.faceEnd.resize(faces[o][m]);
+        }
+    }
+    if (!runs.empty()) workers_.Run(runs.size(), [&](std::size_t i) { CopyRun(runs[i], !oneMesh); });
     for (const FaceRun& r : runs) {
       ObjMesh& mesh = model_.objects[r.object].meshes[r.mesh];
       mesh.hasUVs = mesh.hasUVs || r.hasUVs;
@@ -553,17 +555,28 @@ class ObjParser {
     }
   }
 
-  void CopyRun(FaceRun& r) {
+  // The run's corners in the file's corner arrays.
+  std::uint32_t FirstCorner(const FaceRun& r) const {
+    const Chunk& c = *r.chunk;
+    return r.from == 0 ? static_cast<std::uint32_t>(c.cornerBase) : c.faceEnd[r.from - 1];
+  }
+  std::uint32_t LastCorner(const FaceRun& r) const { return r.chunk->faceEnd[r.to - 1]; }
+
+  // Copies the run into its mesh (unless the mesh holds the file's arrays) and finds whether
+  // its corners have texture coordinates, and any with a third value.
+  void CopyRun(FaceRun& r, bool copy) {
     const Chunk& c = *r.chunk;
     ObjMesh& mesh = model_.objects[r.object].meshes[r.mesh];
-    const std::uint32_t first = r.from == 0 ? 0 : c.faceEnd[r.from - 1];
-    const std::uint32_t last = c.faceEnd[r.to - 1];
-    const std::uint32_t shift = static_cast<std::uint32_t>(r.corner) - first;
-    std::copy(c.position.begin() + first, c.position.begin() + last, mesh.position.begin() + r.corner);
-    std::copy(c.uv.begin() + first, c.uv.begin() + last, mesh.uv.begin() + r.corner);
-    for (std::size_t f = r.from; f < r.to; ++f) mesh.faceEnd[r.face + f - r.from] = c.faceEnd[f] + shift;
+    const std::uint32_t first = FirstCorner(r), last = LastCorner(r);
+    const std::uint32_t* uvs = copy ? uv_.data() : mesh.uv.data();
+    if (copy) {
+      const std::uint32_t shift = static_cast<std::uint32_t>(r.corner) - first;
+      std::copy(position_.begin() + first, position_.begin() + last, mesh.position.begin() + r.corner);
+      std::copy(uv_.begin() + first, uv_.begin() + last, mesh.uv.begin() + r.corner);
+      for (std::size_t f = r.from; f < r.to; ++f) mesh.faceEnd[r.face + f - r.from] = c.faceEnd[f] + shift;
+    }
     for (std::uint32_t k = first; k < last; ++k) {
-      const std::uint32_t uv = c.uv[k];
+      const std::uint32_t uv = uvs[k];
       if (uv == ObjModel::kNoUV) continue;
       r.hasUVs = true;
       if (model_.uvs[uv].z != 0) r.uvw = true;
@@ -631,6 +644,17 @@ class ObjParser {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec) || !ReadWhole(file.string(), data, workers_, nullptr))
       throw Decline{"material library missing"};
+    try {
+      ReadMaterials(data);
+    } catch (const Decline&) {
+      if (data.LostPages()) throw Shrank{file.string()};
+      throw;
+    }
+    if (data.LostPages()) throw Shrank{file.string()};
+    if (model_.materials.size() > 1) material_ = static_cast<unsigned>(model_.materials.size() - 1);
+  }
+
+  void ReadMaterials(const FileText& data) {
     LineReader lines(data);
     std::string_view line, key, token;
     ObjMaterial* current = nullptr;
@@ -654,7 +678,6 @@ class ObjParser {
         throw Decline{"material statement the fast reader does not read"};
       }
     }
-    if (model_.materials.size() > 1) material_ = static_cast<unsigned>(model_.materials.size() - 1);
   }
 
   // Material statements that give nothing the layout uses (colours, factors, other maps).
@@ -670,6 +693,8 @@ class ObjParser {
 
   const std::string& path_;
   ObjModel& model_;
+  // The file's faces in file order: the corners' file indices and each face's end.
+  std::vector<std::uint32_t> position_, uv_, faceEnd_;
   ReaderWorkers& workers_;
   unsigned material_ = 0;
   bool currentIsGroup_ = false;
@@ -685,15 +710,23 @@ ObjReadResult ReadObjFile(const std::string& path, ObjModel& model, std::string*
   FileText data;
   ReaderWorkers workers;
   if (!ReadWhole(path, data, workers, error)) return ObjReadResult::Failed;
+  auto shrank = [&](const std::string& file) {
+    if (error) *error = file + ": became shorter while it was being read";
+    return ObjReadResult::Failed;
+  };
   try {
     ObjParser(path, model, workers, lines == ObjLineReading::PlainFirst).Parse(data, threads);
+  } catch (const Shrank& s) {
+    return shrank(s.path);
   } catch (const Decline& d) {
+    if (data.LostPages()) return shrank(path);
     if (declined) *declined = d.why;
     if (d.uvIndex != 0)
       model.badUV = "a face names texture coordinate " + std::to_string(d.uvIndex) + ", but the file defines " +
                     std::to_string(d.uvsDefined) + (d.uvsDefined == 1 ? " before it" : " before it");
     return ObjReadResult::Declined;
   }
+  if (data.LostPages()) return shrank(path);
   return ObjReadResult::Read;
 }
 

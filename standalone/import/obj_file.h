@@ -52,7 +52,8 @@ struct ObjModel {
 enum class ObjReadResult {
   Read,      // `model` holds the file
   Declined,  // the file uses something this reader leaves to the general reader
-  Failed,    // the file cannot be read at all (error says why)
+  Failed,    // the file cannot be read at all, or it (or its material library) became
+             // shorter while it was being read (error names the file and says why)
 };
 
 // Reads the OBJ file at `path` and the MTL file it names (looked up beside it).

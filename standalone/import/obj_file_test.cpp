@@ -249,11 +249,20 @@ TEST_F(ObjTraps, LinesAtTheEdgesOfTheOneScanFormsReadAsTheGeneralWay) {
       "f 1 2 3 \r\n",                    // trailing blank and CRLF
       "f 01 002 3\n",                    // leading zeros
       "f 12345678901 2 3\n",             // eleven digits
+      // The corners a face line is counted to have before it is read, by its words:
+      "  f 1 2 3\n",                     // leading blanks
+      "\tf\t1\t2\t3\t\n",                 // tabs all round
+      "f 1 2 3\r\r\n",                    // a carriage return as a word of its own
+      "f 1 2 3 \r 1\n",                  // and inside the line
+      "fo 1 2 3\n",                      // a key that only starts with f
+      "f\n",                             // no corner
+      "f   \r\n",                         // only blanks
+      "#f 1 2 3\nf 1 2 3 1 2 3 1 2 3 1 2 3 1 2\n",  // a comment, then a face of 17 corners
   };
+  // Read on one thread and cut into 2, 3, 7 and 64 pieces (pieces of a line or two each).
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string path = Write("edge" + std::to_string(i) + ".obj", tri + lines[i] + "f 1 2 3\n");
-    EXPECT_EQ(LineReadingDifference(path), "") << lines[i];
-    EXPECT_EQ(LineReadingDifference(path, 1), "") << lines[i];
+    for (const int threads : {0, 1, 2, 3, 7, 64}) EXPECT_EQ(LineReadingDifference(path, threads), "") << lines[i] << threads;
   }
 }
 
@@ -334,7 +343,8 @@ TEST_F(ObjTraps, GeneratedFilesGiveTheSameSceneThroughBothReaders) {
     ObjModel one;
     std::string error;
     const ObjReadResult oneResult = ReadObjFile(path, one, &error, nullptr, 1);
-    EXPECT_EQ(LineReadingDifference(path, 1), "") << "file " << file;
+    for (const int threads : {1, 2, 3, 7, 64})
+      EXPECT_EQ(LineReadingDifference(path, threads), "") << threads << " threads, file " << file;
     for (const int threads : {2, 3, 7, 64}) {
       ObjModel many;
       EXPECT_EQ(ReadObjFile(path, many, &error, nullptr, threads), oneResult)

@@ -23,6 +23,7 @@
 #include <optional>
 #include <thread>
 
+#include "standalone/import/file_text.h"
 #include "standalone/import/import_test_support.h"
 #include "standalone/import/load_scene.h"
 #include "standalone/import/scene_compare.h"
@@ -315,6 +316,27 @@ TEST_F(IsolatedLoad, CrashHangAndRunawayMemoryEndWithTheirMessage) {
     EXPECT_EQ(root.childCount(), 0) << c.name;
     EXPECT_TRUE(Children().empty()) << c.name << ": a child is left running";
   }
+}
+
+// A model file cut to half while the child reads it through its mapping: the child does not
+// die of SIGBUS, the load fails with the message naming the file, and no node arrives.
+void ShrinkObjToHalf(const std::string& path) {
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".obj") == 0)
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+}
+
+TEST_F(IsolatedLoad, AModelThatShrinksWhileReadFailsWithItsMessage) {
+  const std::string grid = WriteGrid("grid.obj");
+  SetMappedTextHookForTests(ShrinkObjToHalf);  // inherited by the forked child
+  SceneNode root("root");
+  ImportReport report;
+  std::string error;
+  const bool loaded = LoadSceneIsolated(grid, root, &report, &error);
+  SetMappedTextHookForTests(nullptr);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(error, grid + ": became shorter while it was being read");
+  EXPECT_EQ(root.childCount(), 0);
+  EXPECT_TRUE(Children().empty());
 }
 
 // Without a time limit given, a model file gets 2 s and a second per mebibyte (rounded up to
