@@ -57,15 +57,24 @@ MAPLOOM_INLINE V8 Load8(const std::int32_t* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
+// Element by element rather than __builtin_convertvector: GCC 12 splits that conversion into
+// halves (two widenings, a byte shift and an insert), but turns this form into one
+// vpmovzxwd from memory in the avx2 clone. The same values either way.
 MAPLOOM_INLINE V8 Load8(const std::uint16_t* p) {
   V8u16 v;
   std::memcpy(&v, p, sizeof v);
-  return __builtin_convertvector(v, V8);
+  return V8{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
 }
 MAPLOOM_INLINE void Store8(std::int32_t* p, V8 v) { std::memcpy(p, &v, sizeof v); }
 MAPLOOM_INLINE void Store8(std::uint16_t* p, V8 v) {
   const V8u16 n = __builtin_convertvector(v, V8u16);
   std::memcpy(p, &n, sizeof n);
+}
+
+// Four int32 lanes as doubles (exact), in one vcvtdq2pd in the avx2 clone (see Load8).
+MAPLOOM_INLINE V4d ToDouble(V4 v) {
+  return V4d{static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2]),
+             static_cast<double>(v[3])};
 }
 
 // Sums of 16-bit values under the kernel (every interior window of a Gaussian level) lie in
@@ -323,8 +332,7 @@ MAPLOOM_INLINE V8 Blend8(V8 o, V8 m, V8 xo, V8 xm) {
   const V8 lo = o - xo, lm = m - xm, d = lo - lm;
   const V8 t = __builtin_shufflevector(o, o, 3, 3, 3, 3, 7, 7, 7, 7);
   auto quotient = [](V4 d4, V4 t4, V4 lm4) {
-    const V4d s = __builtin_convertvector(lm4, V4d) * 65535.0 +
-                  __builtin_convertvector(d4, V4d) * __builtin_convertvector(t4, V4d);
+    const V4d s = ToDouble(lm4) * 65535.0 + ToDouble(d4) * ToDouble(t4);
     const V4i64 sign = reinterpret_cast<V4i64>(s) & (V4i64{} + INT64_MIN);
     const V4d round = reinterpret_cast<V4d>(sign | reinterpret_cast<V4i64>(V4d{} + 0.5));
     return __builtin_convertvector((s + round) * (1.0 / 65535.0), V4);
