@@ -330,7 +330,10 @@ MAPLOOM_INLINE V8 Blend8(V8 o, V8 m, V8 xo, V8 xm) {
   // s = lm 0xffff + (lo - lm) t is lo t + lm (0xffff - t) exactly (every term and sum is an
   // integer below 2^34, exact in a double): the same s from three conversions instead of four.
   const V8 lo = o - xo, lm = m - xm, d = lo - lm;
-  const V8 t = __builtin_shufflevector(o, o, 3, 3, 3, 3, 7, 7, 7, 7);
+  // Each pixel's alpha in all four lanes. Written as a mask and an or because GCC converts a
+  // plain broadcast to double lane by lane, from scalar loads.
+  V8 t = o & V8{0, 0, 0, -1, 0, 0, 0, -1};
+  t = t | __builtin_shufflevector(t, t, 3, 3, 3, 3, 7, 7, 7, 7);
   auto quotient = [](V4 d4, V4 t4, V4 lm4) {
     const V4d s = ToDouble(lm4) * 65535.0 + ToDouble(d4) * ToDouble(t4);
     const V4i64 sign = reinterpret_cast<V4i64>(s) & (V4i64{} + INT64_MIN);
