@@ -13,25 +13,17 @@
 // truncation toward zero, or from ceil where rows and columns start.
 #include "raster/textured_triangle.h"
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 
+#include "raster/float_to_int.h"
+#include "raster/texel_addressing.h"
 #include "raster/triangle_order.h"
 
 namespace {
-
-// Truncation toward zero into int. Finite values beyond the int range (nearly degenerate
-// triangles, extreme z) are clamped to it: the texture or destination then refuses them.
-// Non-finite values (z = 0 at a vertex) become 0.
-int TruncToInt(double value) {
-  if (!std::isfinite(value)) return 0;
-  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(value);
-}
-
-int CeilToInt(float value) { return TruncToInt(std::ceil(static_cast<double>(value))); }
 
 int ClampToInt(std::int64_t value) {
   if (value > INT_MAX) return INT_MAX;
@@ -50,7 +42,8 @@ TriangleGradients::TriangleGradients(const TexVertex* v) {
   const float kNeg = -k;
 
   for (int i = 0; i < 3; ++i) {
-    invZ[i] = ToFloat(1.0 / static_cast<double>(v[i].z));
+    // z = 1 (every corner of a flat layout) needs no division: 1 / 1 is 1 exactly.
+    invZ[i] = v[i].z == 1.0f ? 1.0f : ToFloat(1.0 / static_cast<double>(v[i].z));
     uInvZ[i] = ToFloat(static_cast<double>(v[i].u) * invZ[i]);
     vInvZ[i] = ToFloat(static_cast<double>(v[i].v) * invZ[i]);
   }
@@ -96,15 +89,6 @@ TriangleEdge::TriangleEdge(const TriangleGradients& g, const TexVertex* vertices
   vInvZPerRow = ToFloat(double{xPerRow} * g.vInvZPerX + g.vInvZPerY);
 }
 
-void TriangleEdge::Step() {
-  x = ToFloat(double{x} + xPerRow);
-  ++row;
-  --rowsLeft;
-  invZ = ToFloat(double{invZ} + invZPerRow);
-  uInvZ = ToFloat(double{uInvZ} + uInvZPerRow);
-  vInvZ = ToFloat(double{vInvZ} + vInvZPerRow);
-}
-
 namespace {
 
 // The running values of one span and where its pixels go.
@@ -144,27 +128,99 @@ void WalkSpan(const TriangleGradients& g, Span s, double texWidth, double texHei
   }
 }
 
+// Pixels handled per round of a long span's passes: their buffers stay on the stack, in the
+// first level of cache.
+constexpr int kSpanChunk = 16;
+// Spans shorter than this are walked in one pass: the three passes of a long span only pay
+// once there are a few vectors' worth of pixels.
+constexpr long long kLongSpan = 16;
+
+// One span's destination row and texture as WalkSpanInStorage reaches them, and the store of
+// one pixel: the texel at (texCol, texRow) when the texture holds it (else the one kept from
+// before), its red, green and blue under the span's alpha, moved as 64 bits.
+struct StoragePixels {
+  StoragePixels(const SpanBitmaps& b, const Span& s)
+      : row(b.destinationPixels +
+            static_cast<std::size_t>(s.bitmapRow) * static_cast<std::size_t>(b.destinationWidth)),
+        texels(b.texturePixels),
+        destWidth(b.destinationWidth),
+        texWidth(b.textureWidth),
+        texHeight(b.textureHeight),
+        alphaBits(std::bit_cast<std::uint64_t>(BMM_Color_64{0, 0, 0, s.alphaWord})) {}
+
+  void Put(long long column, int texCol, int texRow) {
+    if (static_cast<unsigned>(texCol) < static_cast<unsigned>(texWidth) &&
+        static_cast<unsigned>(texRow) < static_cast<unsigned>(texHeight))
+      texel = std::bit_cast<std::uint64_t>(
+          texels[static_cast<std::size_t>(texRow) * static_cast<std::size_t>(texWidth) +
+                 static_cast<std::size_t>(texCol)]);
+    if (static_cast<unsigned long long>(column) < static_cast<unsigned long long>(destWidth))
+      row[column] = std::bit_cast<BMM_Color_64>((texel & kColourBits) | alphaBits);
+  }
+
+  static_assert(sizeof(BMM_Color_64) == sizeof(std::uint64_t));
+  static constexpr std::uint64_t kColourBits = std::bit_cast<std::uint64_t>(BMM_Color_64{0xFFFF, 0xFFFF, 0xFFFF, 0});
+  BMM_Color_64* row;
+  const BMM_Color_64* texels;
+  int destWidth, texWidth, texHeight;
+  std::uint64_t alphaBits;
+  std::uint64_t texel = 0;  // black until the first texel of the span is read
+};
+
+// A short span in one pass, pixel after pixel as WalkSpan takes them. divisor(invZ) is the
+// pixel's 1 / (1/z).
+template <class Divisor>
+void WalkShortSpan(const TriangleGradients& g, Span s, StoragePixels pixels, double texWidth, double texHeight,
+                   Divisor divisor) {
+  for (long long column = s.start; column < s.end; ++column) {
+    const float d = divisor(s.invZ);
+    pixels.Put(column, TexelIndex((texWidth * d) * s.uInvZ - 0.5, texWidth),
+               TexelIndex((texHeight * d) * s.vInvZ - 0.5, texHeight));
+    s.invZ += g.invZPerX;
+    s.uInvZ += g.uInvZPerX;
+    s.vInvZ += g.vInvZPerX;
+  }
+}
+
+// A long span in chunks, each in three passes: the running values' chain of additions,
+// serial as WalkSpan steps it, recorded in buffers; the division and texel addressing of
+// every pixel, which depend on nothing but the recorded values and run in vector registers;
+// then the reads and writes in column order, where a refused read keeps the texel before it.
+void WalkLongSpan(const TriangleGradients& g, Span s, StoragePixels pixels, double texWidth, double texHeight) {
+  float invZ[kSpanChunk], uInvZ[kSpanChunk], vInvZ[kSpanChunk];
+  int texCols[kSpanChunk], texRows[kSpanChunk];
+  for (long long first = s.start; first < s.end; first += kSpanChunk) {
+    const int n = static_cast<int>(std::min<long long>(kSpanChunk, s.end - first));
+    for (int i = 0; i < n; ++i) {
+      invZ[i] = s.invZ;
+      uInvZ[i] = s.uInvZ;
+      vInvZ[i] = s.vInvZ;
+      s.invZ += g.invZPerX;
+      s.uInvZ += g.uInvZPerX;
+      s.vInvZ += g.vInvZPerX;
+    }
+    AddressTexels(n, invZ, uInvZ, vInvZ, texWidth, texHeight, texCols, texRows);
+    for (int i = 0; i < n; ++i) pixels.Put(first + i, texCols[i], texRows[i]);
+  }
+}
+
 // Where both bitmaps offer their storage: texels read and pixels written in place, with the
-// bounds GetPixels and PutPixels would apply (a read or write outside is refused).
+// bounds GetPixels and PutPixels would apply (a read or write outside is refused); the same
+// arithmetic as WalkSpan, pixel for pixel.
 void WalkSpanInStorage(const TriangleGradients& g, const Span& s, const SpanBitmaps& b) {
-  const int destWidth = b.destinationWidth;
   if (s.bitmapRow < 0 || s.bitmapRow >= b.destinationHeight) return;  // every write refused
-  BMM_Color_64* row =
-      b.destinationPixels + static_cast<std::size_t>(s.bitmapRow) * static_cast<std::size_t>(destWidth);
-  const int texWidth = b.textureWidth;
-  const int texHeight = b.textureHeight;
-  const BMM_Color_64* texPixels = b.texturePixels;
-  WalkSpan(
-      g, s, texWidth, texHeight,
-      [&](int col, int texRow, BMM_Color_64* texel) {
-        if (static_cast<unsigned>(col) < static_cast<unsigned>(texWidth) &&
-            static_cast<unsigned>(texRow) < static_cast<unsigned>(texHeight))
-          *texel = texPixels[static_cast<std::size_t>(texRow) * static_cast<std::size_t>(texWidth) +
-                             static_cast<std::size_t>(col)];
-      },
-      [&](int column, const BMM_Color_64& texel) {
-        if (static_cast<unsigned>(column) < static_cast<unsigned>(destWidth)) row[column] = texel;
-      });
+  StoragePixels pixels(b, s);
+  const double texWidth = b.textureWidth, texHeight = b.textureHeight;
+  // A flat layout (z = 1 at every corner) keeps 1/z the same along the span: adding a zero
+  // step leaves any 1/z but a zero as it is, so one division serves every pixel.
+  if (g.invZPerX == 0.0f && s.invZ != 0.0f) {
+    const float d = s.invZ == 1.0f ? 1.0f : 1.0f / s.invZ;
+    WalkShortSpan(g, s, pixels, texWidth, texHeight, [d](float) { return d; });
+  } else if (static_cast<long long>(s.end) - s.start < kLongSpan) {
+    WalkShortSpan(g, s, pixels, texWidth, texHeight, [](float invZ) { return 1.0f / invZ; });
+  } else {
+    WalkLongSpan(g, s, pixels, texWidth, texHeight);
+  }
 }
 
 }  // namespace
@@ -215,6 +271,47 @@ void DrawTexturedSpan(const SpanBitmaps& b, const TriangleGradients& g, const Tr
         if (texHasStorage) texture->GetPixels(texCol, texRow, 1, texel);
       },
       [&](int column, const BMM_Color_64& texel) { destination->PutPixels(column, s.bitmapRow, 1, &texel); });
+}
+
+void DrawTexturedTriangleRows(const SpanBitmaps& bitmaps, const TexVertex* vertices, int alpha,
+                              const TriangleRowRange& rows) {
+  // The same refusal, sorting, sides and steps as DrawTexturedTriangle below.
+  if (!TriangleIsDrawn(vertices)) return;
+  const auto [top, middle, bottom, middleOnRight] = SortTriangle(vertices);
+
+  const TriangleGradients gradients(vertices);
+  TriangleEdge topToBottom(gradients, vertices, top, bottom);
+  TriangleEdge topToMiddle(gradients, vertices, top, middle);
+  TriangleEdge middleToBottom(gradients, vertices, middle, bottom);
+
+  // Rows go up in y, so bitmap rows go down: once below rows.first, nothing more is drawn.
+  const long long height = bitmaps.destinationHeight;
+  auto draw = [&](const TriangleEdge& left, const TriangleEdge& right) {
+    const long long bitmapRow = height - 1 - left.row;
+    if (bitmapRow >= rows.first && bitmapRow < rows.last) {
+      DrawTexturedSpan(bitmaps, gradients, left, right, alpha);
+      if (rows.onSpan) rows.onSpan(rows.context, bitmapRow, left, right);
+    }
+    return bitmapRow >= rows.first;
+  };
+  {
+    const TriangleEdge& left = middleOnRight ? topToBottom : topToMiddle;
+    const TriangleEdge& right = middleOnRight ? topToMiddle : topToBottom;
+    for (int n = topToMiddle.rowsLeft; n > 0; --n) {
+      if (!draw(left, right)) return;
+      topToMiddle.Step();
+      topToBottom.Step();
+    }
+  }
+  {
+    const TriangleEdge& left = middleOnRight ? topToBottom : middleToBottom;
+    const TriangleEdge& right = middleOnRight ? middleToBottom : topToBottom;
+    for (int n = middleToBottom.rowsLeft; n > 0; --n) {
+      if (!draw(left, right)) return;
+      middleToBottom.Step();
+      topToBottom.Step();
+    }
+  }
 }
 
 void DrawTexturedTriangle(Bitmap* destination, const TexVertex* vertices, Bitmap* texture, int alpha) {

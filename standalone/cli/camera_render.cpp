@@ -10,13 +10,11 @@
 
 #include "standalone/cli/extras_options.h"
 #include "standalone/cli/progress.h"
-#include "standalone/cli/render_front_end.h"
 #include "standalone/cli/render_options.h"
 #include "standalone/imageio/image_file.h"
 #include "standalone/import/load_scene.h"
 #include "standalone/runtime/core.h"
 #include "standalone/runtime/window.h"
-#include "panel/panel_controls.h"
 
 namespace standalone {
 namespace {
@@ -137,31 +135,6 @@ bool CameraRender::TickProjection(Core& core, std::string* error) {
     return false;
   }
   return true;
-}
-
-bool CameraRender::BeforePick(HWND panel, std::string* error) {
-  textureOffForPick_ = false;
-  if (!projecting()) return true;
-  HWND__* box = FindControl(panel, kTextureMapTrianglesBox);
-  if (!box) {
-    *error = "the panel has no Texture Map Triangles box, which the cameras need";
-    return false;
-  }
-  if (!box->checked) return true;
-  ClickControl(panel, kTextureMapTrianglesBox);
-  textureOffForPick_ = !box->checked;
-  return true;
-}
-
-bool CameraRender::AfterPick(HWND panel, RenderFrontEnd& frontEnd, std::string* error) {
-  if (!textureOffForPick_) return true;
-  textureOffForPick_ = false;
-  frontEnd.CloseImageWindow();
-  HWND__* box = FindControl(panel, kTextureMapTrianglesBox);
-  if (box && !box->checked) ClickControl(panel, kTextureMapTrianglesBox);
-  if (box && box->checked) return true;
-  *error = "the panel's Texture Map Triangles box could not be ticked again after the pick";
-  return false;
 }
 
 bool CameraRender::WriteOutputs(const std::string& imagePath, std::string* error) {

@@ -16,7 +16,6 @@ namespace standalone {
 
 class Core;
 class Progress;
-class RenderFrontEnd;
 struct RenderOptions;
 
 class CameraRender {
@@ -41,13 +40,6 @@ class CameraRender {
   // Ticks "Project from cameras" on the Extras page (whatever --as-written left). False when
   // the module has no such control.
   bool TickProjection(Core& core, std::string* error);
-  // The pick's render is shown to nobody: while photos are projected it draws the wireframe
-  // only, so that the projection runs once, for Save Image. Before the pick Texture Map
-  // Triangles is unticked; after it the image window is closed, as a user would close it (so
-  // that the box draws nothing when clicked), and the box ticked again. Nothing happens when
-  // no photos are projected or the box was not ticked. False when the box cannot be found.
-  bool BeforePick(HWND panel, std::string* error);
-  bool AfterPick(HWND panel, RenderFrontEnd& frontEnd, std::string* error);
   // After the image is saved: the report and labels written under their pending names.
   // False when the plug-in reported nothing to write them from.
   bool WriteOutputs(const std::string& imagePath, std::string* error);
@@ -59,7 +51,6 @@ class CameraRender {
   ProjectionRecorder recorder_;
   OutputFile report_, labels_;
   bool wantReport_ = false, wantLabels_ = false;
-  bool textureOffForPick_ = false;  // Texture Map Triangles unticked by BeforePick
 };
 
 }  // namespace standalone

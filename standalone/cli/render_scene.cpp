@@ -11,6 +11,7 @@
 #include "standalone/cli/camera_render.h"
 #include "standalone/cli/commands.h"
 #include "standalone/cli/extras_options.h"
+#include "standalone/cli/headless_pick.h"
 #include "standalone/cli/image_plan.h"
 #include "standalone/cli/interrupts.h"
 #include "standalone/cli/message_policy.h"
@@ -118,6 +119,7 @@ class SceneRender {
   std::unique_ptr<PluginModule> module_;
   HWND panel_ = nullptr;
   CameraRender cameras_;  // calibrated cameras whose photos the bake projects, if any
+  HeadlessPick pick_;     // the pick's picture, which nobody sees, drawn as cheaply as can be
 };
 
 // In a parallel batch the files' progress lines would cut into each other: the batch says
@@ -257,12 +259,12 @@ bool SceneRender::SaveOne(std::size_t i) {
   frontEnd_.SaveInto(&job, format_);
   plan_.ShowTile(i, options_.channel.value_or(kPanelDefaults.channel));
   progress_.Begin("Drawing " + node_.name + (job.udim.empty() ? "" : ", tile " + job.udim));
-  std::string error;
-  if (!cameras_.BeforePick(panel_, &error)) return Fail(error);
+  pick_.Before(panel_);
   ClickControl(panel_, kPickObjectButton);
   const bool picked = core_.PickNode(node_.node);
   progress_.Done();
-  if (!cameras_.AfterPick(panel_, frontEnd_, &error)) return Fail(error);
+  std::string error;
+  if (!pick_.After(panel_, [this] { frontEnd_.CloseImageWindow(); }, &error)) return Fail(error);
   if (!picked) {
     core_.ClearPickMode();
     if (!core_.CanPlace(node_.node))
