@@ -5,7 +5,8 @@
 // the scene holding its nodes, page faults of the new process included; "process_s" is the
 // whole child from spawn to exit. BM_ImportWarm repeats the import in this process (its
 // pages already mapped), BM_ReadObjWarm the file reading alone; their ...ProcessCPU forms
-// count the CPU time of all the threads (user and system). The 'threads' argument sets
+// count the CPU time of all the threads (user and system), BM_ImportWarmReusedMemory with
+// freed memory kept for reuse as the import child keeps it. The 'threads' argument sets
 // MAPLOOM_THREADS for the import (0: unset, one per core).
 //
 //   build/bench/import_bench [--benchmark_filter=...]
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "standalone/import/import_child_malloc.h"
 #include "standalone/import/load_scene.h"
 #include "standalone/import/obj_file.h"
 #include "standalone/runtime/scene.h"
@@ -49,8 +51,10 @@ void SetThreads(int threads) {
     unsetenv("MAPLOOM_THREADS");
 }
 
-// The child: imports `path` and prints the seconds the import took and the faces it made.
+// The child: imports `path` and prints the seconds the import took and the faces it made;
+// with malloc set as the import child sets it.
 int ImportChild(const char* path) {
+  standalone::SetMallocForTheImportChild();
   const auto start = std::chrono::steady_clock::now();
   standalone::SceneNode root("root");
   standalone::ImportReport report;
@@ -157,6 +161,21 @@ BENCHMARK(BM_ReadObjWarm)
     ->ArgNames({"Mtri", "threads"})
     ->Args({1, 0})
     ->Args({1, 2})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The warm import with malloc set as the import child sets it (freed blocks kept for reuse),
+// so that from the second iteration on the import meets no fresh memory: the CPU time of the
+// parse and the mesh build themselves. Registered last: the setting stays for the process.
+void BM_ImportWarmReusedMemory(benchmark::State& state) {
+  standalone::SetMallocForTheImportChild();
+  BM_ImportWarm(state);
+}
+BENCHMARK(BM_ImportWarmReusedMemory)
+    ->ArgNames({"Mtri", "threads"})
+    ->Args({1, 0})
+    ->Args({1, 2})
+    ->Args({1, 1})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "spline/row_bands.h"
@@ -139,11 +140,14 @@ bool DrawBakeFacesInBands(Bitmap* image, const PackedRows* rows, int count, int 
   RunBands(threads, threads, 1, [&](int, int, int) {
     for (int b = next.fetch_add(1); b < bandCount; b = next.fetch_add(1)) {
       const RowBand band{bounds[static_cast<std::size_t>(b)], bounds[static_cast<std::size_t>(b) + 1]};
+      // The image and the texture's storage and sizes, asked again only when the texture changes.
+      std::optional<SpanBitmaps> bitmaps;
       for (std::size_t i = bandStart[static_cast<std::size_t>(b)];
            i < bandStart[static_cast<std::size_t>(b) + 1]; ++i) {
         BakeFaceDraw draw;
-        if (face(faceList[i], draw))
-          DrawTexturedTriangleInBand(image, draw.corners, draw.texture, draw.alpha, band, coverage);
+        if (!face(faceList[i], draw)) continue;
+        if (!bitmaps || bitmaps->texture != draw.texture) bitmaps.emplace(image, draw.texture);
+        DrawTexturedTriangleInBand(*bitmaps, draw.corners, draw.alpha, band, coverage);
       }
     }
   });

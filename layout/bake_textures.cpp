@@ -115,10 +115,14 @@ bool LayoutUtility::BakeTextures(Mesh* mesh, const Matrix3& nodeTransform,
                            width, height,         blend,       p,           hook && hook->AlignsToTexels()};
 
     // Faces: in bands of rows on every core, otherwise one by one.
-    if (threads > 1 && DrawFacesInBands(image, hook, faceCount, threads, [&in](int f, BakeFaceDraw& face) {
-          return PrepareFace(in, f, face.corners, &face.texture, &face.alpha);
-        }))
-      continue;
+    auto prepare = [&in](int f, BakeFaceDraw& face) {
+      return PrepareFace(in, f, face.corners, &face.texture, &face.alpha);
+    };
+    auto cornerRows = [&in](int f, float* ys) {
+      return in.layoutFaces &&
+             PlacedMeshFaceRows(f, in.layoutFaces, in.layoutVerts, in.layoutVertCount, in.height, ys, in.texelCentres);
+    };
+    if (threads > 1 && DrawFacesInBands(image, hook, faceCount, threads, prepare, cornerRows)) continue;
     for (int f = 0; f < faceCount; ++f) {
       TexVertex corners[3];
       Bitmap* texture = nullptr;

@@ -25,7 +25,11 @@ class UVEdgeFaces {
 
   bool Contains(int face) const;
   // Appends face; answers false, leaving the list as it was, when memory runs out.
-  bool Append(int face);
+  bool Append(int face) {
+    if (size_ == capacity_) return AppendGrowing(face);
+    data()[size_++] = face;
+    return true;
+  }
 
  private:
   static constexpr int kInline = 2;
@@ -34,6 +38,7 @@ class UVEdgeFaces {
   int* data() { return OnHeap() ? heap_ : inline_; }
   void TakeFrom(UVEdgeFaces& other) noexcept;  // other is left empty
   void Release() noexcept;                     // back to empty inline storage
+  bool AppendGrowing(int face);                // Append into twice the room
 
   int size_ = 0;
   int capacity_ = kInline;  // kInline: inline_ holds the faces; more: heap_ does

@@ -99,7 +99,7 @@ bool CompressBand(const Plan& plan, const DeflateRowSource& source, const Deflat
                   bool lastBand, int worker, Scratch* scratch, Band* band, std::string* problem) {
   z_stream& z = scratch->z;
   if (!scratch->open) {
-    const int init = deflateInit2(&z, options.level, Z_DEFLATED, -15, 8, options.strategy);
+    const int init = deflateInit2(&z, options.level, Z_DEFLATED, -15, options.memLevel, options.strategy);
     if (init != Z_OK) {
       *problem = init == Z_MEM_ERROR ? "out of memory" : "cannot start zlib";
       return false;

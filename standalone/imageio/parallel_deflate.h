@@ -15,6 +15,7 @@ namespace standalone {
 struct DeflateOptions {
   int level = 1;     // zlib level 0..9
   int strategy = 0;  // zlib strategy (Z_DEFAULT_STRATEGY, Z_FILTERED, ...)
+  int memLevel = 8;  // zlib memLevel 1..9: the hash table has 2^(memLevel + 7) entries
   int threads = 1;   // 1: everything on the caller's thread
   // Uncompressed bytes per band (at least one row), unless more bands are needed to keep
   // every thread busy.

@@ -224,6 +224,10 @@ bool EncodePng(PngSession* s, const PixelView& image, const WriteOptions& option
   DeflateOptions deflate;
   deflate.level = options.pngCompressionLevel;
   deflate.strategy = Z_FILTERED;  // what libpng itself uses for filtered rows
+  // At level 1 zlib spends most of its time on flat layouts sliding its hash table every
+  // 32 KiB; a table of 16 Ki entries (memLevel 7) instead of 32 Ki makes renders of real
+  // layouts about an eighth faster for at most 2 % more bytes (bench/deflate_bench.cpp).
+  if (deflate.level == 1) deflate.memLevel = 7;
   deflate.threads = PassThreadCount();
   std::vector<FilterScratch> scratch(static_cast<std::size_t>(deflate.threads));
   const bool subFilter = options.pngSubFilter;

@@ -290,6 +290,33 @@ TEST_F(PngWriter, EveryThreadCountWritesTheSamePixelsAsOneValidStream) {
   }
 }
 
+// An image of several bands at the writer's own settings, odd on both sides (517 x 1201:
+// 4137 bytes a row, about 4.9 MB of rows, so three bands of about 2 MiB whose boundaries
+// fall inside the pictures' islands): the same bytes on every thread count, read back by
+// libpng without a warning, pixel for pixel.
+TEST_F(PngWriter, SeveralBandsGiveTheSameBytesOnEveryThreadCount) {
+  constexpr int kW = 517, kH = 1201;
+  const auto pixels = Picture(kW, kH);
+  ASSERT_GT(static_cast<std::size_t>(kH) * (1 + 8 * kW), 2 * DeflateOptions{}.bandBytes) << "fewer than 3 bands";
+  Bytes oneThread;
+  for (int threads : kThreadCounts) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    const std::string path = Path("bands.png");
+    {
+      const ThreadCount count(threads);
+      std::string error;
+      ASSERT_TRUE(WriteImageFile(path, "png", pixels.data(), kW, kH, {}, &error)) << error;
+    }
+    const Bytes file = testing::ReadBytes(path);
+    if (threads == kThreadCounts[0]) oneThread = file;
+    EXPECT_TRUE(file == oneThread) << file.size() << " bytes against " << oneThread.size();
+    const Decoded d = DecodeStrictly(file);
+    ASSERT_TRUE(d.ok) << (d.warnings.empty() ? "" : d.warnings.front());
+    EXPECT_EQ(d.warnings, std::vector<std::string>{});
+    ASSERT_EQ(d.pixels, pixels);
+  }
+}
+
 // One pixel, and one row or one column of them: the smallest bands there are.
 TEST_F(PngWriter, TinyImagesOnManyThreads) {
   for (const auto& [w, h] : {std::pair{1, 1}, std::pair{1, 70}, std::pair{70, 1}}) {

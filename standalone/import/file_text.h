@@ -19,7 +19,7 @@ using TaskRunner = std::function<void(std::size_t tasks, const std::function<voi
 class FileText {
  public:
   // Zero bytes after the text's NUL.
-  static constexpr std::size_t kReadAhead = 8;
+  static constexpr std::size_t kReadAhead = 16;
 
   FileText() = default;
   ~FileText();

@@ -11,14 +11,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/geom.h"
 
 namespace standalone::obj_fast {
 
 // The text is followed by this many readable bytes: the digit runs below load 8 bytes at a
-// time from any place in a line.
-constexpr std::size_t kReadAhead = 8;
+// time from any place in a line, the line scans 16.
+constexpr std::size_t kReadAhead = 16;
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -76,7 +79,8 @@ inline const char* PlainNumber(const char* at, float* value) {
     if (++wholeDigits > 18) return nullptr;
     whole = whole * 10 + static_cast<std::uint64_t>(*at - '0');
   }
-  float f = static_cast<float>(whole);
+  // Converted as signed (one instruction; the same value below 2^63, which 18 digits are).
+  float f = static_cast<float>(static_cast<std::int64_t>(whole));
   if (*at == '.') {
     ++at;
     std::uint64_t fraction = 0;
@@ -88,7 +92,7 @@ inline const char* PlainNumber(const char* at, float* value) {
       fraction = fraction * 10 + static_cast<std::uint64_t>(*at - '0');
       ++fractionDigits;
     }
-    double part = static_cast<double>(fraction);
+    double part = static_cast<double>(static_cast<std::int64_t>(fraction));
     part *= Assimp::fast_atof_table[fractionDigits];
     f += static_cast<float>(part);
   }
@@ -130,19 +134,43 @@ inline const char* PlainNumbers(const char* at, float* values, int least, int mo
   }
 }
 
+// 0x80 in each byte of v that is zero, exactly (no borrow crosses bytes).
+inline std::uint64_t ZeroBytes(std::uint64_t v) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((v & kLow7) + kLow7) | v | kLow7);
+}
+
+// The first '\n' from `at` on, 16 or 8 bytes at a time (lines are short: a call of memchr
+// costs more than the scan). There must be one, followed by 15 readable bytes.
+inline const char* LineEnd(const char* at) {
+#if defined(__SSE2__)
+  const __m128i newlines = _mm_set1_epi8('\n');
+  for (;;) {
+    const unsigned nl = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), newlines)));
+    if (nl) return at + __builtin_ctz(nl);
+    at += 16;
+  }
+#endif
+  for (;;) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    if (const std::uint64_t nl = ZeroBytes(bytes ^ 0x0A0A0A0A0A0A0A0Aull)) return at + (__builtin_ctzll(nl) >> 3);
+    at += 8;
+  }
+}
+
 // The words (runs of bytes other than blanks) of [at, stop), 8 bytes at a time: a word
 // starts at a byte that is no blank after one that is (or at `at`). Reads up to 7 bytes past
 // `stop`, which count as blanks.
 inline std::size_t CountWords(const char* at, const char* stop) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
-  // 0x80 in each byte that is zero, exactly (no borrow crosses bytes).
-  auto zeroBytes = [](std::uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); };
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
   std::size_t words = 0;
   std::uint64_t previousBlank = 0x80;  // before `at`: as if a blank
   while (at < stop) {
     std::uint64_t bytes;
     std::memcpy(&bytes, at, sizeof bytes);
-    std::uint64_t blank = zeroBytes(bytes ^ 0x2020202020202020ull) | zeroBytes(bytes ^ 0x0909090909090909ull);
+    std::uint64_t blank = ZeroBytes(bytes ^ 0x2020202020202020ull) | ZeroBytes(bytes ^ 0x0909090909090909ull);
     const std::size_t left = static_cast<std::size_t>(stop - at);
     if (left < 8) blank |= kHigh << (8 * left);  // past the end: blanks
     const std::uint64_t starts = ~blank & kHigh & ((blank << 8) | previousBlank);
@@ -153,6 +181,48 @@ inline std::size_t CountWords(const char* at, const char* stop) {
     at += 8;
   }
   return words;
+}
+
+// The bits set in a 16-bit mask, without assuming a popcount instruction.
+inline unsigned BitsSet16(unsigned m) {
+  m = m - ((m >> 1) & 0x5555u);
+  m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+  m = (m + (m >> 4)) & 0x0F0Fu;
+  return (m + (m >> 8)) & 0x1Fu;
+}
+
+// The '\n' that ends the face line whose corners start at `at`, and in *words its corners:
+// the words of [at, '\n') without a '\r' just before the '\n' (the line's end, as the face
+// reading splits it), as CountWords counts them. 16 bytes at a time where the machine has
+// them; reads up to 15 bytes past the '\n'.
+inline const char* FaceLineEnd(const char* at, std::size_t* words) {
+  const char* const first = at;
+#if defined(__SSE2__)
+  const __m128i spaces = _mm_set1_epi8(' '), tabs = _mm_set1_epi8('\t'), newlines = _mm_set1_epi8('\n');
+  std::size_t count = 0;
+  unsigned previousBlank = 1;  // before `at`: as if a blank
+  for (;;) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const unsigned blank = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, spaces), _mm_cmpeq_epi8(bytes, tabs))));
+    const unsigned nl = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newlines)));
+    const unsigned before = nl ? (nl & (0u - nl)) - 1 : 0xFFFFu;  // the bytes before the '\n'
+    count += BitsSet16(~blank & ((blank << 1) | previousBlank) & before);
+    if (nl) {
+      at += __builtin_ctz(nl);
+      break;
+    }
+    previousBlank = (blank >> 15) & 1;
+    at += 16;
+  }
+#else
+  at = LineEnd(at);
+  std::size_t count = CountWords(first, at);
+#endif
+  // A '\r' just before the '\n' is the line's end: a word only when it is one alone.
+  if (at > first && at[-1] == '\r' && (at - 1 == first || IsBlank(at[-2]))) --count;
+  *words = count;
+  return at;
 }
 
 // Where the corners of a run of faces go: `room` corners' file indices, `size` of them read.

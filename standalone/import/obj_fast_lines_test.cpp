@@ -107,5 +107,28 @@ TEST(ObjFastLines, WordCountsMatchACharacterLoop) {
   }
 }
 
+// Face lines of 0 to 60 bytes (so that their '\n' falls in every place of a 16-byte load),
+// ending in '\n' or "\r\n", with garbage and more '\n's after: the line's end and its corners
+// as a character loop finds them (a '\r' before the '\n' is no part of the line).
+TEST(ObjFastLines, FaceLineEndsAndCornersMatchACharacterLoop) {
+  const char alphabet[] = {' ', ' ', '\t', '\r', '1', '2', '/', '\x0B', '\x89', '\x8A', '\x0A' + 0x10};
+  std::mt19937 random(33);
+  for (int i = 0; i < 20000; ++i) {
+    const std::size_t length = random() % 61;
+    std::string line;
+    for (std::size_t k = 0; k < length; ++k) line += alphabet[random() % sizeof alphabet];
+    const bool crlf = random() % 3 == 0;
+    std::string text = line + (crlf ? "\r\n" : "\n");
+    for (int k = 0; k < 20; ++k) text += random() % 4 == 0 ? '\n' : alphabet[random() % sizeof alphabet];
+    const char* at = text.c_str();
+    const char* nl = at + text.find('\n');
+    const char* stop = nl > at && nl[-1] == '\r' ? nl - 1 : nl;
+    std::size_t words = 99;
+    ASSERT_EQ(obj_fast::FaceLineEnd(at, &words), nl) << line;
+    ASSERT_EQ(words, WordsOneByOne(at, stop)) << line;
+    ASSERT_EQ(obj_fast::LineEnd(at), nl) << line;
+  }
+}
+
 }  // namespace
 }  // namespace standalone

@@ -215,7 +215,14 @@ struct Chunk {
     while (at < end) {
       // A line whose key is plainly not one of the counted ones is passed over unsplit.
       const bool plain = plainLines && at[0] != 'v' && at[0] != 'f' && !obj_fast::IsBlank(at[0]);
-      const char* nl = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      if (plainLines && at[0] == 'f' && obj_fast::IsBlank(at[1])) {
+        std::size_t words = 0;
+        at = obj_fast::FaceLineEnd(at + 1, &words) + 1;
+        ++faces;
+        corners += words;
+        continue;
+      }
+      const char* nl = obj_fast::LineEnd(at);  // the chunk ends in a '\n'
       if (!plain) {
         if (plainLines && at[0] == 'v' && obj_fast::IsBlank(at[1])) {
           ++positions;
@@ -223,9 +230,6 @@ struct Chunk {
           ++uvs;
         } else if (plainLines && at[0] == 'v' && at[1] == 'n' && obj_fast::IsBlank(at[2])) {
           ++normals;
-        } else if (plainLines && at[0] == 'f' && obj_fast::IsBlank(at[1])) {
-          ++faces;
-          corners += CountWords(at + 1, nl);
         } else {
           LineReader lines(at, nl + 1);
           lines.Next(line);

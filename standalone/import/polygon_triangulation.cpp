@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 namespace standalone {
 namespace {
@@ -22,10 +23,11 @@ bool InTriangle(const P2& p, const P2& a, const P2& b, const P2& c, double s) {
 
 bool SamePoint(const P2& a, const P2& b) { return a.x == b.x && a.y == b.y; }
 
-// The polygon in its plane (Newell's normal, its largest component dropped) into flat;
-// answers the orientation there (1 or -1), 0 when the polygon has no plane.
-double FlattenToPlane(const std::vector<Point3>& points, std::vector<P2>& flat) {
-  const int n = static_cast<int>(points.size());
+// The n corners at `points` in their plane (Newell's normal, its largest component dropped)
+// into flat[0 .. n - 1]; answers the orientation there (1 or -1), 0 when the polygon has no
+// plane. `Count` is int, or a constant for quads (the same sums, without a division).
+template <typename Count>
+double FlattenToPlane(const Point3* points, Count n, P2* flat) {
   double nx = 0, ny = 0, nz = 0;
   for (int i = 0; i < n; ++i) {
     const Point3& a = points[static_cast<std::size_t>(i)];
@@ -36,7 +38,6 @@ double FlattenToPlane(const std::vector<Point3>& points, std::vector<P2>& flat) 
   }
   const double ax = std::fabs(nx), ay = std::fabs(ny), az = std::fabs(nz);
   if (!(ax + ay + az > 0) || !std::isfinite(ax + ay + az)) return 0;
-  flat.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const Point3& p = points[static_cast<std::size_t>(i)];
     if (az >= ax && az >= ay)
@@ -70,7 +71,7 @@ void TriangulatePolygon(const std::vector<Point3>& points, std::vector<PolygonTr
 }
 
 void TriangulateQuad(const std::vector<Point3>& points, std::vector<PolygonTriangle>& out,
-                     TriangulationScratch& scratch) {
+                     TriangulationScratch& /*scratch: four corners need none*/) {
   // The clipping below for four corners, unrolled: the first corner in order whose ear is
   // convex and holds neither the fourth corner (unless that repeats one of the ear's) is
   // clipped, and the three corners left make the second triangle; with no such corner, the
@@ -84,8 +85,8 @@ void TriangulateQuad(const std::vector<Point3>& points, std::vector<PolygonTrian
     if (neighbours(c, a)) edges |= EDGE_C;
     out.push_back(PolygonTriangle{{a, b, c}, edges});
   };
-  std::vector<P2>& flat = scratch.flat;
-  const double s = FlattenToPlane(points, flat);
+  P2 flat[4];
+  const double s = FlattenToPlane(points.data(), std::integral_constant<int, 4>{}, flat);
   if (s != 0) {
     for (int i = 0; i < 4; ++i) {
       const int ia = (i + 3) & 3, ib = i, ic = (i + 1) & 3, ip = (i + 2) & 3;
@@ -132,7 +133,8 @@ void TriangulateByEarClipping(const std::vector<Point3>& points, std::vector<Pol
   }
 
   std::vector<P2>& flat = scratch.flat;
-  const double s = FlattenToPlane(points, flat);
+  flat.resize(static_cast<std::size_t>(n));
+  const double s = FlattenToPlane(points.data(), n, flat.data());
   if (s == 0) {
     fanRest();
     return;
