@@ -32,25 +32,31 @@ std::ostream& operator<<(std::ostream& os, const Size& s) { return os << s.w << 
 
 class FastEqualsPlain : public ::testing::TestWithParam<Size> {};
 
+// On one thread the blend reads level 0 from the bitmaps twice and keeps the collapsed levels
+// as rings of rows; on several it stores them whole: both against the reference.
 TEST_P(FastEqualsPlain, FinalBitmapsAreIdentical) {
   const auto [w, h] = GetParam();
-  standalone::ResetHostState();
-  auto main = RandomBitmap(w, h, 1u + w * 7u + h);
-  auto other = RandomBitmap(w, h, 2u + w * 5u + h);
-  RandomMask(*other, 3u + w + h);
-  auto mainCopy = MakeBitmap(w, h);
-  std::copy_n(main->pixels(), static_cast<std::size_t>(w) * h, mainCopy->pixels());
+  for (const char* threads : {"1", "4"}) {
+    spline_test::ThreadCountSetting setting(threads);
+    standalone::ResetHostState();
+    auto main = RandomBitmap(w, h, 1u + w * 7u + h);
+    auto other = RandomBitmap(w, h, 2u + w * 5u + h);
+    RandomMask(*other, 3u + w + h);
+    auto mainCopy = MakeBitmap(w, h);
+    std::copy_n(main->pixels(), static_cast<std::size_t>(w) * h, mainCopy->pixels());
 
-  ASSERT_EQ(PlainSplineBlend(main.get(), other.get()), 1);
-  ASSERT_EQ(SplineBlend(mainCopy.get(), other.get()), 1);
-  EXPECT_TRUE(standalone::Host().messageBoxes.empty());
-  const auto plain = Pixels(*main), fast = Pixels(*mainCopy);
-  std::size_t differing = 0, first = plain.size();
-  for (std::size_t i = 0; i < plain.size(); ++i)
-    if (!(plain[i] == fast[i])) {
-      if (differing++ == 0) first = i;
-    }
-  EXPECT_EQ(differing, 0u) << "first difference at pixel (" << first % w << ", " << first / w << ")";
+    ASSERT_EQ(PlainSplineBlend(main.get(), other.get()), 1);
+    ASSERT_EQ(SplineBlend(mainCopy.get(), other.get()), 1);
+    EXPECT_TRUE(standalone::Host().messageBoxes.empty());
+    const auto plain = Pixels(*main), fast = Pixels(*mainCopy);
+    std::size_t differing = 0, first = plain.size();
+    for (std::size_t i = 0; i < plain.size(); ++i)
+      if (!(plain[i] == fast[i])) {
+        if (differing++ == 0) first = i;
+      }
+    EXPECT_EQ(differing, 0u) << "first difference at pixel (" << first % w << ", " << first / w << "), threads "
+                             << threads;
+  }
 }
 
 // 64 x 64 reaches a level of 2 x 2 (then 1 x 1); 640 x 480 stops at an odd side; 1024 x 1024
@@ -69,16 +75,19 @@ INSTANTIATE_TEST_SUITE_P(ExtremeShapes, FastEqualsPlain,
                                            Size{65535, 2}, Size{130, 1026}));
 
 // The blend reads only w x h pixels of other; when other is smaller, what its reads leave in
-// the row buffer must still match the reference's use of one shared row buffer.
+// the row buffer must still match the reference's use of one shared row buffer. A larger other
+// is read in part (on one thread twice, as level 0 is not kept).
 TEST(FastEqualsPlainSmallerOther, SameResult) {
-  for (const Size& o : {Size{16, 8}, Size{10, 16}, Size{0, 0}}) {
-    standalone::ResetHostState();
-    auto main = RandomBitmap(16, 16, 5), copy = RandomBitmap(16, 16, 5);
-    auto other = o.w == 0 ? MakeBitmap(0, 0) : RandomBitmap(o.w, o.h, 6);
-    ASSERT_EQ(PlainSplineBlend(main.get(), other.get()), 1) << o;
-    ASSERT_EQ(SplineBlend(copy.get(), other.get()), 1) << o;
-    EXPECT_EQ(Pixels(*main), Pixels(*copy)) << o;
-  }
+  for (const Size& o : {Size{16, 8}, Size{10, 16}, Size{0, 0}, Size{16, 16}, Size{20, 24}})
+    for (const char* threads : {"1", "4"}) {
+      spline_test::ThreadCountSetting setting(threads);
+      standalone::ResetHostState();
+      auto main = RandomBitmap(16, 16, 5), copy = RandomBitmap(16, 16, 5);
+      auto other = o.w == 0 ? MakeBitmap(0, 0) : RandomBitmap(o.w, o.h, 6);
+      ASSERT_EQ(PlainSplineBlend(main.get(), other.get()), 1) << o;
+      ASSERT_EQ(SplineBlend(copy.get(), other.get()), 1) << o;
+      EXPECT_EQ(Pixels(*main), Pixels(*copy)) << o << " threads " << threads;
+    }
 }
 
 // The number of worker threads changes only how rows are shared out, never a result.

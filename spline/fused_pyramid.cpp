@@ -57,15 +57,24 @@ MAPLOOM_INLINE V8 Load8(const std::int32_t* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
+// Element by element rather than __builtin_convertvector: GCC 12 splits that conversion into
+// halves (two widenings, a byte shift and an insert), but turns this form into one
+// vpmovzxwd from memory in the avx2 clone. The same values either way.
 MAPLOOM_INLINE V8 Load8(const std::uint16_t* p) {
   V8u16 v;
   std::memcpy(&v, p, sizeof v);
-  return __builtin_convertvector(v, V8);
+  return V8{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
 }
 MAPLOOM_INLINE void Store8(std::int32_t* p, V8 v) { std::memcpy(p, &v, sizeof v); }
 MAPLOOM_INLINE void Store8(std::uint16_t* p, V8 v) {
   const V8u16 n = __builtin_convertvector(v, V8u16);
   std::memcpy(p, &n, sizeof n);
+}
+
+// Four int32 lanes as doubles (exact), in one vcvtdq2pd in the avx2 clone (see Load8).
+MAPLOOM_INLINE V4d ToDouble(V4 v) {
+  return V4d{static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2]),
+             static_cast<double>(v[3])};
 }
 
 // Sums of 16-bit values under the kernel (every interior window of a Gaussian level) lie in
@@ -318,19 +327,22 @@ MAPLOOM_INLINE std::int32_t Blend(std::int32_t lo, std::int32_t lm, std::int32_t
 
 // Blend of two pixels: t is each pixel's alpha in o; the alpha lanes of the result are junk.
 MAPLOOM_INLINE V8 Blend8(V8 o, V8 m, V8 xo, V8 xm) {
-  const V8 lo = o - xo, lm = m - xm;
-  const V8 t = __builtin_shufflevector(o, o, 3, 3, 3, 3, 7, 7, 7, 7);
-  const V8 u = 0xffff - t;
-  auto quotient = [](V4 lo4, V4 t4, V4 lm4, V4 u4) {
-    const V4d s = __builtin_convertvector(lo4, V4d) * __builtin_convertvector(t4, V4d) +
-                  __builtin_convertvector(lm4, V4d) * __builtin_convertvector(u4, V4d);
+  // s = lm 0xffff + (lo - lm) t is lo t + lm (0xffff - t) exactly (every term and sum is an
+  // integer below 2^34, exact in a double): the same s from three conversions instead of four.
+  const V8 lo = o - xo, lm = m - xm, d = lo - lm;
+  // Each pixel's alpha in all four lanes. Written as a mask and an or because GCC converts a
+  // plain broadcast to double lane by lane, from scalar loads.
+  V8 t = o & V8{0, 0, 0, -1, 0, 0, 0, -1};
+  t = t | __builtin_shufflevector(t, t, 3, 3, 3, 3, 7, 7, 7, 7);
+  auto quotient = [](V4 d4, V4 t4, V4 lm4) {
+    const V4d s = ToDouble(lm4) * 65535.0 + ToDouble(d4) * ToDouble(t4);
     const V4i64 sign = reinterpret_cast<V4i64>(s) & (V4i64{} + INT64_MIN);
     const V4d round = reinterpret_cast<V4d>(sign | reinterpret_cast<V4i64>(V4d{} + 0.5));
     return __builtin_convertvector((s + round) * (1.0 / 65535.0), V4);
   };
 #define MAPLOOM_HALF(v, h) __builtin_shufflevector(v, v, 4 * h, 4 * h + 1, 4 * h + 2, 4 * h + 3)
-  const V4 low = quotient(MAPLOOM_HALF(lo, 0), MAPLOOM_HALF(t, 0), MAPLOOM_HALF(lm, 0), MAPLOOM_HALF(u, 0));
-  const V4 high = quotient(MAPLOOM_HALF(lo, 1), MAPLOOM_HALF(t, 1), MAPLOOM_HALF(lm, 1), MAPLOOM_HALF(u, 1));
+  const V4 low = quotient(MAPLOOM_HALF(d, 0), MAPLOOM_HALF(t, 0), MAPLOOM_HALF(lm, 0));
+  const V4 high = quotient(MAPLOOM_HALF(d, 1), MAPLOOM_HALF(t, 1), MAPLOOM_HALF(lm, 1));
 #undef MAPLOOM_HALF
   return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
 }
