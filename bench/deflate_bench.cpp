@@ -4,7 +4,8 @@
 // then the writer itself on the same pictures. Pictures: bench_images.h's two, and every PNG
 // in the folder MAPLOOM_DEFLATE_IMAGES names (see deflate_inputs.h).
 //
-// Each codec runs on one thread (one stream of all rows) and on all threads (PassThreadCount)
+// Each codec runs on one thread (one raw deflate stream of all rows: the deflate's own time,
+// without a checksum) and on all threads (PassThreadCount)
 // over the writer's bands (about 2 MiB of rows each, boundaries set by the image size alone):
 // zlib bands are primed with the window before them and end on a sync flush, so they join
 // into one stream as the writer's do. libdeflate has neither a priming dictionary nor a sync
@@ -78,10 +79,12 @@ Bands WriterBands(const Input& in) {
   return bands;
 }
 
-// One zlib stream of all rows on the calling thread.
+// One stream of all rows on the calling thread: the deflate alone, raw, as the writer asks
+// for it (the writer sums the Adler-32 itself, faster than zlib's own loop); its bytes count
+// the zlib header and checksum.
 std::size_t ZlibWhole(const Codec& codec, const Input& in, std::vector<unsigned char>* out) {
   z_stream z{};
-  if (deflateInit2(&z, codec.level, Z_DEFLATED, codec.windowBits, codec.memLevel, codec.strategy) != Z_OK)
+  if (deflateInit2(&z, codec.level, Z_DEFLATED, -codec.windowBits, codec.memLevel, codec.strategy) != Z_OK)
     return 0;
   out->resize(deflateBound(&z, in.rows.size()));
   z.next_in = const_cast<Bytef*>(in.rows.data());
@@ -91,15 +94,15 @@ std::size_t ZlibWhole(const Codec& codec, const Input& in, std::vector<unsigned 
   const int result = deflate(&z, Z_FINISH);
   const std::size_t size = z.total_out;
   deflateEnd(&z);
-  return result == Z_STREAM_END ? size : 0;
+  return result == Z_STREAM_END ? size + 6 : 0;
 }
 
 std::size_t LibdeflateWhole(const Codec& codec, const Input& in, std::vector<unsigned char>* out) {
   libdeflate_compressor* c = libdeflate_alloc_compressor(codec.level);
-  out->resize(libdeflate_zlib_compress_bound(c, in.rows.size()));
-  const std::size_t size = libdeflate_zlib_compress(c, in.rows.data(), in.rows.size(), out->data(), out->size());
+  out->resize(libdeflate_deflate_compress_bound(c, in.rows.size()));
+  const std::size_t size = libdeflate_deflate_compress(c, in.rows.data(), in.rows.size(), out->data(), out->size());
   libdeflate_free_compressor(c);
-  return size;
+  return size == 0 ? 0 : size + 6;
 }
 
 // One band as the writer's deflate makes it (zlib: primed, sync flush; libdeflate: alone).
