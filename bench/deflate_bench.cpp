@@ -13,11 +13,12 @@
 // decoding them, and show only what it would cost if they could.
 //
 // Counters: "bytes" (the stream or the file), "vs_today" (bytes over the bytes of zlib as the
-// writer has used it, in the same mode). Times are wall clock; the CPU column is the whole
+// writer has used it, in the same mode), "faults" (minor page faults a run: fresh memory). Times are wall clock; the CPU column is the whole
 // process's. Filter with --benchmark_filter=, e.g. 'grid_.*/zlib' or 'Writer'.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -169,6 +170,13 @@ std::size_t Compress(const Codec& codec, const Input& in, int threads, std::vect
   return codec.libdeflate ? LibdeflateWhole(codec, in, whole) : ZlibWhole(codec, in, whole);
 }
 
+// Minor page faults of the whole process so far (fresh memory touched).
+double PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
 std::vector<Input>& Inputs() {
   static std::vector<Input> inputs = deflate_inputs::LoadInputs();
   return inputs;
@@ -190,7 +198,9 @@ void BM_Deflate(benchmark::State& state, const Input* in, const Codec* codec, in
   std::vector<unsigned char> whole;
   std::vector<std::vector<unsigned char>> bands;
   std::size_t size = Compress(*codec, *in, threads, &whole, &bands);  // buffers touched once
+  const double faults = PageFaults();
   for (auto _ : state) size = Compress(*codec, *in, threads, &whole, &bands);
+  state.counters["faults"] = (PageFaults() - faults) / static_cast<double>(state.iterations());
   if (size == 0) state.SkipWithError("compression failed");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in->rows.size()));
   state.counters["bytes"] = static_cast<double>(size);
@@ -208,11 +218,13 @@ void BM_Writer(benchmark::State& state, const Input* in, int threads, bool toDis
                    .string()
              : "/proc/self/fd/" + std::to_string(memory);
   std::string error;
+  const double faults = PageFaults();
   for (auto _ : state)
     if (!standalone::WriteImageFile(path, "png", in->pixels.data(), in->width, in->height, {}, &error)) {
       state.SkipWithError(error.c_str());
       break;
     }
+  state.counters["faults"] = (PageFaults() - faults) / static_cast<double>(state.iterations());
   unsetenv("MAPLOOM_THREADS");
   std::error_code ignored;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in->rows.size()));
