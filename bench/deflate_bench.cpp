@@ -14,7 +14,8 @@
 //
 // Counters: "bytes" (the stream or the file), "vs_today" (bytes over the bytes of zlib as the
 // writer has used it, in the same mode), "faults" (minor page faults a run: fresh memory). Times are wall clock; the CPU column is the whole
-// process's. Filter with --benchmark_filter=, e.g. 'grid_.*/zlib' or 'Writer'.
+// process's. Adler32/path: the writer's checksum of one row by each way of summing (-1 zlib's,
+// 0 plain, 1 SSE2, 2 AVX2). Filter with --benchmark_filter=, e.g. 'grid_.*/zlib' or 'Writer'.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <sys/mman.h>
@@ -32,6 +33,7 @@
 
 #include "bench/deflate_inputs.h"
 #include "host/thread_count.h"
+#include "standalone/imageio/adler32.h"
 #include "standalone/imageio/image_file.h"
 
 namespace {
@@ -235,6 +237,21 @@ void BM_Writer(benchmark::State& state, const Input* in, int threads, bool toDis
     close(memory);
 }
 
+// The writer's Adler-32 of one row of the baked picture (32 KiB, in the cache) by each path,
+// beside zlib's own adler32_z. Argument: the path (-1: zlib).
+void BM_Adler32(benchmark::State& state) {
+  const Input& in = Inputs()[1];
+  const unsigned char* row = in.rows.data() + in.RowBytes() * (in.height / 2);
+  const auto path = static_cast<standalone::Adler32Path>(state.range(0));
+  std::uint32_t sum = 1;
+  for (auto _ : state) {
+    sum = state.range(0) < 0 ? static_cast<std::uint32_t>(adler32_z(sum, row, in.RowBytes()))
+                             : standalone::Adler32By(path, sum, row, in.RowBytes());
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.RowBytes()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -255,6 +272,8 @@ int main(int argc, char** argv) {
             ->UseRealTime()
             ->MeasureProcessCPUTime();
     }
+  auto* adler = benchmark::RegisterBenchmark("Adler32/path", BM_Adler32)->Arg(-1);
+  for (standalone::Adler32Path path : standalone::Adler32Paths()) adler->Arg(static_cast<int>(path));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 }
