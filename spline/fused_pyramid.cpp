@@ -328,8 +328,7 @@ MAPLOOM_INLINE V8 Blend8(V8 o, V8 m, V8 xo, V8 xm) {
   typedef float V8f __attribute__((vector_size(32)));
   typedef std::uint32_t V8u __attribute__((vector_size(32)));
   const V8 lo = o - xo, lm = m - xm, d = lo - lm;
-  V8 t = o & V8{0, 0, 0, -1, 0, 0, 0, -1};
-  t = t | __builtin_shufflevector(t, t, 3, 3, 3, 3, 7, 7, 7, 7);
+  const V8 t = __builtin_shufflevector(o, o, 3, 3, 3, 3, 7, 7, 7, 7);
   const V8f estimate = __builtin_convertvector(d, V8f) * __builtin_convertvector(t, V8f) * (1.0f / 65535.0f) +
                        (262144.0f - 0.0625f);
   V8 q = __builtin_convertvector(estimate, V8) - 262144;
