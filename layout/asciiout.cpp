@@ -131,6 +131,12 @@ class WireframeBands {
   // Room for `pieces` pieces and the band plan; false when memory runs out.
   bool Resize(int pieces);
   void Release() { pieces_.clear(); }
+  // Whether no piece lists a line (and none ran out of memory listing them).
+  bool Empty() const {
+    for (const Piece& piece : pieces_)
+      if (piece.count > 0 || !piece.lines) return false;
+    return true;
+  }
   // Lists piece p's lines: forEachLine(emit) calls emit(start, end, openEdge) for each, in
   // order, at most `most` times. False when the piece's memory cannot be had.
   template <class ForEachLine>
@@ -260,15 +266,14 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
                           RenderHooks& hooks) {
   const int threads = PassThreadCount();
   const int slots = WireframeSlots(view, edges);
-  const LineStorage storage = StorageOf(view.image);
-  if (threads <= 1 || slots <= 0 || !storage.pixels || storage.height <= 0 || !hooks.StrokesArePlainLines()) {
+  if (threads <= 1 || slots <= 0 || view.height <= 0 || !hooks.StrokesArePlainLines()) {
     DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, hooks);
     return;
   }
   const int wrap = WrapArgument(hooks.WireframeLineMode());
   constexpr int kSlotsPerPiece = 64;
   const int pieceCount = std::min(threads * 4, (slots + kSlotsPerPiece - 1) / kSlotsPerPiece);
-  WireframeBands bands(static_cast<int>(storage.height), wrap, threads);
+  WireframeBands bands(view.height, wrap, threads);
   if (!bands.Resize(pieceCount)) {
     DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, hooks);
     return;
@@ -287,7 +292,10 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
       if (!listed) outOfMemory.store(true);
     }
   });
-  if (outOfMemory.load()) {
+  if (bands.Empty()) return;  // nothing passed the filters: the image is not even asked for its storage
+  // The storage is asked for once the lines are known, for all of them.
+  const LineStorage storage = StorageOf(view.image);
+  if (outOfMemory.load() || !storage.pixels || storage.height != view.height) {
     bands.Release();
     DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, hooks);
     return;
@@ -297,7 +305,7 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
                         static_cast<WORD>(c.b & 0xFFFF), 0xFFFF};
   };
   const BMM_Color_64 colours[2] = {pixelOf(line), pixelOf(open)};
-  RunRowBands(static_cast<int>(storage.height), threads, WireframeBands::kBandsPerThread,
+  RunRowBands(view.height, threads, WireframeBands::kBandsPerThread,
               [&](RowBand band) { bands.Draw(band, storage, colours); });
 }
 

@@ -158,15 +158,6 @@ bool UVEdgeTable::Grow(std::size_t more) {
   return true;
 }
 
-int UVEdgeTable::Count() const { return count_; }
-
-bool UVEdgeTable::HasList(int i) const { return i >= 0 && i < count_ && slots_[i].count > 0; }
-
-UVEdgeList UVEdgeTable::Edges(int i) const {
-  if (i < 0 || i >= count_) return {};
-  return UVEdgeList(edges_ + slots_[i].begin, slots_[i].count);
-}
-
 // The plain build and single edges.
 
 void UVEdgeTable::BuildFromMeshOneByOne(const Mesh& mesh, int channel) {

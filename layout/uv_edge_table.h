@@ -99,11 +99,14 @@ class UVEdgeTable {
   void Clear();
 
   // The number of slots: the map-vertex count of the channel last built from.
-  int Count() const;
+  int Count() const { return count_; }
   // Whether slot i holds a list of edges.
-  bool HasList(int i) const;
+  bool HasList(int i) const { return i >= 0 && i < count_ && slots_[i].count > 0; }
   // The edges of slot i, in the order first met (empty for a slot without a list).
-  UVEdgeList Edges(int i) const;
+  UVEdgeList Edges(int i) const {
+    if (i < 0 || i >= count_) return {};
+    return UVEdgeList(edges_ + slots_[i].begin, slots_[i].count);
+  }
 
  private:
   // One slot's list: edges_[begin, begin + count), with room up to begin + capacity.

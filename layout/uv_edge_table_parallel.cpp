@@ -17,16 +17,21 @@
 
 namespace {
 
-// One face side in the slot of its lower vertex: 3 x face + side, so that the numbers sort in
-// the order the plain build meets the sides (by face, then side 0, 1, 2). The build keeps
-// faces below 2^32 / 3 sides. The side's other end is read back from the map face.
+// One face side in the slot of its lower vertex: 2 (3 x face + side) + 1 when the side is
+// visible, so that the numbers sort in the order the plain build meets the sides (by face,
+// then side 0, 1, 2). The build keeps faces below 2^32 / 6. The side's other end is read back
+// from the map face.
 using SideKey = std::uint32_t;
-SideKey PackSide(int face, int side) { return static_cast<SideKey>(face) * 3u + static_cast<SideKey>(side); }
-int FaceOf(SideKey s) { return static_cast<int>(s / 3); }
-int SideOf(SideKey s) { return static_cast<int>(s % 3); }
+SideKey PackSide(int face, int side, bool visible) {
+  return (static_cast<SideKey>(face) * 3u + static_cast<SideKey>(side)) * 2u + (visible ? 1u : 0u);
+}
+int FaceOf(SideKey s) { return static_cast<int>(s / 6); }
+int SideOf(SideKey s) { return static_cast<int>(s / 2 % 3); }
+// The side's visibility bit as the face's getEdgeVis gives it: 1, 2 or 4, or 0.
+int VisBitOf(SideKey s) { return (s & 1) ? 1 << SideOf(s) : 0; }
 int HigherOf(const TVFace* tv, SideKey s) {
-  const TVFace& t = tv[s / 3];
-  const int k = static_cast<int>(s % 3);
+  const TVFace& t = tv[s / 6];
+  const int k = SideOf(s);
   return static_cast<int>(std::max(t.t[k], t.t[(k + 1) % 3]));
 }
 
@@ -95,9 +100,9 @@ unsigned CountFewEdges(const TVFace* tv, const SideKey* sides, unsigned m) {
 // Side j joins edge e of a slot: the first side makes it, a later one adds its face (once)
 // and the first non-zero visibility, as the plain build's AddEdge does. False when memory
 // runs out; *spilled set when a list leaves its inline pair.
-bool JoinEdge(UVEdge& e, const Face* faces, const TVFace* tv, SideKey side, bool first, bool* spilled) {
+[[gnu::always_inline]] inline bool JoinEdge(UVEdge& e, const TVFace* tv, SideKey side, bool first, bool* spilled) {
   const int face = FaceOf(side);
-  const int visBit = static_cast<int>(faces[face].getEdgeVis(SideOf(side)));
+  const int visBit = VisBitOf(side);
   if (first) {
     e.visible = visBit;
     e.otherVert = HigherOf(tv, side);
@@ -114,8 +119,8 @@ bool JoinEdge(UVEdge& e, const Face* faces, const TVFace* tv, SideKey side, bool
 
 // Makes the `edges` edges of a slot from its m sorted sides, in out (raw storage). Every
 // edge is constructed whatever happens; false when memory ran out.
-bool MakeSlotEdges(UVEdge* out, unsigned edges, const SideKey* sides, unsigned m, const Face* faces,
-                   const TVFace* tv, SlotGroups& groups, bool* spilled) {
+bool MakeSlotEdges(UVEdge* out, unsigned edges, const SideKey* sides, unsigned m, const TVFace* tv,
+                   SlotGroups& groups, bool* spilled) {
   if (m <= kFewSides) {
     int others[kFewSides];
     unsigned made = 0;
@@ -128,7 +133,7 @@ bool MakeSlotEdges(UVEdge* out, unsigned edges, const SideKey* sides, unsigned m
         others[made++] = h;
         new (&out[e]) UVEdge();
       }
-      ok = JoinEdge(out[e], faces, tv, sides[j], out[e].faces.empty(), spilled);
+      ok = JoinEdge(out[e], tv, sides[j], out[e].faces.empty(), spilled);
     }
     for (; made < edges; ++made) new (&out[made]) UVEdge();  // left by a failure
     return ok;
@@ -141,7 +146,7 @@ bool MakeSlotEdges(UVEdge* out, unsigned edges, const SideKey* sides, unsigned m
   }
   for (unsigned j = 0; j < m; ++j) {
     UVEdge& e = out[groups.EdgeOf(j)];
-    if (!JoinEdge(e, faces, tv, sides[j], e.faces.empty(), spilled)) return false;
+    if (!JoinEdge(e, tv, sides[j], e.faces.empty(), spilled)) return false;
   }
   return true;
 }
@@ -176,7 +181,7 @@ void UVEdgeTable::BuildFromMesh(const Mesh& mesh, int channel, int threads) {
   if (!mesh.mapSupport(channel)) return;  // the earlier table stays, channels 0 to 99 only
   // A side's face fits the packed sides, and every slot's count fits 32 bits, only below a
   // size no model reaches; past it, the plain build.
-  if (static_cast<unsigned long long>(mesh.getNumFaces()) * 3 > 0xFFFFFFFFull)
+  if (static_cast<unsigned long long>(mesh.getNumFaces()) * 6 > 0xFFFFFFFFull)
     return BuildFromMeshOneByOne(mesh, channel);
   if (!BuildInParallel(mesh, channel, std::max(threads, 1)))
     Clear();  // out of memory: an empty table rather than a partial one
@@ -202,9 +207,12 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
   BandWorkers workers(threads);
   std::unique_ptr<std::size_t[]> pieceSums(new (std::nothrow) std::size_t[static_cast<std::size_t>(pieces) + 1]);
   if (!pieceSums) return false;
-  auto overFaces = [&](auto&& work) {
+  // work(f, k, lower) for side k of face f, of lower vertex `lower`, for every side that is
+  // an edge, the faces shared out among the threads.
+  auto overSides = [&](auto&& work) {
     workers.Run(faceCount, 1, [&](int first, int last, int) {
-      for (int f = first; f < last; ++f) work(f);
+      for (int f = first; f < last; ++f)
+        ForEachEdgeSide(tv[f], vertexCount, [&](int k, int lower) { work(f, k, lower); });
     });
   };
   // work(i) for the slots of each piece, in order, a piece on one thread.
@@ -230,10 +238,8 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
   overPieces([&](int, std::size_t first, std::size_t last, int) {
     std::fill(slots_ + first, slots_ + last, Slot{0, 0, 0});
   });
-  overFaces([&](int f) {
-    ForEachEdgeSide(tv[f], vertexCount, [&](int, int lower) {
-      std::atomic_ref<unsigned>(slots_[lower].count).fetch_add(1, std::memory_order_relaxed);
-    });
+  overSides([&](int, int, int lower) {
+    std::atomic_ref<unsigned>(slots_[lower].count).fetch_add(1, std::memory_order_relaxed);
   });
   const std::size_t sideCount = sumPieces([&](std::size_t i) { return std::size_t{slots_[i].count}; });
   overPieces([&](int p, std::size_t first, std::size_t last, int) {
@@ -250,12 +256,10 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
   // order and its edges counted.
   std::unique_ptr<SideKey[]> sides(new (std::nothrow) SideKey[sideCount ? sideCount : 1]);
   if (!sides) return false;
-  overFaces([&](int f) {
-    ForEachEdgeSide(tv[f], vertexCount, [&](int k, int lower) {
-      Slot& slot = slots_[lower];
-      const unsigned left = std::atomic_ref<unsigned>(slot.count).fetch_sub(1, std::memory_order_relaxed);
-      sides[slot.begin + slot.capacity - left] = PackSide(f, k);
-    });
+  overSides([&](int f, int k, int lower) {
+    Slot& slot = slots_[lower];
+    const unsigned left = std::atomic_ref<unsigned>(slot.count).fetch_sub(1, std::memory_order_relaxed);
+    sides[slot.begin + slot.capacity - left] = PackSide(f, k, faces[f].getEdgeVis(k) != 0);
   });
   std::atomic<bool> failed{false};
   std::vector<SlotGroups> groups;
@@ -301,7 +305,7 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
         for (unsigned e = 0; e < edges; ++e) new (&out[e]) UVEdge();  // every edge destructible
         continue;
       }
-      if (!MakeSlotEdges(out, edges, own, m, faces, tv, g, &spilledHere)) failed.store(true);
+      if (!MakeSlotEdges(out, edges, own, m, tv, g, &spilledHere)) failed.store(true);
     }
     if (spilledHere) spilled.store(true, std::memory_order_relaxed);
   });

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "raster/float_to_int.h"
+#include "raster/storage_spans.h"
 #include "raster/texel_addressing.h"
 #include "raster/triangle_order.h"
 
@@ -91,13 +92,8 @@ TriangleEdge::TriangleEdge(const TriangleGradients& g, const TexVertex* vertices
 
 namespace {
 
-// The running values of one span and where its pixels go.
-struct Span {
-  int start, end;  // columns start .. end - 1
-  int bitmapRow;
-  float invZ, uInvZ, vInvZ;  // at column start
-  WORD alphaWord;
-};
+using raster_spans::Span;
+using raster_spans::StorageSpans;
 
 // The walk of one span, the same for both ways to the pixels: readTexel(column, row, &texel)
 // leaves texel as it was when the read is refused, writePixel(column, texel) stores one
@@ -128,100 +124,58 @@ void WalkSpan(const TriangleGradients& g, Span s, double texWidth, double texHei
   }
 }
 
-// Pixels handled per round of a long span's passes: their buffers stay on the stack, in the
-// first level of cache.
-constexpr int kSpanChunk = 16;
-// Spans shorter than this are walked in one pass: the three passes of a long span only pay
-// once there are a few vectors' worth of pixels.
-constexpr long long kLongSpan = 16;
+// The steps of one span that do not depend on its pixels: where it starts and ends, its
+// running values at the first column and its bitmap row. False for an empty span.
+bool StartSpan(const TriangleGradients& g, const TriangleEdge& left, const TriangleEdge& right,
+               int destinationHeight, Span* s) {
+  s->start = CeilToInt(left.x);
+  s->end = CeilToInt(right.x);
+  if (s->end <= s->start) return false;
+  const float xPre = ToFloat(s->start - double{left.x});
+  s->invZ = ToFloat(left.invZ + double{xPre} * g.invZPerX);
+  s->uInvZ = ToFloat(left.uInvZ + double{xPre} * g.uInvZPerX);
+  s->vInvZ = ToFloat(left.vInvZ + double{xPre} * g.vInvZPerX);
+  s->bitmapRow = ClampToInt(std::int64_t{destinationHeight} - 1 - left.row);
+  return true;
+}
 
-// One span's destination row and texture as WalkSpanInStorage reaches them, and the store of
-// one pixel: the texel at (texCol, texRow) when the texture holds it (else the one kept from
-// before), its red, green and blue under the span's alpha, moved as 64 bits.
-struct StoragePixels {
-  StoragePixels(const SpanBitmaps& b, const Span& s)
-      : row(b.destinationPixels +
-            static_cast<std::size_t>(s.bitmapRow) * static_cast<std::size_t>(b.destinationWidth)),
-        texels(b.texturePixels),
-        destWidth(b.destinationWidth),
-        texWidth(b.textureWidth),
-        texHeight(b.textureHeight),
-        alphaBits(std::bit_cast<std::uint64_t>(BMM_Color_64{0, 0, 0, s.alphaWord})) {}
+// Through the host's pixel calls, one texel and one pixel at a time.
+void WalkSpanThroughCalls(const SpanBitmaps& b, const TriangleGradients& g, const Span& s) {
+  const double texWidth = b.textureWidth;
+  const double texHeight = b.textureHeight;
+  const bool texHasStorage = texWidth > 0 && texHeight > 0;
+  Bitmap* texture = b.texture;
+  Bitmap* destination = b.destination;
+  WalkSpan(
+      g, s, texWidth, texHeight,
+      [&](int texCol, int texRow, BMM_Color_64* texel) {
+        if (texHasStorage) texture->GetPixels(texCol, texRow, 1, texel);
+      },
+      [&](int column, const BMM_Color_64& texel) { destination->PutPixels(column, s.bitmapRow, 1, &texel); });
+}
 
-  void Put(long long column, int texCol, int texRow) {
-    if (static_cast<unsigned>(texCol) < static_cast<unsigned>(texWidth) &&
-        static_cast<unsigned>(texRow) < static_cast<unsigned>(texHeight))
-      texel = std::bit_cast<std::uint64_t>(
-          texels[static_cast<std::size_t>(texRow) * static_cast<std::size_t>(texWidth) +
-                 static_cast<std::size_t>(texCol)]);
-    if (static_cast<unsigned long long>(column) < static_cast<unsigned long long>(destWidth))
-      row[column] = std::bit_cast<BMM_Color_64>((texel & kColourBits) | alphaBits);
+// The spans of one triangle: what every span shares asked once, each span then started and
+// walked in storage or through the calls.
+class TriangleSpans {
+ public:
+  TriangleSpans(const SpanBitmaps& b, const TriangleGradients& g, int alpha)
+      : bitmaps_(b), gradients_(g), alphaWord_(static_cast<WORD>(alpha & 0xFFFF)), storage_(b, g, alphaWord_) {}
+  void Draw(const TriangleEdge& left, const TriangleEdge& right) const {
+    Span s;
+    if (!StartSpan(gradients_, left, right, bitmaps_.destinationHeight, &s)) return;
+    s.alphaWord = alphaWord_;
+    if (storage_.Available())
+      storage_.Walk(s);
+    else
+      WalkSpanThroughCalls(bitmaps_, gradients_, s);
   }
 
-  static_assert(sizeof(BMM_Color_64) == sizeof(std::uint64_t));
-  static constexpr std::uint64_t kColourBits = std::bit_cast<std::uint64_t>(BMM_Color_64{0xFFFF, 0xFFFF, 0xFFFF, 0});
-  BMM_Color_64* row;
-  const BMM_Color_64* texels;
-  int destWidth, texWidth, texHeight;
-  std::uint64_t alphaBits;
-  std::uint64_t texel = 0;  // black until the first texel of the span is read
+ private:
+  const SpanBitmaps& bitmaps_;
+  const TriangleGradients& gradients_;
+  WORD alphaWord_;
+  StorageSpans storage_;
 };
-
-// A short span in one pass, pixel after pixel as WalkSpan takes them. divisor(invZ) is the
-// pixel's 1 / (1/z).
-template <class Divisor>
-void WalkShortSpan(const TriangleGradients& g, Span s, StoragePixels pixels, double texWidth, double texHeight,
-                   Divisor divisor) {
-  for (long long column = s.start; column < s.end; ++column) {
-    const float d = divisor(s.invZ);
-    pixels.Put(column, TexelIndex((texWidth * d) * s.uInvZ - 0.5, texWidth),
-               TexelIndex((texHeight * d) * s.vInvZ - 0.5, texHeight));
-    s.invZ += g.invZPerX;
-    s.uInvZ += g.uInvZPerX;
-    s.vInvZ += g.vInvZPerX;
-  }
-}
-
-// A long span in chunks, each in three passes: the running values' chain of additions,
-// serial as WalkSpan steps it, recorded in buffers; the division and texel addressing of
-// every pixel, which depend on nothing but the recorded values and run in vector registers;
-// then the reads and writes in column order, where a refused read keeps the texel before it.
-void WalkLongSpan(const TriangleGradients& g, Span s, StoragePixels pixels, double texWidth, double texHeight) {
-  float invZ[kSpanChunk], uInvZ[kSpanChunk], vInvZ[kSpanChunk];
-  int texCols[kSpanChunk], texRows[kSpanChunk];
-  for (long long first = s.start; first < s.end; first += kSpanChunk) {
-    const int n = static_cast<int>(std::min<long long>(kSpanChunk, s.end - first));
-    for (int i = 0; i < n; ++i) {
-      invZ[i] = s.invZ;
-      uInvZ[i] = s.uInvZ;
-      vInvZ[i] = s.vInvZ;
-      s.invZ += g.invZPerX;
-      s.uInvZ += g.uInvZPerX;
-      s.vInvZ += g.vInvZPerX;
-    }
-    AddressTexels(n, invZ, uInvZ, vInvZ, texWidth, texHeight, texCols, texRows);
-    for (int i = 0; i < n; ++i) pixels.Put(first + i, texCols[i], texRows[i]);
-  }
-}
-
-// Where both bitmaps offer their storage: texels read and pixels written in place, with the
-// bounds GetPixels and PutPixels would apply (a read or write outside is refused); the same
-// arithmetic as WalkSpan, pixel for pixel.
-void WalkSpanInStorage(const TriangleGradients& g, const Span& s, const SpanBitmaps& b) {
-  if (s.bitmapRow < 0 || s.bitmapRow >= b.destinationHeight) return;  // every write refused
-  StoragePixels pixels(b, s);
-  const double texWidth = b.textureWidth, texHeight = b.textureHeight;
-  // A flat layout (z = 1 at every corner) keeps 1/z the same along the span: adding a zero
-  // step leaves any 1/z but a zero as it is, so one division serves every pixel.
-  if (g.invZPerX == 0.0f && s.invZ != 0.0f) {
-    const float d = s.invZ == 1.0f ? 1.0f : 1.0f / s.invZ;
-    WalkShortSpan(g, s, pixels, texWidth, texHeight, [d](float) { return d; });
-  } else if (static_cast<long long>(s.end) - s.start < kLongSpan) {
-    WalkShortSpan(g, s, pixels, texWidth, texHeight, [](float invZ) { return 1.0f / invZ; });
-  } else {
-    WalkLongSpan(g, s, pixels, texWidth, texHeight);
-  }
-}
 
 }  // namespace
 
@@ -242,35 +196,7 @@ void DrawTexturedSpan(Bitmap* destination, const TriangleGradients& g, const Tri
 
 void DrawTexturedSpan(const SpanBitmaps& b, const TriangleGradients& g, const TriangleEdge& left,
                       const TriangleEdge& right, int alpha) {
-  Span s;
-  s.start = CeilToInt(left.x);
-  s.end = CeilToInt(right.x);
-  if (s.end <= s.start) return;
-
-  // Running values at the first sample column of the span.
-  const float xPre = ToFloat(s.start - double{left.x});
-  s.invZ = ToFloat(left.invZ + double{xPre} * g.invZPerX);
-  s.uInvZ = ToFloat(left.uInvZ + double{xPre} * g.uInvZPerX);
-  s.vInvZ = ToFloat(left.vInvZ + double{xPre} * g.vInvZPerX);
-  s.bitmapRow = ClampToInt(std::int64_t{b.destinationHeight} - 1 - left.row);
-  s.alphaWord = static_cast<WORD>(alpha & 0xFFFF);
-
-  if (b.destinationPixels && b.texturePixels) {
-    WalkSpanInStorage(g, s, b);
-    return;
-  }
-  // Through the host's pixel calls, one texel and one pixel at a time.
-  const double texWidth = b.textureWidth;
-  const double texHeight = b.textureHeight;
-  const bool texHasStorage = texWidth > 0 && texHeight > 0;
-  Bitmap* texture = b.texture;
-  Bitmap* destination = b.destination;
-  WalkSpan(
-      g, s, texWidth, texHeight,
-      [&](int texCol, int texRow, BMM_Color_64* texel) {
-        if (texHasStorage) texture->GetPixels(texCol, texRow, 1, texel);
-      },
-      [&](int column, const BMM_Color_64& texel) { destination->PutPixels(column, s.bitmapRow, 1, &texel); });
+  TriangleSpans(b, g, alpha).Draw(left, right);
 }
 
 void DrawTexturedTriangleRows(const SpanBitmaps& bitmaps, const TexVertex* vertices, int alpha,
@@ -286,10 +212,11 @@ void DrawTexturedTriangleRows(const SpanBitmaps& bitmaps, const TexVertex* verti
 
   // Rows go up in y, so bitmap rows go down: once below rows.first, nothing more is drawn.
   const long long height = bitmaps.destinationHeight;
+  const TriangleSpans spans(bitmaps, gradients, alpha);
   auto draw = [&](const TriangleEdge& left, const TriangleEdge& right) {
     const long long bitmapRow = height - 1 - left.row;
     if (bitmapRow >= rows.first && bitmapRow < rows.last) {
-      DrawTexturedSpan(bitmaps, gradients, left, right, alpha);
+      spans.Draw(left, right);
       if (rows.onSpan) rows.onSpan(rows.context, bitmapRow, left, right);
     }
     return bitmapRow >= rows.first;
@@ -324,13 +251,14 @@ void DrawTexturedTriangle(Bitmap* destination, const TexVertex* vertices, Bitmap
   TriangleEdge topToMiddle(gradients, vertices, top, middle);
   TriangleEdge middleToBottom(gradients, vertices, middle, bottom);
   const SpanBitmaps bitmaps(destination, texture);
+  const TriangleSpans spans(bitmaps, gradients, alpha);
 
   // Upper half: top->middle on the middle vertex's side.
   {
     const TriangleEdge& left = middleOnRight ? topToBottom : topToMiddle;
     const TriangleEdge& right = middleOnRight ? topToMiddle : topToBottom;
     for (int rows = topToMiddle.rowsLeft; rows > 0; --rows) {
-      DrawTexturedSpan(bitmaps, gradients, left, right, alpha);
+      spans.Draw(left, right);
       topToMiddle.Step();
       topToBottom.Step();
     }
@@ -340,7 +268,7 @@ void DrawTexturedTriangle(Bitmap* destination, const TexVertex* vertices, Bitmap
     const TriangleEdge& left = middleOnRight ? topToBottom : middleToBottom;
     const TriangleEdge& right = middleOnRight ? middleToBottom : topToBottom;
     for (int rows = middleToBottom.rowsLeft; rows > 0; --rows) {
-      DrawTexturedSpan(bitmaps, gradients, left, right, alpha);
+      spans.Draw(left, right);
       middleToBottom.Step();
       topToBottom.Step();
     }
