@@ -82,7 +82,11 @@ void BM_BuildFromMesh(benchmark::State& state) {
 }
 // Real time per build, and the CPU seconds of every thread of the process (the build runs
 // on PassThreadCount() threads: pin with taskset or set MAPLOOM_THREADS).
-BENCHMARK(BM_BuildFromMesh)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_BuildFromMesh)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

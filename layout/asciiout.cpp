@@ -62,6 +62,16 @@ bool FaceHasMatId(const LayoutView& view, int face) {
   return face >= 0 && face < view.faceCount && view.faces[face].getMatID() + 1 == view.matId;
 }
 
+// Whether the material filter lets no line through at all: no face has the material ID (as
+// for the command line's pick, which asks for one no face has), so that the lines need not
+// be looked at one by one.
+bool FilterPassesNoLine(const LayoutView& view, bool filterByMatId) {
+  if (!filterByMatId) return false;
+  for (int f = 0; f < view.faceCount; ++f)
+    if (FaceHasMatId(view, f)) return false;
+  return true;
+}
+
 // The lines of the wireframe pass from the edge-table slots first .. last - 1, in the pass's
 // order: emit(start, end, openEdge) for each. The edge table is only rebuilt on a pick or a
 // channel change, so after an edit of the object its vertex numbers may run past the
@@ -109,11 +119,13 @@ void DrawWireframe(const LayoutView& view, const UVEdgeTable& edges, bool filter
   const int wrap = WrapArgument(hooks.WireframeLineMode());
   const bool plain = hooks.StrokesArePlainLines();
   hooks.BeginStrokes(wrap);
-  ForEachWireframeLine(view, edges, filterByMatId, drawAllEdges, markOpenEdges, 0, WireframeSlots(view, edges),
-                       [&](LayoutPixel start, LayoutPixel end, bool openEdge) {
-                         Stroke(hooks, plain, view.image, start, end, openEdge ? open : line, wrap,
-                                openEdge ? StrokeKind::OpenEdge : StrokeKind::Edge);
-                       });
+  auto stroke = [&](LayoutPixel start, LayoutPixel end, bool openEdge) {
+    Stroke(hooks, plain, view.image, start, end, openEdge ? open : line, wrap,
+           openEdge ? StrokeKind::OpenEdge : StrokeKind::Edge);
+  };
+  const int slots = WireframeSlots(view, edges);
+  if (!FilterPassesNoLine(view, filterByMatId))
+    ForEachWireframeLine(view, edges, filterByMatId, drawAllEdges, markOpenEdges, 0, slots, stroke);
   hooks.EndStrokes(view.image);
 }
 
@@ -270,6 +282,7 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
     DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, hooks);
     return;
   }
+  if (FilterPassesNoLine(view, filterByMatId)) return;
   const int wrap = WrapArgument(hooks.WireframeLineMode());
   constexpr int kSlotsPerPiece = 64;
   const int pieceCount = std::min(threads * 4, (slots + kSlotsPerPiece - 1) / kSlotsPerPiece);

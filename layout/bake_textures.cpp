@@ -55,8 +55,9 @@ struct BakePassInput {
 
 // Face f of the pass: false when it is not drawn; otherwise its corners, texture and alpha.
 bool PrepareFace(const BakePassInput& in, int f, TexVertex corners[3], Bitmap** texture, int* alpha) {
-  const Point3 normal = in.nodeTransform->VectorTransform(in.mesh->getFaceNormal(f));
-  const int best = BestSource(normal, in.table, in.count);
+  // With a single source the face's normal has nothing to choose.
+  const int best =
+      in.count <= 1 ? 0 : BestSource(in.nodeTransform->VectorTransform(in.mesh->getFaceNormal(f)), in.table, in.count);
   const int used = in.blend ? in.pass : best;
   const TextureSource& source = in.table[used];
   if (!in.layoutFaces || !source.bitmap) return false;

@@ -100,7 +100,8 @@ unsigned CountFewEdges(const TVFace* tv, const SideKey* sides, unsigned m) {
 // Side j joins edge e of a slot: the first side makes it, a later one adds its face (once)
 // and the first non-zero visibility, as the plain build's AddEdge does. False when memory
 // runs out; *spilled set when a list leaves its inline pair.
-[[gnu::always_inline]] inline bool JoinEdge(UVEdge& e, const TVFace* tv, SideKey side, bool first, bool* spilled) {
+[[gnu::always_inline]] inline bool JoinEdge(UVEdge& e, const TVFace* tv, SideKey side, bool first,
+                                            bool* spilled) {
   const int face = FaceOf(side);
   const int visBit = VisBitOf(side);
   if (first) {
@@ -218,7 +219,8 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
   // work(i) for the slots of each piece, in order, a piece on one thread.
   auto overPieces = [&](auto&& work) {
     workers.Run(pieces, 1, [&](int first, int last, int worker) {
-      for (int p = first; p < last; ++p) work(p, Piece(slotCount, pieces, p), Piece(slotCount, pieces, p + 1), worker);
+      for (int p = first; p < last; ++p)
+        work(p, Piece(slotCount, pieces, p), Piece(slotCount, pieces, p + 1), worker);
     });
   };
   // pieceSums[p]: the sum of size(i) over the slots before piece p; answers the total.

@@ -32,7 +32,12 @@ __attribute__((target("avx2"))) void AddressTexelsWide(int n, const float* invZ,
 }
 
 bool WideRegistersAvailable() {
-  static const bool available = __builtin_cpu_supports("avx2");
+  // Asked once; the processor model is read here rather than trusted to a constructor that
+  // may not have run yet when the module is loaded.
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
   return available;
 }
 #else
