@@ -80,7 +80,13 @@ void BM_BuildFromMesh(benchmark::State& state) {
   state.counters["table_MB"] = static_cast<double>(after - before) / (1024.0 * 1024.0);
   state.counters["bytes/edge"] = static_cast<double>(after - before) / static_cast<double>(edges);
 }
-BENCHMARK(BM_BuildFromMesh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Real time per build, and the CPU seconds of every thread of the process (the build runs
+// on PassThreadCount() threads: pin with taskset or set MAPLOOM_THREADS).
+BENCHMARK(BM_BuildFromMesh)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "standalone/import/heap_reuse.h"
+#include "standalone/import/import_child_malloc.h"
 #include "standalone/import/load_scene.h"
 #include "standalone/import/obj_file.h"
 #include "standalone/runtime/scene.h"
@@ -54,7 +54,7 @@ void SetThreads(int threads) {
 // The child: imports `path` and prints the seconds the import took and the faces it made;
 // with malloc set as the import child sets it.
 int ImportChild(const char* path) {
-  standalone::KeepFreedMemoryForReuse();
+  standalone::SetMallocForTheImportChild();
   const auto start = std::chrono::steady_clock::now();
   standalone::SceneNode root("root");
   standalone::ImportReport report;
@@ -168,7 +168,7 @@ BENCHMARK(BM_ReadObjWarm)
 // so that from the second iteration on the import meets no fresh memory: the CPU time of the
 // parse and the mesh build themselves. Registered last: the setting stays for the process.
 void BM_ImportWarmReusedMemory(benchmark::State& state) {
-  standalone::KeepFreedMemoryForReuse();
+  standalone::SetMallocForTheImportChild();
   BM_ImportWarm(state);
 }
 BENCHMARK(BM_ImportWarmReusedMemory)

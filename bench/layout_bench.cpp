@@ -62,7 +62,7 @@ void BM_BakeOneTexture(benchmark::State& state) { Render(state, true, Scene().si
 void BM_BakeSixProjections(benchmark::State& state) { Render(state, true, Scene().six); }
 
 BENCHMARK(BM_WireframePass)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BakeOneTexture)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BakeOneTexture)->ArgName("threads")->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BakeSixProjections)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -91,6 +91,47 @@ void BM_DrawTexturedTriangle(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawTexturedTriangle)->Unit(benchmark::kMillisecond);
 
+// Textured triangles by span length and depth: a grid of `cells` x `cells` cells over the
+// image (two triangles each; 708 cells give about 1,000,000 triangles of 17 pixels, spans of
+// 2 to 6 pixels, as a 1M-face layout baked at 4096 x 4096 has; 32 cells give spans of up to
+// 128 pixels), with z = 1 at every corner (a flat layout, as model files give) or depths
+// varying across the image (perspective).
+void BM_DrawTexturedGrid(benchmark::State& state) {
+  const int cells = static_cast<int>(state.range(0));
+  const bool perspective = state.range(1) != 0;
+  const float cell = static_cast<float>(kSize - 1) / cells;
+  std::vector<TexVertex> vertices;
+  vertices.reserve(static_cast<std::size_t>(cells) * cells * 6);
+  auto vert = [&](float x, float y) {
+    const float z = perspective ? 1.0f + 0.5f * (x + y) / kSize : 1.0f;
+    return TexVertex{x, y, z, x / kSize, y / kSize};
+  };
+  for (int r = 0; r < cells; ++r)
+    for (int c = 0; c < cells; ++c) {
+      const float x0 = c * cell, y0 = r * cell, x1 = x0 + cell, y1 = y0 + cell;
+      vertices.insert(vertices.end(), {vert(x0, y0), vert(x1, y0), vert(x1, y1)});
+      vertices.insert(vertices.end(), {vert(x0, y0), vert(x1, y1), vert(x0, y1)});
+    }
+  MemoryBitmap* texture = MemoryBitmap::Create(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      texture->pixels()[y * 256 + x] = BMM_Color_64{static_cast<WORD>(x * 257), static_cast<WORD>(y * 257), 0x4000, 0xFFFF};
+  MemoryBitmap* image = Image();
+  const long triangles = static_cast<long>(vertices.size() / 3);
+  for (auto _ : state) {
+    for (long t = 0; t < triangles; ++t) DrawTexturedTriangle(image, &vertices[t * 3], texture, 0xFFFF);
+    benchmark::ClobberMemory();
+  }
+  const double pixels = static_cast<double>(kSize - 1) * (kSize - 1);
+  state.counters["triangles"] = static_cast<double>(triangles);
+  state.counters["pixels/s"] = benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
+  texture->DeleteThis();
+}
+BENCHMARK(BM_DrawTexturedGrid)
+    ->ArgNames({"cells", "perspective"})
+    ->ArgsProduct({{708, 32}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

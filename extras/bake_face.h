@@ -25,4 +25,5 @@ class ExtrasBakeFace final : public BakeFaceHook {
   void FaceDrawn(const TexVertex* corners) const override;
   bool BandCoverage(int imageHeight, PixelMask* mask) const override;
   bool AlignsToTexels() const override { return alignTexels; }
+  bool KeepsRows() const override { return true; }  // PlaceFace only swaps corners
 };

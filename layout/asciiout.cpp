@@ -62,6 +62,16 @@ bool FaceHasMatId(const LayoutView& view, int face) {
   return face >= 0 && face < view.faceCount && view.faces[face].getMatID() + 1 == view.matId;
 }
 
+// Whether the material filter lets no line through at all: no face has the material ID (as
+// for the command line's pick, which asks for one no face has), so that the lines need not
+// be looked at one by one.
+bool FilterPassesNoLine(const LayoutView& view, bool filterByMatId) {
+  if (!filterByMatId) return false;
+  for (int f = 0; f < view.faceCount; ++f)
+    if (FaceHasMatId(view, f)) return false;
+  return true;
+}
+
 // The lines of the wireframe pass from the edge-table slots first .. last - 1, in the pass's
 // order: emit(start, end, openEdge) for each. The edge table is only rebuilt on a pick or a
 // channel change, so after an edit of the object its vertex numbers may run past the
@@ -109,11 +119,13 @@ void DrawWireframe(const LayoutView& view, const UVEdgeTable& edges, bool filter
   const int wrap = WrapArgument(hooks.WireframeLineMode());
   const bool plain = hooks.StrokesArePlainLines();
   hooks.BeginStrokes(wrap);
-  ForEachWireframeLine(view, edges, filterByMatId, drawAllEdges, markOpenEdges, 0, WireframeSlots(view, edges),
-                       [&](LayoutPixel start, LayoutPixel end, bool openEdge) {
-                         Stroke(hooks, plain, view.image, start, end, openEdge ? open : line, wrap,
-                                openEdge ? StrokeKind::OpenEdge : StrokeKind::Edge);
-                       });
+  auto stroke = [&](LayoutPixel start, LayoutPixel end, bool openEdge) {
+    Stroke(hooks, plain, view.image, start, end, openEdge ? open : line, wrap,
+           openEdge ? StrokeKind::OpenEdge : StrokeKind::Edge);
+  };
+  const int slots = WireframeSlots(view, edges);
+  if (!FilterPassesNoLine(view, filterByMatId))
+    ForEachWireframeLine(view, edges, filterByMatId, drawAllEdges, markOpenEdges, 0, slots, stroke);
   hooks.EndStrokes(view.image);
 }
 
@@ -131,6 +143,12 @@ class WireframeBands {
   // Room for `pieces` pieces and the band plan; false when memory runs out.
   bool Resize(int pieces);
   void Release() { pieces_.clear(); }
+  // Whether no piece lists a line (and none ran out of memory listing them).
+  bool Empty() const {
+    for (const Piece& piece : pieces_)
+      if (piece.count > 0 || !piece.lines) return false;
+    return true;
+  }
   // Lists piece p's lines: forEachLine(emit) calls emit(start, end, openEdge) for each, in
   // order, at most `most` times. False when the piece's memory cannot be had.
   template <class ForEachLine>
@@ -260,15 +278,15 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
                           RenderHooks& hooks) {
   const int threads = PassThreadCount();
   const int slots = WireframeSlots(view, edges);
-  const LineStorage storage = StorageOf(view.image);
-  if (threads <= 1 || slots <= 0 || !storage.pixels || storage.height <= 0 || !hooks.StrokesArePlainLines()) {
+  if (threads <= 1 || slots <= 0 || view.height <= 0 || !hooks.StrokesArePlainLines()) {
     DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, hooks);
     return;
   }
+  if (FilterPassesNoLine(view, filterByMatId)) return;
   const int wrap = WrapArgument(hooks.WireframeLineMode());
   constexpr int kSlotsPerPiece = 64;
   const int pieceCount = std::min(threads * 4, (slots + kSlotsPerPiece - 1) / kSlotsPerPiece);
-  WireframeBands bands(static_cast<int>(storage.height), wrap, threads);
+  WireframeBands bands(view.height, wrap, threads);
   if (!bands.Resize(pieceCount)) {
     DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, hooks);
     return;
@@ -287,7 +305,10 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
       if (!listed) outOfMemory.store(true);
     }
   });
-  if (outOfMemory.load()) {
+  if (bands.Empty()) return;  // nothing passed the filters: the image is not even asked for its storage
+  // The storage is asked for once the lines are known, for all of them.
+  const LineStorage storage = StorageOf(view.image);
+  if (outOfMemory.load() || !storage.pixels || storage.height != view.height) {
     bands.Release();
     DrawWireframe(view, edges, filterByMatId, drawAllEdges, markOpenEdges, line, open, hooks);
     return;
@@ -297,7 +318,7 @@ void DrawWireframeInBands(const LayoutView& view, const UVEdgeTable& edges, bool
                         static_cast<WORD>(c.b & 0xFFFF), 0xFFFF};
   };
   const BMM_Color_64 colours[2] = {pixelOf(line), pixelOf(open)};
-  RunRowBands(static_cast<int>(storage.height), threads, WireframeBands::kBandsPerThread,
+  RunRowBands(view.height, threads, WireframeBands::kBandsPerThread,
               [&](RowBand band) { bands.Draw(band, storage, colours); });
 }
 

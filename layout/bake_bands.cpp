@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "spline/row_bands.h"
@@ -93,11 +94,19 @@ bool DrawBakeFacesInBands(Bitmap* image, const PackedRows* rows, int count, int 
     return std::pair{static_cast<int>(static_cast<long long>(count) * p / pieceCount),
                      static_cast<int>(static_cast<long long>(count) * (p + 1) / pieceCount)};
   };
-  // The bands a face reaches: from the first whose end lies below its first row.
+  // The bands a face reaches: from the one holding its first row (the first band whose end
+  // lies below that row; empty bands hold no row), while they begin above its last.
+  std::vector<std::uint16_t> bandOfRow;
+  try {
+    bandOfRow.resize(static_cast<std::size_t>(height));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int b = 0; b < bandCount; ++b)
+    std::fill(bandOfRow.begin() + bounds[static_cast<std::size_t>(b)],
+              bandOfRow.begin() + bounds[static_cast<std::size_t>(b) + 1], static_cast<std::uint16_t>(b));
   auto forEachBand = [&](const PackedRows& r, auto&& visit) {
-    int b = static_cast<int>(std::upper_bound(bounds.begin() + 1, bounds.end(), static_cast<int>(r.first)) -
-                             (bounds.begin() + 1));
-    for (; b < bandCount && bounds[static_cast<std::size_t>(b)] < r.last; ++b) visit(b);
+    for (int b = bandOfRow[r.first]; b < bandCount && bounds[static_cast<std::size_t>(b)] < r.last; ++b) visit(b);
   };
   auto onPieces = [&](auto&& work) {
     std::atomic<int> next{0};
@@ -139,11 +148,14 @@ bool DrawBakeFacesInBands(Bitmap* image, const PackedRows* rows, int count, int 
   RunBands(threads, threads, 1, [&](int, int, int) {
     for (int b = next.fetch_add(1); b < bandCount; b = next.fetch_add(1)) {
       const RowBand band{bounds[static_cast<std::size_t>(b)], bounds[static_cast<std::size_t>(b) + 1]};
+      // The image and the texture's storage and sizes, asked again only when the texture changes.
+      std::optional<SpanBitmaps> bitmaps;
       for (std::size_t i = bandStart[static_cast<std::size_t>(b)];
            i < bandStart[static_cast<std::size_t>(b) + 1]; ++i) {
         BakeFaceDraw draw;
-        if (face(faceList[i], draw))
-          DrawTexturedTriangleInBand(image, draw.corners, draw.texture, draw.alpha, band, coverage);
+        if (!face(faceList[i], draw)) continue;
+        if (!bitmaps || bitmaps->texture != draw.texture) bitmaps.emplace(image, draw.texture);
+        DrawTexturedTriangleInBand(*bitmaps, draw.corners, draw.alpha, band, coverage);
       }
     }
   });

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "layout/bake_face.h"
@@ -58,9 +59,12 @@ void RunRowBands(int height, int threads, int bandsPerThread, const std::functio
 // coverage cannot be recorded in bands (the caller then draws on its own thread).
 // prepare is called on several threads at once, and again for each band a face reaches:
 // it must only read shared data, so that every call for a face gives the same face.
-template <class Prepare>
-bool DrawFacesInBands(Bitmap* image, const BakeFaceHook* hook, int faceCount, int threads,
-                      const Prepare& prepare) {
+// cornerRows(f, ys), under the same rules, is the cheaper question the bands ask first when
+// the hook keeps rows (or there is none): false only where prepare(f) would be false,
+// otherwise the y of the three corners prepare(f) would give.
+template <class Prepare, class CornerRows>
+bool DrawFacesInBands(Bitmap* image, const BakeFaceHook* hook, int faceCount, int threads, const Prepare& prepare,
+                      const CornerRows& cornerRows) {
   if (faceCount <= 0) return true;
   PixelMask coverage;
   if (!BakeCoverageMask(hook, image->Height(), &coverage)) return false;
@@ -76,12 +80,33 @@ bool DrawFacesInBands(Bitmap* image, const BakeFaceHook* hook, int faceCount, in
     BakeFaceCorners(hook, draw.corners);
     return true;
   };
+  // A hook that keeps rows leaves them as the corners' own: only their y are needed here.
+  constexpr bool kAsksCornerRows = !std::is_same_v<CornerRows, std::nullptr_t>;
+  const bool rowsFromCorners = kAsksCornerRows && (!hook || hook->KeepsRows());
   RunBands(faceCount, threads, 4096, [&](int first, int last, int) {
     for (int f = first; f < last; ++f) {
       BakeFaceDraw draw;
+      bool drawn;
+      if constexpr (kAsksCornerRows) {
+        if (rowsFromCorners) {
+          float ys[3];
+          drawn = cornerRows(f, ys);
+          for (int i = 0; i < 3 && drawn; ++i) draw.corners[i].y = ys[i];
+        } else {
+          drawn = face(f, draw);
+        }
+      } else {
+        drawn = face(f, draw);
+      }
       rows[static_cast<std::size_t>(f)] =
-          face(f, draw) ? PackRows(TriangleRows(draw.corners, height), height) : PackedRows{0, 0};
+          drawn ? PackRows(TriangleRows(draw.corners, height), height) : PackedRows{0, 0};
     }
   });
   return DrawBakeFacesInBands(image, rows.get(), faceCount, threads, face, coverage);
+}
+
+// The same with no cheaper question: every face's rows come from prepare and the hook.
+template <class Prepare>
+bool DrawFacesInBands(Bitmap* image, const BakeFaceHook* hook, int faceCount, int threads, const Prepare& prepare) {
+  return DrawFacesInBands(image, hook, faceCount, threads, prepare, nullptr);
 }

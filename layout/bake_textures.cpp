@@ -55,8 +55,9 @@ struct BakePassInput {
 
 // Face f of the pass: false when it is not drawn; otherwise its corners, texture and alpha.
 bool PrepareFace(const BakePassInput& in, int f, TexVertex corners[3], Bitmap** texture, int* alpha) {
-  const Point3 normal = in.nodeTransform->VectorTransform(in.mesh->getFaceNormal(f));
-  const int best = BestSource(normal, in.table, in.count);
+  // With a single source the face's normal has nothing to choose.
+  const int best =
+      in.count <= 1 ? 0 : BestSource(in.nodeTransform->VectorTransform(in.mesh->getFaceNormal(f)), in.table, in.count);
   const int used = in.blend ? in.pass : best;
   const TextureSource& source = in.table[used];
   if (!in.layoutFaces || !source.bitmap) return false;
@@ -115,10 +116,14 @@ bool LayoutUtility::BakeTextures(Mesh* mesh, const Matrix3& nodeTransform,
                            width, height,         blend,       p,           hook && hook->AlignsToTexels()};
 
     // Faces: in bands of rows on every core, otherwise one by one.
-    if (threads > 1 && DrawFacesInBands(image, hook, faceCount, threads, [&in](int f, BakeFaceDraw& face) {
-          return PrepareFace(in, f, face.corners, &face.texture, &face.alpha);
-        }))
-      continue;
+    auto prepare = [&in](int f, BakeFaceDraw& face) {
+      return PrepareFace(in, f, face.corners, &face.texture, &face.alpha);
+    };
+    auto cornerRows = [&in](int f, float* ys) {
+      return in.layoutFaces &&
+             PlacedMeshFaceRows(f, in.layoutFaces, in.layoutVerts, in.layoutVertCount, in.height, ys, in.texelCentres);
+    };
+    if (threads > 1 && DrawFacesInBands(image, hook, faceCount, threads, prepare, cornerRows)) continue;
     for (int f = 0; f < faceCount; ++f) {
       TexVertex corners[3];
       Bitmap* texture = nullptr;

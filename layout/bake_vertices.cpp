@@ -24,9 +24,9 @@ struct TexelGrid {
 };
 
 void AlignToTexels(const Point3& layout, const TexelGrid& texels, int width, int height, TexVertex* v) {
-  const double w = width, h = height;
+  const double w = width;
   v->x = static_cast<float>(std::min(std::max(w * layout.x - 0.5, -0.5), w - 0.5));
-  v->y = static_cast<float>(std::min(std::max(h * layout.y - 0.5, -0.5), h - 0.5));
+  v->y = PlacedY(layout.y, height, true);
   const double tw = texels.tw, th = texels.th;
   v->u = static_cast<float>(std::min(static_cast<double>(v->u) + 0.5 / tw, 1.0 + 0.25 / tw));
   v->v = static_cast<float>(std::min(static_cast<double>(v->v) + 0.5 / th, 1.0 + 0.25 / th));
@@ -47,15 +47,12 @@ bool PlaceBakeFace(const Point3 layout[3], const Point3 texture[3], const Textur
   // The texture's size is asked once for the three corners.
   const TexelGrid texels = texelCentres ? TexelGrid(source) : TexelGrid(TextureSource{});
   const float maxX = static_cast<float>(width - 1);
-  const float maxY = static_cast<float>(height);
   for (int i = 0; i < 3; ++i) {
     TexVertex& v = out[i];
     v.x = static_cast<float>(width) * layout[i].x;
     if (v.x > maxX) v.x = maxX;
     if (v.x < 0.0f) v.x = 0.0f;
-    v.y = static_cast<float>(height) * layout[i].y;
-    if (v.y > maxY) v.y = maxY;
-    if (v.y < 0.0f) v.y = 0.0f;
+    v.y = PlacedY(layout[i].y, height, false);
     v.z = layoutDepth ? layout[i].z : 1.0f;
 
     const double u = LimitToUnit(texture[i].x) * source.cropWidth + source.cropU;

@@ -3,6 +3,9 @@
 // rectangle.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include "host/geom.h"
 #include "host/mesh.h"
 #include "layout/texture_source.h"
@@ -32,6 +35,20 @@
 bool PlaceBakeFace(const Point3 layout[3], const Point3 texture[3], const TextureSource& source,
                    int width, int height, TexVertex out[3], bool texelCentres = false);
 
+// The y PlaceBakeFace gives a corner of layout y `layoutY` in an image `height` rows high
+// (a finite layoutY; the same texelCentres).
+inline float PlacedY(float layoutY, int height, bool texelCentres) {
+  if (texelCentres) {
+    const double h = height;
+    return static_cast<float>(std::min(std::max(h * layoutY - 0.5, -0.5), h - 0.5));
+  }
+  float y = static_cast<float>(height) * layoutY;
+  const float maxY = static_cast<float>(height);
+  if (y > maxY) y = maxY;
+  if (y < 0.0f) y = 0.0f;
+  return y;
+}
+
 // Whether the three indices of a map face address map vertices that exist.
 inline bool CornersInRange(const TVFace& face, int vertCount) {
   const auto limit = static_cast<DWORD>(vertCount < 0 ? 0 : vertCount);
@@ -58,4 +75,21 @@ inline bool PlaceMeshFace(const Mesh& mesh, int f, const TVFace* layoutFaces, co
   const Point3 textureCorners[3] = {textureVerts[textureFace.t[0]], textureVerts[textureFace.t[1]],
                                     textureVerts[textureFace.t[2]]};
   return PlaceBakeFace(layoutCorners, textureCorners, source, width, height, out, texelCentres);
+}
+
+// For the bake's bands, the rows face f can reach without the rest of its preparation: the y
+// PlaceMeshFace gives its three corners (from the layout alone: any texture source and width
+// place them there). Answers false only where PlaceMeshFace surely does (a layout corner
+// outside layoutVerts, or a layout u or v not finite); where it answers true PlaceMeshFace
+// may still decline the face for its texture.
+inline bool PlacedMeshFaceRows(int f, const TVFace* layoutFaces, const Point3* layoutVerts, int layoutVertCount,
+                               int height, float ys[3], bool texelCentres = false) {
+  const TVFace& layoutFace = layoutFaces[f];
+  if (!CornersInRange(layoutFace, layoutVertCount)) return false;
+  for (int i = 0; i < 3; ++i) {
+    const Point3& corner = layoutVerts[layoutFace.t[i]];
+    if (!std::isfinite(corner.x) || !std::isfinite(corner.y)) return false;
+    ys[i] = PlacedY(corner.y, height, texelCentres);
+  }
+  return true;
 }

@@ -45,6 +45,10 @@ class BakeFaceHook {
   // Whether the faces are placed at pixel and texel centres (PlaceBakeFace's texelCentres)
   // rather than as written.
   virtual bool AlignsToTexels() const { return false; }
+  // Whether PlaceFace leaves the y of every corner as it is (it may reorder the corners or
+  // move them along x): the bands may then find the rows a face reaches from its corners as
+  // the pass places them, without the rest of its preparation.
+  virtual bool KeepsRows() const { return false; }
 };
 
 // The mesh and layout the bake reads, for a hook that bakes in place of the pass.

@@ -88,6 +88,8 @@ TEST(Wireframe, VisibilityOpenEdgesAndMaterialFilter) {
        {"........", "......W.", "..GGGGG.", "..G.W...", "..GW....", "..G.....", "..G.....", "........", "........"}},
       {"material ID 0 selects no face", true, true, true, 0,
        {"........", "........", "........", "........", "........", "........", "........", "........", "........"}},
+      {"material ID 3: no face has ID 2", true, true, true, 3,
+       {"........", "........", "........", "........", "........", "........", "........", "........", "........"}},
   };
   for (const Case& c : cases) {
     LayoutScene scene(8, 9);

@@ -2,8 +2,9 @@
 // (MAPLOOM_THREADS) the render gives the same image, bit for bit, over a mesh whose faces
 // overlap each other every way, are wound both ways, leave the unit square (wrap mode) and
 // carry several material IDs; with one texture, with six projections, with the spline
-// merges, mirrored faces and clip mode; and over a grid numbered row after row, whose runs of
-// lines most bands pass over.
+// merges, mirrored faces, faces aligned to texels and clip mode; with the layout's depths
+// (perspective spans); and over a grid numbered row after row, whose runs of lines most
+// bands pass over.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,13 +26,15 @@ constexpr int kWidth = 67, kHeight = 45;
 // 700 faces over 300 vertices in random directions (so every projection wins some), the
 // layout on channel 1 spread over [-0.3, 1.3] (faces overlap, cross the borders, and about
 // half are wound clockwise), material IDs 0 to 2; some faces tall enough to cross every band.
-Mesh Tangle() {
+// With depth, the layout's w runs from 0.3 to 3 (perspective-corrected faces) instead of 0.
+Mesh Tangle(bool depth = false) {
   std::mt19937 random(5);
-  std::uniform_real_distribution<float> position(-1, 1), uv(-0.3f, 1.3f);
+  std::mt19937 depthRandom(9);
+  std::uniform_real_distribution<float> position(-1, 1), uv(-0.3f, 1.3f), w(0.3f, 3.0f);
   std::vector<Point3> verts, layout;
   for (int i = 0; i < 300; ++i) {
     verts.push_back({position(random), position(random), position(random)});
-    layout.push_back({uv(random), uv(random), 0});
+    layout.push_back({uv(random), uv(random), depth ? w(depthRandom) : 0.0f});
   }
   std::vector<Tri> faces;
   std::uniform_int_distribution<DWORD> vert(0, 299);
@@ -109,6 +112,8 @@ struct RenderCase {
   bool allEdges = true;       // hidden edges drawn too
   bool openEdges = true;      // open edges in their own colour
   bool ticks = false;         // tick marks at every third vertex
+  bool depth = false;         // the tangle's layout with depths: perspective spans
+  bool alignTexels = false;   // faces placed at pixel and texel centres
 };
 
 std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
@@ -120,6 +125,7 @@ std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
   scene.extras.settings.clipLines = s.clip ? 1 : 0;
   scene.extras.settings.padding = s.coverage ? 2 : 0;
   scene.extras.settings.transparentBackground = s.coverage ? 1 : 0;
+  scene.extras.settings.alignTexels = s.alignTexels ? 1 : 0;
   scene.Check(kOverlayWireframe, s.overlay);
   scene.extras.settings.repeatLines = s.repeat ? 1 : 0;
   scene.Check(kDrawAllEdges, s.allEdges);
@@ -127,7 +133,7 @@ std::vector<BMM_Color_64> Render(const RenderCase& s, int threads) {
   scene.Check(kUseTickMarks, s.ticks);
   scene.Check(kUseMatId, s.matIdFilter);
   scene.SetMatId(2);
-  Mesh mesh = s.grid ? RowOrderedGrid() : Tangle();
+  Mesh mesh = s.grid ? RowOrderedGrid() : Tangle(s.depth);
   if (s.ticks)
     for (int v = 0; v < mesh.getNumVerts(); v += 3) mesh.vertSel().Set(v);
   SceneNode* node = scene.AddNode(std::move(mesh));
@@ -171,10 +177,23 @@ TEST(RenderThreads, EveryThreadCountDrawsTheSameImage) {
       {"row-ordered grid, one texture with the wireframe over it", true, false, false, true, false, false,
        false, false, false, true},
       {.name = "wireframe, repeat mode, ticks", .repeat = true, .ticks = true},
-      {.name = "row-ordered grid, repeat mode, material filter", .matIdFilter = true, .grid = true, .repeat = true},
+      {.name = "row-ordered grid, repeat mode, material filter",
+       .matIdFilter = true,
+       .grid = true,
+       .repeat = true},
       {.name = "visible edges only, open edges in the line colour", .allEdges = false, .openEdges = false},
-      {.name = "row-ordered grid, clip mode, visible edges, ticks", .clip = true, .grid = true, .allEdges = false,
+      {.name = "row-ordered grid, clip mode, visible edges, ticks",
+       .clip = true,
+       .grid = true,
+       .allEdges = false,
        .ticks = true},
+      {.name = "layout with depths, one texture, mirrored faces", .texture = true, .mirrored = true, .depth = true},
+      {.name = "layout with depths, six projections merged, with coverage", .texture = true,
+       .sixProjections = true, .blend = true, .coverage = true, .depth = true},
+      {.name = "faces aligned to texels, mirrored, with coverage", .texture = true, .mirrored = true,
+       .coverage = true, .alignTexels = true},
+      {.name = "row-ordered grid aligned to texels, six projections", .texture = true, .sixProjections = true,
+       .grid = true, .alignTexels = true},
   };
   for (const RenderCase& s : setups) {
     SCOPED_TRACE(s.name);

@@ -64,16 +64,14 @@ void UVEdgeFaces::Release() noexcept {
 
 bool UVEdgeFaces::Contains(int face) const { return std::find(begin(), end(), face) != end(); }
 
-bool UVEdgeFaces::Append(int face) {
-  if (size_ == capacity_) {
-    const int grown = capacity_ * 2;
-    int* storage = new (std::nothrow) int[static_cast<std::size_t>(grown)];
-    if (!storage) return false;
-    std::copy(begin(), end(), storage);
-    if (OnHeap()) delete[] heap_;
-    heap_ = storage;
-    capacity_ = grown;
-  }
+bool UVEdgeFaces::AppendGrowing(int face) {
+  const int grown = capacity_ * 2;
+  int* storage = new (std::nothrow) int[static_cast<std::size_t>(grown)];
+  if (!storage) return false;
+  std::copy(begin(), end(), storage);
+  if (OnHeap()) delete[] heap_;
+  heap_ = storage;
+  capacity_ = grown;
   data()[size_++] = face;
   return true;
 }
@@ -158,15 +156,6 @@ bool UVEdgeTable::Grow(std::size_t more) {
   edges_ = storage;
   edgeCapacity_ = capacity;
   return true;
-}
-
-int UVEdgeTable::Count() const { return count_; }
-
-bool UVEdgeTable::HasList(int i) const { return i >= 0 && i < count_ && slots_[i].count > 0; }
-
-UVEdgeList UVEdgeTable::Edges(int i) const {
-  if (i < 0 || i >= count_) return {};
-  return UVEdgeList(edges_ + slots_[i].begin, slots_[i].count);
 }
 
 // The plain build and single edges.

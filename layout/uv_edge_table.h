@@ -25,7 +25,11 @@ class UVEdgeFaces {
 
   bool Contains(int face) const;
   // Appends face; answers false, leaving the list as it was, when memory runs out.
-  bool Append(int face);
+  bool Append(int face) {
+    if (size_ == capacity_) return AppendGrowing(face);
+    data()[size_++] = face;
+    return true;
+  }
 
  private:
   static constexpr int kInline = 2;
@@ -34,6 +38,7 @@ class UVEdgeFaces {
   int* data() { return OnHeap() ? heap_ : inline_; }
   void TakeFrom(UVEdgeFaces& other) noexcept;  // other is left empty
   void Release() noexcept;                     // back to empty inline storage
+  bool AppendGrowing(int face);                // Append into twice the room
 
   int size_ = 0;
   int capacity_ = kInline;  // kInline: inline_ holds the faces; more: heap_ does
@@ -94,11 +99,14 @@ class UVEdgeTable {
   void Clear();
 
   // The number of slots: the map-vertex count of the channel last built from.
-  int Count() const;
+  int Count() const { return count_; }
   // Whether slot i holds a list of edges.
-  bool HasList(int i) const;
+  bool HasList(int i) const { return i >= 0 && i < count_ && slots_[i].count > 0; }
   // The edges of slot i, in the order first met (empty for a slot without a list).
-  UVEdgeList Edges(int i) const;
+  UVEdgeList Edges(int i) const {
+    if (i < 0 || i >= count_) return {};
+    return UVEdgeList(edges_ + slots_[i].begin, slots_[i].count);
+  }
 
  private:
   // One slot's list: edges_[begin, begin + count), with room up to begin + capacity.

@@ -17,52 +17,50 @@
 
 namespace {
 
-// One face side in the slot of its lower vertex, packed so that the numbers sort in the
-// order the plain build meets the sides (by face, then side 0, 1, 2): face in bits 33-63,
-// side in bits 31-32, the higher vertex in bits 0-30 (faces and map vertices are ints).
-using SideKey = std::uint64_t;
-SideKey PackSide(int face, int side, int higher) {
-  return (SideKey(face) << 33) | (SideKey(side) << 31) | SideKey(higher);
+// One face side in the slot of its lower vertex: 2 (3 x face + side) + 1 when the side is
+// visible, so that the numbers sort in the order the plain build meets the sides (by face,
+// then side 0, 1, 2). The build keeps faces below 2^32 / 6. The side's other end is read back
+// from the map face.
+using SideKey = std::uint32_t;
+SideKey PackSide(int face, int side, bool visible) {
+  return (static_cast<SideKey>(face) * 3u + static_cast<SideKey>(side)) * 2u + (visible ? 1u : 0u);
 }
-int FaceOf(SideKey s) { return static_cast<int>(s >> 33); }
-int SideOf(SideKey s) { return static_cast<int>((s >> 31) & 3); }
-int HigherOf(SideKey s) { return static_cast<int>(s & 0x7FFFFFFF); }
+int FaceOf(SideKey s) { return static_cast<int>(s / 6); }
+int SideOf(SideKey s) { return static_cast<int>(s / 2 % 3); }
+// The side's visibility bit as the face's getEdgeVis gives it: 1, 2 or 4, or 0.
+int VisBitOf(SideKey s) { return (s & 1) ? 1 << SideOf(s) : 0; }
+int HigherOf(const TVFace* tv, SideKey s) {
+  const TVFace& t = tv[s / 6];
+  const int k = SideOf(s);
+  return static_cast<int>(std::max(t.t[k], t.t[(k + 1) % 3]));
+}
 
-// Calls side(k, lower, higher) for each side of map face t that is an edge of a table of
-// n slots: the two ends differ and both name a map vertex (the plain build's rules).
+// Calls side(k, lower) for each side of map face t that is an edge of a table of n slots:
+// the two ends differ and both name a map vertex (the plain build's rules).
 template <class Side>
 void ForEachEdgeSide(const TVFace& t, DWORD n, Side&& side) {
   for (int k = 0; k < 3; ++k) {
     const DWORD a = t.t[k], b = t.t[(k + 1) % 3];
     if (a == b || a >= n || b >= n) continue;
-    side(k, static_cast<int>(std::min(a, b)), static_cast<int>(std::max(a, b)));
+    side(k, static_cast<int>(std::min(a, b)));
   }
 }
 
-// The order of one slot's sorted sides that starts a new edge, and for each side which edge
-// it joins: group(j) answers the edge number (in first-met order) of side j. Slots of a few
-// sides compare with each edge so far, as the plain build does; a slot of many (a fan
-// around one map vertex) sorts its sides by the other vertex instead.
+// Slots of at most this many sides find each side's edge by comparing with the edges so far,
+// as the plain build does; a slot of more (a fan around one map vertex) sorts its sides by
+// the other vertex instead (SlotGroups).
+constexpr unsigned kFewSides = 24;
+
+// For the m sorted sides of a slot of many: which edge each side joins, the edges numbered
+// in the order first met.
 class SlotGroups {
  public:
-  // Groups the m sorted sides; answers the number of edges. Can throw std::bad_alloc.
-  unsigned Group(const SideKey* sides, unsigned m) {
+  // Groups the sides; answers the number of edges. Can throw std::bad_alloc.
+  unsigned Group(const TVFace* tv, const SideKey* sides, unsigned m) {
     edgeOf_.resize(m);
-    if (m <= kFew) {
-      unsigned edges = 0;
-      int others[kFew];
-      for (unsigned j = 0; j < m; ++j) {
-        const int h = HigherOf(sides[j]);
-        unsigned e = 0;
-        while (e < edges && others[e] != h) ++e;
-        if (e == edges) others[edges++] = h;
-        edgeOf_[j] = e;
-      }
-      return edges;
-    }
     byOther_.resize(m);
     for (unsigned j = 0; j < m; ++j)
-      byOther_[j] = (static_cast<std::uint64_t>(HigherOf(sides[j])) << 32) | j;
+      byOther_[j] = (static_cast<std::uint64_t>(HigherOf(tv, sides[j])) << 32) | j;
     std::sort(byOther_.begin(), byOther_.end());
     // Each run of one other vertex is an edge, first met at the run's first side; the
     // edges are numbered in the order first met.
@@ -82,10 +80,77 @@ class SlotGroups {
   unsigned EdgeOf(unsigned j) const { return edgeOf_[j]; }
 
  private:
-  static constexpr unsigned kFew = 24;
   std::vector<unsigned> edgeOf_;
   std::vector<std::uint64_t> byOther_, firsts_;
 };
+
+// The number of distinct other ends among a slot's few sides.
+unsigned CountFewEdges(const TVFace* tv, const SideKey* sides, unsigned m) {
+  int others[kFewSides];
+  unsigned edges = 0;
+  for (unsigned j = 0; j < m; ++j) {
+    const int h = HigherOf(tv, sides[j]);
+    unsigned e = 0;
+    while (e < edges && others[e] != h) ++e;
+    if (e == edges) others[edges++] = h;
+  }
+  return edges;
+}
+
+// Side j joins edge e of a slot: the first side makes it, a later one adds its face (once)
+// and the first non-zero visibility, as the plain build's AddEdge does. False when memory
+// runs out; *spilled set when a list leaves its inline pair.
+[[gnu::always_inline]] inline bool JoinEdge(UVEdge& e, const TVFace* tv, SideKey side, bool first,
+                                            bool* spilled) {
+  const int face = FaceOf(side);
+  const int visBit = VisBitOf(side);
+  if (first) {
+    e.visible = visBit;
+    e.otherVert = HigherOf(tv, side);
+    e.faces.Append(face);  // inline: cannot fail
+    return true;
+  }
+  // Sides come in face order, so a face met again is the list's last.
+  if (e.faces[e.faces.size() - 1] == face) return true;
+  if (e.faces.size() >= 2) *spilled = true;
+  if (!e.faces.Append(face)) return false;
+  if (e.visible == 0 && visBit != 0) e.visible = visBit;
+  return true;
+}
+
+// Makes the `edges` edges of a slot from its m sorted sides, in out (raw storage). Every
+// edge is constructed whatever happens; false when memory ran out.
+bool MakeSlotEdges(UVEdge* out, unsigned edges, const SideKey* sides, unsigned m, const TVFace* tv,
+                   SlotGroups& groups, bool* spilled) {
+  if (m <= kFewSides) {
+    int others[kFewSides];
+    unsigned made = 0;
+    bool ok = true;
+    for (unsigned j = 0; j < m && ok; ++j) {
+      const int h = HigherOf(tv, sides[j]);
+      unsigned e = 0;
+      while (e < made && others[e] != h) ++e;
+      if (e == made) {
+        others[made++] = h;
+        new (&out[e]) UVEdge();
+      }
+      ok = JoinEdge(out[e], tv, sides[j], out[e].faces.empty(), spilled);
+    }
+    for (; made < edges; ++made) new (&out[made]) UVEdge();  // left by a failure
+    return ok;
+  }
+  for (unsigned e = 0; e < edges; ++e) new (&out[e]) UVEdge();
+  try {
+    groups.Group(tv, sides, m);  // the same groups as counted (this thread may need more room)
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (unsigned j = 0; j < m; ++j) {
+    UVEdge& e = out[groups.EdgeOf(j)];
+    if (!JoinEdge(e, tv, sides[j], e.faces.empty(), spilled)) return false;
+  }
+  return true;
+}
 
 // The sides of one slot into the order the plain build meets them.
 void SortSides(SideKey* first, SideKey* last) {
@@ -117,7 +182,7 @@ void UVEdgeTable::BuildFromMesh(const Mesh& mesh, int channel, int threads) {
   if (!mesh.mapSupport(channel)) return;  // the earlier table stays, channels 0 to 99 only
   // A side's face fits the packed sides, and every slot's count fits 32 bits, only below a
   // size no model reaches; past it, the plain build.
-  if (static_cast<unsigned long long>(mesh.getNumFaces()) * 3 > 0xFFFFFFFFull)
+  if (static_cast<unsigned long long>(mesh.getNumFaces()) * 6 > 0xFFFFFFFFull)
     return BuildFromMeshOneByOne(mesh, channel);
   if (!BuildInParallel(mesh, channel, std::max(threads, 1)))
     Clear();  // out of memory: an empty table rather than a partial one
@@ -128,70 +193,75 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
   if (!Reset(n)) return false;
   const TVFace* tv = mesh.mapFaces(channel);
   const int faceCount = mesh.getNumFaces();
+  const std::size_t slotCount = static_cast<std::size_t>(n);
   if (!tv || n == 0 || faceCount <= 0) {  // map vertices without map faces: n empty slots
     std::fill(slots_, slots_ + count_, Slot{0, 0, 0});
     return true;
   }
   const Face* faces = mesh.faces();
   const DWORD vertexCount = static_cast<DWORD>(n);
-  const std::size_t slotCount = static_cast<std::size_t>(n);
   const int pieces = threads == 1 ? 1 : threads * 4;
 
   // The steps below run one after another on the same threads, started once for the build.
+  // Until the last step the slots hold the sides, not yet the edges: `begin` where a slot's
+  // sides start, `capacity` how many there are, `count` a counter.
   BandWorkers workers(threads);
-
-  // 1. The sides per lower vertex, counted.
-  std::unique_ptr<unsigned[]> counts(new (std::nothrow) unsigned[slotCount]());
-  std::unique_ptr<std::size_t[]> sideStarts(new (std::nothrow) std::size_t[slotCount + 1]);
   std::unique_ptr<std::size_t[]> pieceSums(new (std::nothrow) std::size_t[static_cast<std::size_t>(pieces) + 1]);
-  if (!counts || !sideStarts || !pieceSums) return false;
-  auto overFaces = [&](auto&& work) {
+  if (!pieceSums) return false;
+  // work(f, k, lower) for side k of face f, of lower vertex `lower`, for every side that is
+  // an edge, the faces shared out among the threads.
+  auto overSides = [&](auto&& work) {
     workers.Run(faceCount, 1, [&](int first, int last, int) {
-      for (int f = first; f < last; ++f) work(f);
+      for (int f = first; f < last; ++f)
+        ForEachEdgeSide(tv[f], vertexCount, [&](int k, int lower) { work(f, k, lower); });
     });
   };
-  overFaces([&](int f) {
-    ForEachEdgeSide(tv[f], vertexCount, [&](int, int lower, int) {
-      std::atomic_ref<unsigned>(counts[lower]).fetch_add(1, std::memory_order_relaxed);
+  // work(i) for the slots of each piece, in order, a piece on one thread.
+  auto overPieces = [&](auto&& work) {
+    workers.Run(pieces, 1, [&](int first, int last, int worker) {
+      for (int p = first; p < last; ++p)
+        work(p, Piece(slotCount, pieces, p), Piece(slotCount, pieces, p + 1), worker);
     });
-  });
-
-  // Where slot i's part of an array begins, from the per-slot counts: start(i, offset), and
-  // the total is answered. Pieces of slots sum on the threads, then each piece its starts.
-  auto prefix = [&](auto&& start) {
-    workers.Run(pieces, 1, [&](int first, int last, int) {
-      for (int p = first; p < last; ++p) {
-        std::size_t sum = 0;
-        for (std::size_t i = Piece(slotCount, pieces, p); i < Piece(slotCount, pieces, p + 1); ++i) sum += counts[i];
-        pieceSums[static_cast<std::size_t>(p) + 1] = sum;
-      }
+  };
+  // pieceSums[p]: the sum of size(i) over the slots before piece p; answers the total.
+  auto sumPieces = [&](auto&& size) {
+    overPieces([&](int p, std::size_t first, std::size_t last, int) {
+      std::size_t sum = 0;
+      for (std::size_t i = first; i < last; ++i) sum += size(i);
+      pieceSums[static_cast<std::size_t>(p) + 1] = sum;
     });
     pieceSums[0] = 0;
     for (int p = 0; p < pieces; ++p) pieceSums[p + 1] += pieceSums[p];
-    workers.Run(pieces, 1, [&](int first, int last, int) {
-      for (int p = first; p < last; ++p) {
-        std::size_t at = pieceSums[p];
-        for (std::size_t i = Piece(slotCount, pieces, p); i < Piece(slotCount, pieces, p + 1); ++i) {
-          start(i, at);
-          at += counts[i];
-        }
-      }
-    });
     return pieceSums[pieces];
   };
-  const std::size_t sideCount = prefix([&](std::size_t i, std::size_t at) { sideStarts[i] = at; });
-  sideStarts[slotCount] = sideCount;
+
+  // 1. The sides per lower vertex, counted (the slots' pages first touched on the threads),
+  // and where each slot's sides start.
+  overPieces([&](int, std::size_t first, std::size_t last, int) {
+    std::fill(slots_ + first, slots_ + last, Slot{0, 0, 0});
+  });
+  overSides([&](int, int, int lower) {
+    std::atomic_ref<unsigned>(slots_[lower].count).fetch_add(1, std::memory_order_relaxed);
+  });
+  const std::size_t sideCount = sumPieces([&](std::size_t i) { return std::size_t{slots_[i].count}; });
+  overPieces([&](int p, std::size_t first, std::size_t last, int) {
+    std::size_t at = pieceSums[p];
+    for (std::size_t i = first; i < last; ++i) {
+      slots_[i].begin = at;
+      slots_[i].capacity = slots_[i].count;
+      at += slots_[i].count;
+    }
+  });
 
   // 2. Every side into its slot's part (the count runs back down to 0, so that sides come
-  // in the order each thread met them), then each slot's
-  // sides sorted into the plain build's order and grouped into edges, counted per slot.
+  // in the order each thread met them), then each slot's sides sorted into the plain build's
+  // order and its edges counted.
   std::unique_ptr<SideKey[]> sides(new (std::nothrow) SideKey[sideCount ? sideCount : 1]);
   if (!sides) return false;
-  overFaces([&](int f) {
-    ForEachEdgeSide(tv[f], vertexCount, [&](int k, int lower, int higher) {
-      const unsigned left = std::atomic_ref<unsigned>(counts[lower]).fetch_sub(1, std::memory_order_relaxed);
-      sides[sideStarts[lower + 1] - left] = PackSide(f, k, higher);
-    });
+  overSides([&](int f, int k, int lower) {
+    Slot& slot = slots_[lower];
+    const unsigned left = std::atomic_ref<unsigned>(slot.count).fetch_sub(1, std::memory_order_relaxed);
+    sides[slot.begin + slot.capacity - left] = PackSide(f, k, faces[f].getEdgeVis(k) != 0);
   });
   std::atomic<bool> failed{false};
   std::vector<SlotGroups> groups;
@@ -200,59 +270,46 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  auto overSlots = [&](auto&& work) {
-    workers.Run(pieces, 1, [&](int first, int last, int worker) {
-      SlotGroups& g = groups[static_cast<std::size_t>(worker)];
-      try {
-        for (std::size_t i = Piece(slotCount, pieces, first); i < Piece(slotCount, pieces, last); ++i)
-          work(i, &sides[sideStarts[i]], static_cast<unsigned>(sideStarts[i + 1] - sideStarts[i]), g);
-      } catch (const std::bad_alloc&) {
-        failed.store(true);
+  overPieces([&](int, std::size_t first, std::size_t last, int worker) {
+    SlotGroups& g = groups[static_cast<std::size_t>(worker)];
+    try {
+      for (std::size_t i = first; i < last; ++i) {
+        SideKey* own = &sides[slots_[i].begin];
+        const unsigned m = slots_[i].capacity;
+        SortSides(own, own + m);
+        slots_[i].count = m <= kFewSides ? CountFewEdges(tv, own, m) : g.Group(tv, own, m);
       }
-    });
-  };
-  // Each side's edge within its slot, kept for step 3.
-  std::unique_ptr<unsigned[]> sideEdge(new (std::nothrow) unsigned[sideCount ? sideCount : 1]);
-  if (!sideEdge) return false;
-  overSlots([&](std::size_t i, SideKey* own, unsigned m, SlotGroups& g) {
-    SortSides(own, own + m);
-    counts[i] = m ? g.Group(own, m) : 0;
-    unsigned* edgeOf = &sideEdge[sideStarts[i]];
-    for (unsigned j = 0; j < m; ++j) edgeOf[j] = g.EdgeOf(j);
+    } catch (const std::bad_alloc&) {
+      failed.store(true);
+    }
   });
   if (failed.load()) return false;
 
-  // 3. The edges: each slot's from its sides in order, as the plain build adds them.
-  const std::size_t edgeCount = prefix([&](std::size_t i, std::size_t at) { slots_[i] = Slot{at, counts[i], counts[i]}; });
+  // 3. The edges: each slot's from its sides in order, as the plain build adds them, the
+  // slots then set to their edges.
+  const std::size_t edgeCount = sumPieces([&](std::size_t i) { return std::size_t{slots_[i].count}; });
   if (!Grow(edgeCount)) return false;
   edgeSize_ = edgeCount;
   spilled_ = true;  // until every edge is known to keep its faces inline
   std::atomic<bool> spilled{false};
-  overSlots([&](std::size_t i, const SideKey* own, unsigned m, SlotGroups&) {
-    UVEdge* out = edges_ + slots_[i].begin;
-    const unsigned edges = slots_[i].count;
-    for (unsigned e = 0; e < edges; ++e) new (&out[e]) UVEdge();  // every edge destructible, come what may
-    if (m == 0 || failed.load(std::memory_order_relaxed)) return;
-    const unsigned* edgeOf = &sideEdge[sideStarts[i]];
-    for (unsigned j = 0; j < m; ++j) {
-      UVEdge& e = out[edgeOf[j]];
-      const int face = FaceOf(own[j]);
-      const int visBit = static_cast<int>(faces[face].getEdgeVis(SideOf(own[j])));
-      if (e.faces.empty()) {
-        e.visible = visBit;
-        e.otherVert = HigherOf(own[j]);
-        e.faces.Append(face);  // inline: cannot fail
+  overPieces([&](int p, std::size_t first, std::size_t last, int worker) {
+    SlotGroups& g = groups[static_cast<std::size_t>(worker)];
+    std::size_t at = pieceSums[p];
+    bool spilledHere = false;
+    for (std::size_t i = first; i < last; ++i) {
+      const SideKey* own = &sides[slots_[i].begin];
+      const unsigned m = slots_[i].capacity;
+      const unsigned edges = slots_[i].count;
+      slots_[i] = Slot{at, edges, edges};
+      UVEdge* out = edges_ + at;
+      at += edges;
+      if (failed.load(std::memory_order_relaxed)) {
+        for (unsigned e = 0; e < edges; ++e) new (&out[e]) UVEdge();  // every edge destructible
         continue;
       }
-      // Sides come in face order, so a face met again is the list's last.
-      if (e.faces[e.faces.size() - 1] == face) continue;
-      if (e.faces.size() >= 2) spilled.store(true, std::memory_order_relaxed);
-      if (!e.faces.Append(face)) {
-        failed.store(true);
-        return;
-      }
-      if (e.visible == 0 && visBit != 0) e.visible = visBit;
+      if (!MakeSlotEdges(out, edges, own, m, tv, g, &spilledHere)) failed.store(true);
     }
+    if (spilledHere) spilled.store(true, std::memory_order_relaxed);
   });
   spilled_ = spilled.load();
   return !failed.load();

@@ -83,43 +83,17 @@ RowBand TriangleRows(const TexVertex* v, int height) {
 
 void DrawTexturedTriangleInBand(Bitmap* destination, const TexVertex* vertices, Bitmap* texture, int alpha,
                                 RowBand band, PixelMask mask) {
-  // The same refusal, sorting and sides as DrawTexturedTriangle (textured_triangle.cpp).
   if (!TriangleIsDrawn(vertices)) return;
-  const auto [top, middle, bottom, middleOnRight] = SortTriangle(vertices);
+  DrawTexturedTriangleInBand(SpanBitmaps(destination, texture), vertices, alpha, band, mask);
+}
 
-  const TriangleGradients gradients(vertices);
-  TriangleEdge topToBottom(gradients, vertices, top, bottom);
-  TriangleEdge topToMiddle(gradients, vertices, top, middle);
-  TriangleEdge middleToBottom(gradients, vertices, middle, bottom);
-
-  // Rows go up in y, so bitmap rows go down: once below band.first, nothing more is drawn.
-  // The spans read the destination's height from the same record.
-  const SpanBitmaps bitmaps(destination, texture);
-  const long long height = bitmaps.destinationHeight;
-  auto draw = [&](const TriangleEdge& left, const TriangleEdge& right) {
-    const long long bitmapRow = height - 1 - left.row;
-    if (band.Holds(bitmapRow)) {
-      DrawTexturedSpan(bitmaps, gradients, left, right, alpha);
-      if (mask.bytes) MarkSpan(left, right, bitmapRow, mask);
-    }
-    return bitmapRow >= band.first;
+void DrawTexturedTriangleInBand(const SpanBitmaps& bitmaps, const TexVertex* vertices, int alpha, RowBand band,
+                                PixelMask mask) {
+  // The walk itself is DrawTexturedTriangle's (textured_triangle.cpp); the mask hears of
+  // every span it draws.
+  auto mark = [](void* context, long long bitmapRow, const TriangleEdge& left, const TriangleEdge& right) {
+    MarkSpan(left, right, bitmapRow, *static_cast<PixelMask*>(context));
   };
-  {
-    const TriangleEdge& left = middleOnRight ? topToBottom : topToMiddle;
-    const TriangleEdge& right = middleOnRight ? topToMiddle : topToBottom;
-    for (int rows = topToMiddle.rowsLeft; rows > 0; --rows) {
-      if (!draw(left, right)) return;
-      topToMiddle.Step();
-      topToBottom.Step();
-    }
-  }
-  {
-    const TriangleEdge& left = middleOnRight ? topToBottom : middleToBottom;
-    const TriangleEdge& right = middleOnRight ? middleToBottom : topToBottom;
-    for (int rows = middleToBottom.rowsLeft; rows > 0; --rows) {
-      if (!draw(left, right)) return;
-      middleToBottom.Step();
-      topToBottom.Step();
-    }
-  }
+  DrawTexturedTriangleRows(bitmaps, vertices, alpha,
+                           TriangleRowRange{band.first, band.last, mask.bytes ? +mark : nullptr, &mask});
 }

@@ -61,6 +61,10 @@ struct PixelMask {
 // destination (its rows are the destination's).
 void DrawTexturedTriangleInBand(Bitmap* destination, const TexVertex* vertices, Bitmap* texture, int alpha,
                                 RowBand band, PixelMask mask = {});
+// The same with the destination and texture as SpanBitmaps(destination, texture) reaches
+// them, asked once by the caller for many triangles.
+void DrawTexturedTriangleInBand(const SpanBitmaps& bitmaps, const TexVertex* vertices, int alpha, RowBand band,
+                                PixelMask mask = {});
 
 // The bitmap rows the triangle can write in a destination `height` rows high, as a band
 // (possibly reaching outside the bitmap, empty when it writes nothing); a band that misses

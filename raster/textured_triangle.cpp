@@ -13,25 +13,18 @@
 // truncation toward zero, or from ceil where rows and columns start.
 #include "raster/textured_triangle.h"
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 
+#include "raster/float_to_int.h"
+#include "raster/storage_spans.h"
+#include "raster/texel_addressing.h"
 #include "raster/triangle_order.h"
 
 namespace {
-
-// Truncation toward zero into int. Finite values beyond the int range (nearly degenerate
-// triangles, extreme z) are clamped to it: the texture or destination then refuses them.
-// Non-finite values (z = 0 at a vertex) become 0.
-int TruncToInt(double value) {
-  if (!std::isfinite(value)) return 0;
-  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(value);
-}
-
-int CeilToInt(float value) { return TruncToInt(std::ceil(static_cast<double>(value))); }
 
 int ClampToInt(std::int64_t value) {
   if (value > INT_MAX) return INT_MAX;
@@ -50,7 +43,8 @@ TriangleGradients::TriangleGradients(const TexVertex* v) {
   const float kNeg = -k;
 
   for (int i = 0; i < 3; ++i) {
-    invZ[i] = ToFloat(1.0 / static_cast<double>(v[i].z));
+    // z = 1 (every corner of a flat layout) needs no division: 1 / 1 is 1 exactly.
+    invZ[i] = v[i].z == 1.0f ? 1.0f : ToFloat(1.0 / static_cast<double>(v[i].z));
     uInvZ[i] = ToFloat(static_cast<double>(v[i].u) * invZ[i]);
     vInvZ[i] = ToFloat(static_cast<double>(v[i].v) * invZ[i]);
   }
@@ -96,24 +90,10 @@ TriangleEdge::TriangleEdge(const TriangleGradients& g, const TexVertex* vertices
   vInvZPerRow = ToFloat(double{xPerRow} * g.vInvZPerX + g.vInvZPerY);
 }
 
-void TriangleEdge::Step() {
-  x = ToFloat(double{x} + xPerRow);
-  ++row;
-  --rowsLeft;
-  invZ = ToFloat(double{invZ} + invZPerRow);
-  uInvZ = ToFloat(double{uInvZ} + uInvZPerRow);
-  vInvZ = ToFloat(double{vInvZ} + vInvZPerRow);
-}
-
 namespace {
 
-// The running values of one span and where its pixels go.
-struct Span {
-  int start, end;  // columns start .. end - 1
-  int bitmapRow;
-  float invZ, uInvZ, vInvZ;  // at column start
-  WORD alphaWord;
-};
+using raster_spans::Span;
+using raster_spans::StorageSpans;
 
 // The walk of one span, the same for both ways to the pixels: readTexel(column, row, &texel)
 // leaves texel as it was when the read is refused, writePixel(column, texel) stores one
@@ -144,28 +124,58 @@ void WalkSpan(const TriangleGradients& g, Span s, double texWidth, double texHei
   }
 }
 
-// Where both bitmaps offer their storage: texels read and pixels written in place, with the
-// bounds GetPixels and PutPixels would apply (a read or write outside is refused).
-void WalkSpanInStorage(const TriangleGradients& g, const Span& s, const SpanBitmaps& b) {
-  const int destWidth = b.destinationWidth;
-  if (s.bitmapRow < 0 || s.bitmapRow >= b.destinationHeight) return;  // every write refused
-  BMM_Color_64* row =
-      b.destinationPixels + static_cast<std::size_t>(s.bitmapRow) * static_cast<std::size_t>(destWidth);
-  const int texWidth = b.textureWidth;
-  const int texHeight = b.textureHeight;
-  const BMM_Color_64* texPixels = b.texturePixels;
+// The steps of one span that do not depend on its pixels: where it starts and ends, its
+// running values at the first column and its bitmap row. False for an empty span.
+bool StartSpan(const TriangleGradients& g, const TriangleEdge& left, const TriangleEdge& right,
+               int destinationHeight, Span* s) {
+  s->start = CeilToInt(left.x);
+  s->end = CeilToInt(right.x);
+  if (s->end <= s->start) return false;
+  const float xPre = ToFloat(s->start - double{left.x});
+  s->invZ = ToFloat(left.invZ + double{xPre} * g.invZPerX);
+  s->uInvZ = ToFloat(left.uInvZ + double{xPre} * g.uInvZPerX);
+  s->vInvZ = ToFloat(left.vInvZ + double{xPre} * g.vInvZPerX);
+  s->bitmapRow = ClampToInt(std::int64_t{destinationHeight} - 1 - left.row);
+  return true;
+}
+
+// Through the host's pixel calls, one texel and one pixel at a time.
+void WalkSpanThroughCalls(const SpanBitmaps& b, const TriangleGradients& g, const Span& s) {
+  const double texWidth = b.textureWidth;
+  const double texHeight = b.textureHeight;
+  const bool texHasStorage = texWidth > 0 && texHeight > 0;
+  Bitmap* texture = b.texture;
+  Bitmap* destination = b.destination;
   WalkSpan(
       g, s, texWidth, texHeight,
-      [&](int col, int texRow, BMM_Color_64* texel) {
-        if (static_cast<unsigned>(col) < static_cast<unsigned>(texWidth) &&
-            static_cast<unsigned>(texRow) < static_cast<unsigned>(texHeight))
-          *texel = texPixels[static_cast<std::size_t>(texRow) * static_cast<std::size_t>(texWidth) +
-                             static_cast<std::size_t>(col)];
+      [&](int texCol, int texRow, BMM_Color_64* texel) {
+        if (texHasStorage) texture->GetPixels(texCol, texRow, 1, texel);
       },
-      [&](int column, const BMM_Color_64& texel) {
-        if (static_cast<unsigned>(column) < static_cast<unsigned>(destWidth)) row[column] = texel;
-      });
+      [&](int column, const BMM_Color_64& texel) { destination->PutPixels(column, s.bitmapRow, 1, &texel); });
 }
+
+// The spans of one triangle: what every span shares asked once, each span then started and
+// walked in storage or through the calls.
+class TriangleSpans {
+ public:
+  TriangleSpans(const SpanBitmaps& b, const TriangleGradients& g, int alpha)
+      : bitmaps_(b), gradients_(g), alphaWord_(static_cast<WORD>(alpha & 0xFFFF)), storage_(b, g, alphaWord_) {}
+  void Draw(const TriangleEdge& left, const TriangleEdge& right) const {
+    Span s;
+    if (!StartSpan(gradients_, left, right, bitmaps_.destinationHeight, &s)) return;
+    s.alphaWord = alphaWord_;
+    if (storage_.Available())
+      storage_.Walk(s);
+    else
+      WalkSpanThroughCalls(bitmaps_, gradients_, s);
+  }
+
+ private:
+  const SpanBitmaps& bitmaps_;
+  const TriangleGradients& gradients_;
+  WORD alphaWord_;
+  StorageSpans storage_;
+};
 
 }  // namespace
 
@@ -186,35 +196,49 @@ void DrawTexturedSpan(Bitmap* destination, const TriangleGradients& g, const Tri
 
 void DrawTexturedSpan(const SpanBitmaps& b, const TriangleGradients& g, const TriangleEdge& left,
                       const TriangleEdge& right, int alpha) {
-  Span s;
-  s.start = CeilToInt(left.x);
-  s.end = CeilToInt(right.x);
-  if (s.end <= s.start) return;
+  TriangleSpans(b, g, alpha).Draw(left, right);
+}
 
-  // Running values at the first sample column of the span.
-  const float xPre = ToFloat(s.start - double{left.x});
-  s.invZ = ToFloat(left.invZ + double{xPre} * g.invZPerX);
-  s.uInvZ = ToFloat(left.uInvZ + double{xPre} * g.uInvZPerX);
-  s.vInvZ = ToFloat(left.vInvZ + double{xPre} * g.vInvZPerX);
-  s.bitmapRow = ClampToInt(std::int64_t{b.destinationHeight} - 1 - left.row);
-  s.alphaWord = static_cast<WORD>(alpha & 0xFFFF);
+void DrawTexturedTriangleRows(const SpanBitmaps& bitmaps, const TexVertex* vertices, int alpha,
+                              const TriangleRowRange& rows) {
+  // The same refusal, sorting, sides and steps as DrawTexturedTriangle below.
+  if (!TriangleIsDrawn(vertices)) return;
+  const auto [top, middle, bottom, middleOnRight] = SortTriangle(vertices);
 
-  if (b.destinationPixels && b.texturePixels) {
-    WalkSpanInStorage(g, s, b);
-    return;
+  const TriangleGradients gradients(vertices);
+  TriangleEdge topToBottom(gradients, vertices, top, bottom);
+  TriangleEdge topToMiddle(gradients, vertices, top, middle);
+  TriangleEdge middleToBottom(gradients, vertices, middle, bottom);
+
+  // Rows go up in y, so bitmap rows go down: once below rows.first, nothing more is drawn.
+  const long long height = bitmaps.destinationHeight;
+  const TriangleSpans spans(bitmaps, gradients, alpha);
+  auto draw = [&](const TriangleEdge& left, const TriangleEdge& right) {
+    const long long bitmapRow = height - 1 - left.row;
+    if (bitmapRow >= rows.first && bitmapRow < rows.last) {
+      spans.Draw(left, right);
+      if (rows.onSpan) rows.onSpan(rows.context, bitmapRow, left, right);
+    }
+    return bitmapRow >= rows.first;
+  };
+  {
+    const TriangleEdge& left = middleOnRight ? topToBottom : topToMiddle;
+    const TriangleEdge& right = middleOnRight ? topToMiddle : topToBottom;
+    for (int n = topToMiddle.rowsLeft; n > 0; --n) {
+      if (!draw(left, right)) return;
+      topToMiddle.Step();
+      topToBottom.Step();
+    }
   }
-  // Through the host's pixel calls, one texel and one pixel at a time.
-  const double texWidth = b.textureWidth;
-  const double texHeight = b.textureHeight;
-  const bool texHasStorage = texWidth > 0 && texHeight > 0;
-  Bitmap* texture = b.texture;
-  Bitmap* destination = b.destination;
-  WalkSpan(
-      g, s, texWidth, texHeight,
-      [&](int texCol, int texRow, BMM_Color_64* texel) {
-        if (texHasStorage) texture->GetPixels(texCol, texRow, 1, texel);
-      },
-      [&](int column, const BMM_Color_64& texel) { destination->PutPixels(column, s.bitmapRow, 1, &texel); });
+  {
+    const TriangleEdge& left = middleOnRight ? topToBottom : middleToBottom;
+    const TriangleEdge& right = middleOnRight ? middleToBottom : topToBottom;
+    for (int n = middleToBottom.rowsLeft; n > 0; --n) {
+      if (!draw(left, right)) return;
+      middleToBottom.Step();
+      topToBottom.Step();
+    }
+  }
 }
 
 void DrawTexturedTriangle(Bitmap* destination, const TexVertex* vertices, Bitmap* texture, int alpha) {
@@ -227,13 +251,14 @@ void DrawTexturedTriangle(Bitmap* destination, const TexVertex* vertices, Bitmap
   TriangleEdge topToMiddle(gradients, vertices, top, middle);
   TriangleEdge middleToBottom(gradients, vertices, middle, bottom);
   const SpanBitmaps bitmaps(destination, texture);
+  const TriangleSpans spans(bitmaps, gradients, alpha);
 
   // Upper half: top->middle on the middle vertex's side.
   {
     const TriangleEdge& left = middleOnRight ? topToBottom : topToMiddle;
     const TriangleEdge& right = middleOnRight ? topToMiddle : topToBottom;
     for (int rows = topToMiddle.rowsLeft; rows > 0; --rows) {
-      DrawTexturedSpan(bitmaps, gradients, left, right, alpha);
+      spans.Draw(left, right);
       topToMiddle.Step();
       topToBottom.Step();
     }
@@ -243,7 +268,7 @@ void DrawTexturedTriangle(Bitmap* destination, const TexVertex* vertices, Bitmap
     const TriangleEdge& left = middleOnRight ? topToBottom : middleToBottom;
     const TriangleEdge& right = middleOnRight ? middleToBottom : topToBottom;
     for (int rows = middleToBottom.rowsLeft; rows > 0; --rows) {
-      DrawTexturedSpan(bitmaps, gradients, left, right, alpha);
+      spans.Draw(left, right);
       middleToBottom.Step();
       topToBottom.Step();
     }

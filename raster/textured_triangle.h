@@ -39,8 +39,16 @@ struct TriangleEdge {
   // ceil(bottom y) - 1; an edge with rowsLeft 0 is never drawn from or stepped, and its
   // other fields are then left 0.
   TriangleEdge(const TriangleGradients& gradients, const TexVertex* vertices, int top, int bottom);
-  // Moves to the next row: x, 1/z, u/z, v/z by their per-row changes, row + 1, rowsLeft - 1.
-  void Step();
+  // Moves to the next row: x, 1/z, u/z, v/z by their per-row changes, row + 1, rowsLeft - 1
+  // (each sum in double from the floats, rounded to float once; inline, it runs every row).
+  void Step() {
+    x = static_cast<float>(double{x} + xPerRow);
+    ++row;
+    --rowsLeft;
+    invZ = static_cast<float>(double{invZ} + invZPerRow);
+    uInvZ = static_cast<float>(double{uInvZ} + uInvZPerRow);
+    vInvZ = static_cast<float>(double{vInvZ} + vInvZPerRow);
+  }
 
   float x = 0;  // x of the edge at the current row
   float xPerRow = 0;
@@ -74,6 +82,20 @@ struct SpanBitmaps {
 // DrawTexturedSpan(bitmaps.destination, gradients, left, right, bitmaps.texture, alpha).
 void DrawTexturedSpan(const SpanBitmaps& bitmaps, const TriangleGradients& gradients, const TriangleEdge& left,
                       const TriangleEdge& right, int alpha);
+
+// For drawing one triangle in bands of rows: the bitmap rows first <= row < last whose spans
+// are drawn, and, when onSpan is set, whom to tell of each span drawn (its bitmap row and the
+// edges it was drawn between).
+struct TriangleRowRange {
+  long long first, last;
+  void (*onSpan)(void* context, long long bitmapRow, const TriangleEdge& left, const TriangleEdge& right);
+  void* context;
+};
+// The walk of DrawTexturedTriangle(bitmaps.destination, vertices, bitmaps.texture, alpha),
+// step for step, drawing only the spans on rows of the range and stopping at the first row
+// below it.
+void DrawTexturedTriangleRows(const SpanBitmaps& bitmaps, const TexVertex* vertices, int alpha,
+                              const TriangleRowRange& rows);
 
 // Fills the triangle of the three vertices in destination with texels of texture (nearest,
 // no filtering), writing the low 16 bits of alpha into every pixel drawn.

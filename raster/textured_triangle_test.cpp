@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -464,6 +465,56 @@ TEST(DrawTexturedTriangle, StorageAndPixelCallsDrawTheSame) {
       ASSERT_NE(inPlace.dest->GetStorage(), nullptr);
       EXPECT_TRUE(
           std::equal(inPlace.dest->pixels(), inPlace.dest->pixels() + 32 * 32, throughCalls.dest->pixels()));
+    }
+  }
+}
+
+// The same over many random triangles drawn one over another, for each way the span walk in
+// storage can go: a flat layout (1/z the same along every span: one division per span), a
+// constant depth other than 1, perspective (short spans pixel by pixel, long ones in chunks
+// through the vector addressing), a corner at z = 0 (non-finite coordinates), negative
+// depths; spans of 1 to 200 pixels, so chunks end inside and at the end of spans, and reads
+// refused at any point of a span.
+TEST(DrawTexturedTriangle, StorageAndPixelCallsDrawTheSameOnManyTriangles) {
+  enum class Depth { Flat, Constant, Perspective, ZeroCorner, Negative };
+  const std::pair<const char*, Depth> depths[] = {{"flat", Depth::Flat},
+                                                  {"constant 2.5", Depth::Constant},
+                                                  {"perspective", Depth::Perspective},
+                                                  {"a corner at z = 0", Depth::ZeroCorner},
+                                                  {"negative", Depth::Negative}};
+  const int width = 200, height = 90;
+  for (const auto& [name, depth] : depths) {
+    SCOPED_TRACE(name);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> x(-20, width + 20), y(-10, height + 10), uv(-0.2f, 1.2f), z(0.2f, 5);
+    std::vector<Triangle> triangles;
+    for (int t = 0; t < 300; ++t) {
+      Triangle tri;
+      for (int k = 0; k < 3; ++k) {
+        float zk = depth == Depth::Flat ? 1.0f : depth == Depth::Constant ? 2.5f : z(random);
+        if (depth == Depth::Negative) zk = -zk;
+        if (depth == Depth::ZeroCorner && k == 0) zk = 0;
+        tri[static_cast<std::size_t>(k)] = TexVertex{x(random), y(random), zk, uv(random), uv(random)};
+      }
+      // Wide flat bands too, so that some spans run the image's whole width.
+      if (t % 10 == 0) tri = {V(-5, tri[0].y, tri[0].u, tri[0].v, tri[0].z), V(width + 5, tri[0].y + 3, tri[1].u, tri[1].v, tri[1].z),
+                              V(width / 2, tri[0].y + 12, tri[2].u, tri[2].v, tri[2].z)};
+      triangles.push_back(tri);
+    }
+    for (int texSide : {1, 5, 64}) {
+      SCOPED_TRACE(texSide);
+      Canvas inPlace(width, height, texSide, texSide), throughCalls(width, height, texSide, texSide);
+      CallsOnlyBitmap dest(throughCalls.dest), tex(throughCalls.tex);
+      int drawn = 0;
+      for (std::size_t t = 0; t < triangles.size(); ++t) {
+        const int alpha = static_cast<int>(t * 977);
+        DrawTexturedTriangle(inPlace.dest, triangles[t].data(), inPlace.tex, alpha);
+        DrawTexturedTriangle(&dest, triangles[t].data(), &tex, alpha);
+        drawn += Winding(triangles[t]) > 0;
+      }
+      EXPECT_GT(drawn, 100);
+      EXPECT_TRUE(std::equal(inPlace.dest->pixels(), inPlace.dest->pixels() + width * height,
+                             throughCalls.dest->pixels()));
     }
   }
 }

@@ -32,25 +32,31 @@ std::ostream& operator<<(std::ostream& os, const Size& s) { return os << s.w << 
 
 class FastEqualsPlain : public ::testing::TestWithParam<Size> {};
 
+// On one thread the blend reads level 0 from the bitmaps twice and keeps the collapsed levels
+// as rings of rows; on several it stores them whole: both against the reference.
 TEST_P(FastEqualsPlain, FinalBitmapsAreIdentical) {
   const auto [w, h] = GetParam();
-  standalone::ResetHostState();
-  auto main = RandomBitmap(w, h, 1u + w * 7u + h);
-  auto other = RandomBitmap(w, h, 2u + w * 5u + h);
-  RandomMask(*other, 3u + w + h);
-  auto mainCopy = MakeBitmap(w, h);
-  std::copy_n(main->pixels(), static_cast<std::size_t>(w) * h, mainCopy->pixels());
+  for (const char* threads : {"1", "4"}) {
+    spline_test::ThreadCountSetting setting(threads);
+    standalone::ResetHostState();
+    auto main = RandomBitmap(w, h, 1u + w * 7u + h);
+    auto other = RandomBitmap(w, h, 2u + w * 5u + h);
+    RandomMask(*other, 3u + w + h);
+    auto mainCopy = MakeBitmap(w, h);
+    std::copy_n(main->pixels(), static_cast<std::size_t>(w) * h, mainCopy->pixels());
 
-  ASSERT_EQ(PlainSplineBlend(main.get(), other.get()), 1);
-  ASSERT_EQ(SplineBlend(mainCopy.get(), other.get()), 1);
-  EXPECT_TRUE(standalone::Host().messageBoxes.empty());
-  const auto plain = Pixels(*main), fast = Pixels(*mainCopy);
-  std::size_t differing = 0, first = plain.size();
-  for (std::size_t i = 0; i < plain.size(); ++i)
-    if (!(plain[i] == fast[i])) {
-      if (differing++ == 0) first = i;
-    }
-  EXPECT_EQ(differing, 0u) << "first difference at pixel (" << first % w << ", " << first / w << ")";
+    ASSERT_EQ(PlainSplineBlend(main.get(), other.get()), 1);
+    ASSERT_EQ(SplineBlend(mainCopy.get(), other.get()), 1);
+    EXPECT_TRUE(standalone::Host().messageBoxes.empty());
+    const auto plain = Pixels(*main), fast = Pixels(*mainCopy);
+    std::size_t differing = 0, first = plain.size();
+    for (std::size_t i = 0; i < plain.size(); ++i)
+      if (!(plain[i] == fast[i])) {
+        if (differing++ == 0) first = i;
+      }
+    EXPECT_EQ(differing, 0u) << "first difference at pixel (" << first % w << ", " << first / w << "), threads "
+                             << threads;
+  }
 }
 
 // 64 x 64 reaches a level of 2 x 2 (then 1 x 1); 640 x 480 stops at an odd side; 1024 x 1024
@@ -69,16 +75,19 @@ INSTANTIATE_TEST_SUITE_P(ExtremeShapes, FastEqualsPlain,
                                            Size{65535, 2}, Size{130, 1026}));
 
 // The blend reads only w x h pixels of other; when other is smaller, what its reads leave in
-// the row buffer must still match the reference's use of one shared row buffer.
+// the row buffer must still match the reference's use of one shared row buffer. A larger other
+// is read in part (on one thread twice, as level 0 is not kept).
 TEST(FastEqualsPlainSmallerOther, SameResult) {
-  for (const Size& o : {Size{16, 8}, Size{10, 16}, Size{0, 0}}) {
-    standalone::ResetHostState();
-    auto main = RandomBitmap(16, 16, 5), copy = RandomBitmap(16, 16, 5);
-    auto other = o.w == 0 ? MakeBitmap(0, 0) : RandomBitmap(o.w, o.h, 6);
-    ASSERT_EQ(PlainSplineBlend(main.get(), other.get()), 1) << o;
-    ASSERT_EQ(SplineBlend(copy.get(), other.get()), 1) << o;
-    EXPECT_EQ(Pixels(*main), Pixels(*copy)) << o;
-  }
+  for (const Size& o : {Size{16, 8}, Size{10, 16}, Size{0, 0}, Size{16, 16}, Size{20, 24}})
+    for (const char* threads : {"1", "4"}) {
+      spline_test::ThreadCountSetting setting(threads);
+      standalone::ResetHostState();
+      auto main = RandomBitmap(16, 16, 5), copy = RandomBitmap(16, 16, 5);
+      auto other = o.w == 0 ? MakeBitmap(0, 0) : RandomBitmap(o.w, o.h, 6);
+      ASSERT_EQ(PlainSplineBlend(main.get(), other.get()), 1) << o;
+      ASSERT_EQ(SplineBlend(copy.get(), other.get()), 1) << o;
+      EXPECT_EQ(Pixels(*main), Pixels(*copy)) << o << " threads " << threads;
+    }
 }
 
 // The number of worker threads changes only how rows are shared out, never a result.
@@ -222,6 +231,58 @@ TEST_P(FusedKernels, CollapseRowsEqualsPlainOperations) {
       wrong += gm[4 * i + c] != e;
     }
   EXPECT_EQ(wrong, 0u);
+}
+
+// The blend's truncated quotient where it is easiest to get wrong: every alpha, differences at
+// both ends of their range, products d t that are multiples of 0xffff, quotients just above and
+// below zero. Constant levels above expand to themselves, so each case sets main's and other's
+// expanded values (em, eo) and each pixel its own m, o and t:
+//   B = ((o - eo) t + (m - em) (0xffff - t)) / 0xffff, truncated toward zero.
+TEST(FusedCollapse, BlendQuotientIsExactOverEveryAlpha) {
+  constexpr int w = 1024, h = 1024;  // every alpha 16 times, one (m, o) pair per sweep
+  const int pairs[16][2] = {{0, 0},         {0, 65535},     {65535, 0},     {65535, 65535}, {1, 0},
+                            {0, 1},         {32768, 32767}, {32767, 32768}, {1, 65534},     {65534, 1},
+                            {12345, 54321}, {54321, 12345}, {2, 65533},     {65533, 2},     {257, 65278},
+                            {40000, 39999}};
+  struct Expanded {
+    int em, eo;
+  };
+  for (const Expanded& e : {Expanded{0, 0}, Expanded{65535, 0}, Expanded{0, 65535}, Expanded{65535, 65535},
+                            Expanded{32768, 1}, Expanded{1, 32768}}) {
+    const std::size_t n = static_cast<std::size_t>(w) * h, n1 = n / 4;
+    std::vector<std::uint16_t> gm(4 * n), go(4 * n), gmAbove(4 * n1), goAbove(4 * n1);
+    for (std::size_t i = 0; i < n1; ++i)
+      for (int c = 0; c < 4; ++c) {
+        gmAbove[4 * i + c] = static_cast<std::uint16_t>(e.em);
+        goAbove[4 * i + c] = static_cast<std::uint16_t>(e.eo);
+      }
+    const std::vector<std::int32_t> above(4 * n1, 0);
+    std::vector<std::int32_t> expected(4 * n);
+    for (std::size_t p = 0; p < n; ++p) {
+      const std::int64_t t = p & 0xffff;
+      const int* mo = pairs[p >> 16];
+      for (int c = 0; c < 3; ++c) {
+        // the channels shift the pair a little, so that each sweep tries three neighbours
+        const std::int64_t m = std::clamp(mo[0] + (c == 1 ? 1 : 0) - (c == 2 ? 1 : 0), 0, 65535);
+        const std::int64_t o = std::clamp(mo[1] - (c == 1 ? 1 : 0) + (c == 2 ? 1 : 0), 0, 65535);
+        gm[4 * p + c] = static_cast<std::uint16_t>(m);
+        go[4 * p + c] = static_cast<std::uint16_t>(o);
+        expected[4 * p + c] = static_cast<std::int32_t>(((o - e.eo) * t + (m - e.em) * (0xffff - t)) / 0xffff);
+      }
+      go[4 * p + 3] = static_cast<std::uint16_t>(t);
+    }
+    auto storage = ScratchFor(w);
+    FusedScratch scratch(storage.data(), w);
+    std::vector<std::int32_t> fast(4 * n);
+    CollapseRows(gm.data(), go.data(), gmAbove.data(), goAbove.data(), above.data(), w, h, fast.data(), 0, h,
+                 scratch);
+    std::size_t wrong = 0, first = n;
+    for (std::size_t p = 0; p < n; ++p)
+      for (int c = 0; c < 3; ++c)
+        if (fast[4 * p + c] != expected[4 * p + c] && wrong++ == 0) first = p;
+    EXPECT_EQ(wrong, 0u) << "expanded " << e.em << ", " << e.eo << "; first at alpha " << (first & 0xffff)
+                         << ", pair " << (first >> 16);
+  }
 }
 
 // The collapse works in spans of 128 pixels of the level above: 256 + 2 ends a span exactly

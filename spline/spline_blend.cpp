@@ -9,6 +9,11 @@
 // level above, take the band differences, blend under other's smoothed alpha, add). The result
 // row overwrites main's level 0.
 //
+// On one thread (and an other that covers main) even less is stored, about 5.4 bytes per
+// pixel: level 0 is read from the bitmaps row by row, once for the reduction and again for the
+// result, and every collapsed level is a ring of rows computed just before the level below
+// expands them (streamed_levels.cpp); fresh memory costs more here than reading the rows twice.
+//
 // Every buffer is had before main's first row is replaced, so nothing can fail after that.
 // Each step is split into chunks of rows on one set of worker threads (kept for the bake inside
 // a SplineBufferScope, with the buffers), joined before the next step. Host bitmaps are only
@@ -31,6 +36,7 @@
 #include "spline/pyramid_depth.h"
 #include "spline/row_bands.h"
 #include "spline/spline_memory.h"
+#include "spline/streamed_levels.h"
 
 namespace {
 
@@ -101,60 +107,6 @@ class CallBuffers {
   bool failed_ = false;
 };
 
-// Rows of level 0 held at once when it is not stored: the five a reduced row needs, and the
-// ones read ahead of them.
-constexpr int kRingRows = 8;
-
-// One thread, level 0 not stored: reads the bitmap's rows into the ring and reduces each row
-// of level 1 as soon as the rows under it are in.
-void ReduceFromBitmap(Bitmap* bitmap, int w0, int h0, std::uint16_t* ring, std::uint16_t* level1,
-                      FusedScratch& scratch) {
-  const std::size_t stride0 = 4 * static_cast<std::size_t>(w0);
-  const int h1 = h0 / 2;
-  int next = 0;  // the next row of level 1
-  for (int y = 0; y < h0; ++y) {
-    bitmap->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(ring + stride0 * (y % kRingRows)));
-    for (; next < h1 && (2 * next + 2 <= y || y == h0 - 1); ++next)
-      ReduceRingRows(ring, kRingRows, w0, h0, level1, next, next + 1, scratch);
-  }
-}
-
-// Rows of collapsed level 1 held at once when it is not stored: the three a result row
-// expands, and the one computed ahead.
-constexpr int kCollapsedRingRows = 4;
-
-// The Gaussian levels 1 and 2 of both pyramids and collapsed level 2, for the last step.
-struct UpperLevels {
-  const std::uint16_t *gm1, *go1, *gm2, *go2;
-  const std::int32_t* collapsed2;  // null when level 1 is the top
-  int w1, h1;
-};
-
-// One thread, levels 0 and 1 not stored (nor collapsed level 1): each result row from main's
-// and other's rows, read again, and the rows of collapsed level 1 it needs, computed into a
-// ring just before; written back at once. With no level 1 (top 0) the rows blend alone.
-void CollapseFromBitmaps(Bitmap* main, Bitmap* other, int w0, int h0, std::uint16_t* mainRow,
-                         std::uint16_t* otherRow, const UpperLevels* upper, std::int32_t* ring,
-                         FusedScratch& scratch) {
-  const std::size_t stride1 = upper != nullptr ? 4 * static_cast<std::size_t>(upper->w1) : 0;
-  int next = 0;  // the next row of collapsed level 1
-  for (int y = 0; y < h0; ++y) {
-    main->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(mainRow));
-    other->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(otherRow));
-    if (upper == nullptr) {
-      CollapseLimitedRow(mainRow, otherRow, nullptr, nullptr, nullptr, 0, w0, h0, y, scratch);
-    } else {
-      const UpperLevels& u = *upper;
-      const int need = (y + 2) / 2 < u.h1 - 1 ? (y + 2) / 2 : u.h1 - 1;
-      for (; next <= need; ++next)
-        CollapseRingRow(u.gm1 + stride1 * next, u.go1 + stride1 * next, u.gm2, u.go2, u.collapsed2, u.h1 / 2,
-                        u.w1, u.h1, next, ring + stride1 * (next % kCollapsedRingRows), scratch);
-      CollapseLimitedRow(mainRow, otherRow, u.gm1, u.go1, ring, kCollapsedRingRows, w0, h0, y, scratch);
-    }
-    main->PutPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(mainRow));
-  }
-}
-
 bool MemoryError(const char* text) {
   MessageBoxA(nullptr, text, "Memory Error!", MB_OK);
   return false;
@@ -212,7 +164,7 @@ int Blend(Bitmap* main, Bitmap* other) {
   const std::size_t pyramidBytes = sizeof(std::uint16_t) * 4 * (start[top + 1] - start[lowest]);
   // Streamed, main's block also holds the ring of level-0 rows, other's its row of the result.
   const std::size_t ringOffset = 4 * (start[top + 1] - start[lowest]);
-  const std::size_t mainBytes = pyramidBytes + (streamed ? sizeof(std::uint16_t) * stride0 * kRingRows : 0);
+  const std::size_t mainBytes = pyramidBytes + (streamed ? sizeof(std::uint16_t) * stride0 * kLevel0RingRows : 0);
   const std::size_t otherBytes = pyramidBytes + (streamed ? sizeof(std::uint16_t) * stride0 : 0);
   bool freshMain = false, freshOther = false;
   auto* gmBase = b.Get<std::uint16_t>(&Buffers::gm, mainBytes, true, &freshMain);
@@ -229,18 +181,22 @@ int Blend(Bitmap* main, Bitmap* other) {
   std::vector<FusedScratch> scratch;
   for (int i = 0; i < workers; ++i) scratch.emplace_back(scratchBase + scratchBytes * i, w0);
 
-  // Collapsed levels: the odd ones share one image, the even ones another; streamed, level 1
-  // is a ring of rows after them and the odd image starts at level 3.
+  // Collapsed levels: the odd ones share one image, the even ones another; streamed, a ring
+  // of rows for each level.
   std::int32_t* collapsed[kMaxLevels] = {};
-  std::int32_t* collapsedRing = nullptr;
   if (top >= 1) {
-    const int firstOdd = streamed ? 3 : 1;
-    const std::size_t odd = top >= firstOdd ? pixels(firstOdd) : 0, even = top >= 2 ? pixels(2) : 0;
-    const std::size_t ring = streamed ? static_cast<std::size_t>(w[1]) * kCollapsedRingRows : 0;
-    auto* base = b.Get<std::int32_t>(&Buffers::collapsed, sizeof(std::int32_t) * 4 * (odd + even + ring), true);
+    const std::size_t odd = pixels(1), even = top >= 2 ? pixels(2) : 0;
+    const std::size_t values = streamed ? StreamedLevels::RingValues(w, top) : 4 * (odd + even);
+    auto* base = b.Get<std::int32_t>(&Buffers::collapsed, sizeof(std::int32_t) * values, true);
     if (base == nullptr) return MemoryError("Unable to create temporary bitmap for addition.\n");
-    for (int k = streamed ? 2 : 1; k <= top; ++k) collapsed[k] = base + (k % 2 == 1 ? 0 : 4 * odd);
-    collapsedRing = base + 4 * (odd + even);
+    for (int k = 1; k <= top; ++k) {
+      if (!streamed) {
+        collapsed[k] = base + (k % 2 == 1 ? 0 : 4 * odd);
+        continue;
+      }
+      collapsed[k] = base;
+      base += 4 * static_cast<std::size_t>(w[k]) * kCollapsedRingRows;
+    }
   }
   auto gm = [&](int k) { return gmBase + 4 * (start[k] - start[lowest]); };
   auto go = [&](int k) { return goBase + 4 * (start[k] - start[lowest]); };
@@ -303,7 +259,7 @@ int Blend(Bitmap* main, Bitmap* other) {
   }
 
   // The top level blends the Gaussian images themselves; then collapse down to level 1.
-  for (int k = top; k >= (streamed ? 2 : 1); --k) {
+  for (int k = streamed ? 0 : top; k >= 1; --k) {
     const bool isTop = k == top;
     pool.Run(h[k], minRows(w[k]), [&](int first, int last, int worker) {
       CollapseRows(gm(k), go(k), isTop ? nullptr : gm(k + 1), isTop ? nullptr : go(k + 1),
@@ -314,10 +270,17 @@ int Blend(Bitmap* main, Bitmap* other) {
 
   const bool flat = top == 0;
   if (streamed) {
-    const UpperLevels upper{gm(1), go(1), top >= 2 ? gm(2) : nullptr, top >= 2 ? go(2) : nullptr,
-                            top >= 2 ? collapsed[2] : nullptr, w[1], h[1]};
+    StreamedLevels levels;
+    levels.top = top;
+    for (int k = 1; k <= top; ++k) {
+      levels.w[k] = w[k];
+      levels.h[k] = h[k];
+      levels.gm[k] = gm(k);
+      levels.go[k] = go(k);
+      levels.ring[k] = collapsed[k];
+    }
     CollapseFromBitmaps(main, other, w0, h0, reinterpret_cast<std::uint16_t*>(row), goBase + ringOffset,
-                        flat ? nullptr : &upper, collapsedRing, scratch[0]);
+                        flat ? nullptr : &levels, scratch[0]);
     return 1;
   }
 

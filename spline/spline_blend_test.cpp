@@ -163,23 +163,26 @@ TEST_P(Blend, EveryOutOfMemoryLeavesMainUnchanged) {
       "Unable to create temporary bitmap for subtraction.\n",
       "Unable to create temporary bitmap for addition.\n",
   };
-  auto other = RandomBitmap(16, 8, 2);
-  auto probe = RandomBitmap(16, 8, 1);
-  const long before = SplineAllocationCount();
-  ASSERT_EQ(Run(probe.get(), other.get()), 1);
-  const long allocations = SplineAllocationCount() - before;
-  ASSERT_GE(allocations, 3);
-  for (int failing = 1; failing <= allocations; ++failing) {
-    standalone::ResetHostState();
-    auto main = RandomBitmap(16, 8, 1);
-    const auto original = Pixels(*main);
-    FailSplineAllocation(failing);
-    EXPECT_EQ(Run(main.get(), other.get()), 0) << "allocation " << failing;
-    FailSplineAllocation(0);
-    EXPECT_EQ(Pixels(*main), original) << "allocation " << failing;
-    ASSERT_EQ(standalone::Host().messageBoxes.size(), 1u) << "allocation " << failing;
-    EXPECT_EQ(standalone::Host().messageBoxes[0].caption, "Memory Error!");
-    EXPECT_EQ(texts.count(standalone::Host().messageBoxes[0].text), 1u) << standalone::Host().messageBoxes[0].text;
+  for (const char* threads : {"1", "4"}) {  // the fast blend keeps other buffers on one thread
+    spline_test::ThreadCountSetting setting(threads);
+    auto other = RandomBitmap(16, 8, 2);
+    auto probe = RandomBitmap(16, 8, 1);
+    const long before = SplineAllocationCount();
+    ASSERT_EQ(Run(probe.get(), other.get()), 1);
+    const long allocations = SplineAllocationCount() - before;
+    ASSERT_GE(allocations, 3);
+    for (int failing = 1; failing <= allocations; ++failing) {
+      standalone::ResetHostState();
+      auto main = RandomBitmap(16, 8, 1);
+      const auto original = Pixels(*main);
+      FailSplineAllocation(failing);
+      EXPECT_EQ(Run(main.get(), other.get()), 0) << "allocation " << failing << " threads " << threads;
+      FailSplineAllocation(0);
+      EXPECT_EQ(Pixels(*main), original) << "allocation " << failing;
+      ASSERT_EQ(standalone::Host().messageBoxes.size(), 1u) << "allocation " << failing;
+      EXPECT_EQ(standalone::Host().messageBoxes[0].caption, "Memory Error!");
+      EXPECT_EQ(texts.count(standalone::Host().messageBoxes[0].text), 1u) << standalone::Host().messageBoxes[0].text;
+    }
   }
 }
 
@@ -208,35 +211,39 @@ INSTANTIATE_TEST_SUITE_P(BothImplementations, Blend,
 // those of separate blends, whatever the order of sizes (a smaller blend reuses a larger one's
 // buffers, a larger one replaces them), and a repeated size allocates nothing more.
 TEST(SplineBufferScope, ReusedBuffersGiveTheSameResults) {
-  struct Step {
-    int w, h;
-  };
-  const Step steps[] = {{64, 48}, {64, 48}, {32, 16}, {96, 64}, {7, 5}, {96, 64}};
-  std::vector<std::vector<BMM_Color_64>> separate;
-  for (const Step& s : steps) {
-    auto main = RandomBitmap(s.w, s.h, s.w + 1), other = RandomBitmap(s.w, s.h, s.h + 2);
-    spline_test::RandomMask(*other, 3);
-    ASSERT_EQ(SplineBlend(main.get(), other.get()), 1);
-    separate.push_back(Pixels(*main));
-  }
-  SplineBufferScope scope;
-  const std::size_t heldBefore = SplineBytesInUse();
-  for (std::size_t i = 0; i < std::size(steps); ++i) {
-    const Step& s = steps[i];
-    auto main = RandomBitmap(s.w, s.h, s.w + 1), other = RandomBitmap(s.w, s.h, s.h + 2);
-    spline_test::RandomMask(*other, 3);
-    const long before = SplineAllocationCount();
-    ASSERT_EQ(SplineBlend(main.get(), other.get()), 1) << "step " << i;
-    EXPECT_TRUE(Pixels(*main) == separate[i]) << "step " << i;
-    if (i != 0 && i != 3) {
-      EXPECT_EQ(SplineAllocationCount(), before) << "step " << i;
+  // On one thread (level 0 read twice, rings of collapsed rows) and on several.
+  for (const char* threads : {"1", "4"}) {
+    spline_test::ThreadCountSetting setting(threads);
+    struct Step {
+      int w, h;
+    };
+    const Step steps[] = {{64, 48}, {64, 48}, {32, 16}, {96, 64}, {7, 5}, {96, 64}};
+    std::vector<std::vector<BMM_Color_64>> separate;
+    for (const Step& s : steps) {
+      auto main = RandomBitmap(s.w, s.h, s.w + 1), other = RandomBitmap(s.w, s.h, s.h + 2);
+      spline_test::RandomMask(*other, 3);
+      ASSERT_EQ(SplineBlend(main.get(), other.get()), 1);
+      separate.push_back(Pixels(*main));
     }
+    SplineBufferScope scope;
+    const std::size_t heldBefore = SplineBytesInUse();
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+      const Step& s = steps[i];
+      auto main = RandomBitmap(s.w, s.h, s.w + 1), other = RandomBitmap(s.w, s.h, s.h + 2);
+      spline_test::RandomMask(*other, 3);
+      const long before = SplineAllocationCount();
+      ASSERT_EQ(SplineBlend(main.get(), other.get()), 1) << "step " << i;
+      EXPECT_TRUE(Pixels(*main) == separate[i]) << "step " << i;
+      if (i != 0 && i != 3) {
+        EXPECT_EQ(SplineAllocationCount(), before) << "step " << i;
+      }
+    }
+    EXPECT_GT(SplineBytesInUse(), heldBefore);  // kept for the next merge
+    {
+      SplineBufferScope inner;  // nested: the outer scope keeps holding the buffers
+    }
+    EXPECT_GT(SplineBytesInUse(), heldBefore);
   }
-  EXPECT_GT(SplineBytesInUse(), heldBefore);  // kept for the next merge
-  {
-    SplineBufferScope inner;  // nested: the outer scope keeps holding the buffers
-  }
-  EXPECT_GT(SplineBytesInUse(), heldBefore);
 }
 
 TEST(SplineBufferScope, EndingTheScopeReleasesTheBuffers) {

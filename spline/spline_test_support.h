@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "spline/gaussian_filter.h"
@@ -58,5 +60,31 @@ inline void RandomMask(standalone::MemoryBitmap& b, std::uint32_t seed) {
 inline std::vector<BMM_Color_64> Pixels(standalone::MemoryBitmap& b) {
   return {b.pixels(), b.pixels() + static_cast<std::size_t>(b.Width()) * b.Height()};
 }
+
+// Sets MAPLOOM_THREADS for its lifetime (null: unset), then puts back what was there.
+class ThreadCountSetting {
+ public:
+  explicit ThreadCountSetting(const char* threads) {
+    const char* saved = std::getenv("MAPLOOM_THREADS");
+    had_ = saved != nullptr;
+    if (had_) saved_ = saved;
+    if (threads != nullptr)
+      setenv("MAPLOOM_THREADS", threads, 1);
+    else
+      unsetenv("MAPLOOM_THREADS");
+  }
+  ~ThreadCountSetting() {
+    if (had_)
+      setenv("MAPLOOM_THREADS", saved_.c_str(), 1);
+    else
+      unsetenv("MAPLOOM_THREADS");
+  }
+  ThreadCountSetting(const ThreadCountSetting&) = delete;
+  ThreadCountSetting& operator=(const ThreadCountSetting&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
 
 }  // namespace spline_test

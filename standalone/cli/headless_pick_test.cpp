@@ -160,33 +160,51 @@ TEST_F(HeadlessPickTest, ThePickDrawsNothingAndTheSavedPictureIsThePlainPicksOne
 }
 
 // The plug-in's texture search shows "Map Channel Warning!" each time it runs: once per image
-// now, where the pick showed it too; printed once as before, and counted once by --strict.
+// now (the pick showed it too), and no more between the tiles of --tiles udim (ticking the
+// texture box again after a pick would search again if the pick's window stayed open);
+// printed once as before, and counted once by --strict. The fixture, a triangle in tile
+// 1001 and one in 1002, their texture on channel 3, which the mesh lacks:
+//
+//   v 0.4 +            +
+//         |`.          |`.
+//   v 0.1 +--+         +--+
+//       u 0.1 0.4    u 1.1 1.4
 TEST_F(HeadlessPickTest, TheTextureSearchRunsOnlyForSaveImageAndItsWarningIsPrintedOnce) {
   fs::copy_file(fs::path(MAPLOOM_SOURCE_DIR) / "examples/photos/checker.png", dir / "a.png");
   WriteFile(dir / "off.json", R"({"nodes": [{"name": "Tri",
-      "mesh": {"vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]],
-               "channels": {"1": {"verts": [[0.1,0.1],[0.4,0.1],[0.1,0.4]], "faces": [[0,1,2]]}}},
+      "mesh": {"vertices": [[0,0,0],[1,0,0],[0,1,0],[2,0,0],[3,0,0],[2,1,0]], "faces": [[0,1,2],[3,4,5]],
+               "channels": {"1": {"verts": [[0.1,0.1],[0.4,0.1],[0.1,0.4],[1.1,0.1],[1.4,0.1],[1.1,0.4]],
+                                  "faces": [[0,1,2],[3,4,5]]}}},
       "material": {"type": "standard", "diffuse": {"type": "bitmap", "image": "a.png", "channel": 3}}}]})");
   const std::string box = "Map Channel Warning!: There are no faces with map channel 3. Ignoring texture map.";
+  const std::string folded =
+      "maploom: warning: 1 of 2 faces of node \"Tri\" lie outside the 0..1 tile (u from 0.1 to 1.4, v from 0.1 to "
+      "0.4): the image shows them folded into it; --tiles udim draws each tile in its own image\n";
   struct Case {
-    bool strict;
+    bool tiles, strict;
     int status;
     std::string err;
+    int searches;  // images saved
   };
   const Case cases[] = {
-      {false, 0, box + "\n"},
-      {true, 3, box + "\nmaploom: --strict: 1 warning; no image written\n"},
+      {false, false, 0, folded + box + "\n", 1},
+      {false, true, 3, folded + box + "\nmaploom: --strict: 2 warnings; no image written\n", 1},
+      {true, false, 0, box + "\n", 2},
+      {true, true, 3, box + "\nmaploom: --strict: 1 warning; no image written\n", 2},
   };
   for (const Case& c : cases) {
+    if (c.tiles && !MAPLOOM_WITH_EXTRAS) continue;  // tiles draw in the Extras' clip mode
     RenderOptions options;
     options.scenePath = (dir / "off.json").string();
-    options.outputPath = (dir / "out" / "x.png").string();
+    options.outputPath = (dir / "out" / (c.tiles ? "{udim}.png" : "x.png")).string();
+    options.tiles = c.tiles ? TileMode::Udim : TileMode::None;
     options.width = 32;
     options.height = 32;
     options.strict = c.strict;
     options.scene.modulePath = ModulePath();
     options.importInProcess = true;
-    fs::remove(options.outputPath);
+    fs::remove_all(dir / "out");
+    fs::create_directories(dir / "out");
     ::testing::internal::CaptureStderr();
     const int status = RenderScene(options);
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -194,8 +212,8 @@ TEST_F(HeadlessPickTest, TheTextureSearchRunsOnlyForSaveImageAndItsWarningIsPrin
     EXPECT_EQ(err, c.err);
     int shown = 0;
     for (const MessageBoxRecord& b : Host().messageBoxes) shown += b.caption == "Map Channel Warning!";
-    EXPECT_EQ(shown, 1) << "the texture search ran " << shown << " times";
-    EXPECT_EQ(fs::exists(options.outputPath), !c.strict);
+    EXPECT_EQ(shown, c.searches) << "the texture search ran " << shown << " times";
+    EXPECT_EQ(testing::FolderNames(dir / "out").size(), c.strict ? 0u : std::size_t(c.searches)) << err;
     ResetHostState();
   }
 }

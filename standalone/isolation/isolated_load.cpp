@@ -19,7 +19,7 @@
 #include <filesystem>
 #include <new>
 
-#include "standalone/import/heap_reuse.h"
+#include "standalone/import/import_child_malloc.h"
 #include "standalone/import/load_scene.h"
 #include "standalone/isolation/child_process.h"
 #include "standalone/isolation/scene_transfer.h"
@@ -64,7 +64,7 @@ class MemoryFile {
 int LoadInChild(const SceneLoader& loader, const std::string& path, const TextureSearch& textures, int fd,
                 bool arraysInPlace) {
   gAllocationFailed = false;
-  KeepFreedMemoryForReuse();
+  SetMallocForTheImportChild();
   std::set_new_handler(OnAllocationFailure);
   // Left for the process exit to reclaim: tearing a large scene down costs time for nothing.
   auto* scratch = new SceneNode("root");

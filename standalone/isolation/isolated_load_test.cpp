@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "standalone/import/file_text.h"
 #include "standalone/import/import_test_support.h"
@@ -337,6 +339,66 @@ TEST_F(IsolatedLoad, AModelThatShrinksWhileReadFailsWithItsMessage) {
   EXPECT_EQ(error, grid + ": became shorter while it was being read");
   EXPECT_EQ(root.childCount(), 0);
   EXPECT_TRUE(Children().empty());
+}
+
+// A reader on 64 threads, each allocating while all are running (as the import's workers do
+// on a machine of many cores), under a 2 GB limit: the threads share a few malloc arenas, so
+// their address-space reservations (64 MiB an arena, beside 8 MiB of stack a thread) do not use
+// the limit up. With an arena a thread, allocations failed with next to nothing used (the
+// import of a 48 MB model with MAPLOOM_THREADS=64 ended "needed more than 4 GB").
+// The malloc arenas this process has made (malloc_info's heaps).
+int MallocArenas() {
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  if (!out) return 0;
+  malloc_info(0, out);
+  std::fclose(out);
+  int arenas = 0;
+  for (const char* at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at) ++arenas;
+  std::free(text);
+  return arenas;
+}
+
+TEST_F(IsolatedLoad, ManyThreadsDoNotUseTheMemoryLimitUp) {
+  // Past 8 arenas glibc fixes its arena limit for good, and a forked child keeps it (the import
+  // child of a program with threads is a fresh program, where the limit is its own).
+  if (MallocArenas() > 8) GTEST_SKIP() << "earlier tests of this process made more than 8 malloc arenas";
+  const SceneLoader manyThreads = [](const std::string&, SceneNode& root, ImportReport*, std::string* error,
+                                     const TextureSearch&) {
+    constexpr int kThreads = 64;
+    std::atomic<int> arrived{0}, allocated{0};
+    std::vector<std::thread> threads;
+    try {
+      for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&] {
+          try {
+            std::vector<char> block(4096, 1);
+            allocated += block[0];
+          } catch (...) {
+          }
+          ++arrived;
+          while (arrived.load() < kThreads) std::this_thread::yield();  // all alive at once
+        });
+    } catch (const std::exception& e) {
+      *error = std::string("thread ") + std::to_string(threads.size()) + ": " + e.what();
+      arrived += kThreads;  // let the started ones end
+    }
+    for (std::thread& t : threads) t.join();
+    if (!error->empty()) return false;
+    if (allocated.load() != kThreads) {
+      *error = std::to_string(kThreads - allocated.load()) + " threads could not allocate";
+      return false;
+    }
+    root.AddChild("ran")->SetObject(std::make_shared<PlainObject>(HELPER_CLASS_ID));
+    return true;
+  };
+  SceneNode root("root");
+  ImportReport report;
+  std::string error;
+  EXPECT_TRUE(LoadSceneIsolatedWith(manyThreads, "model.obj", root, &report, &error, {}, ImportLimits{2u << 30, 60}))
+      << error;
+  EXPECT_EQ(root.childCount(), 1);
 }
 
 // Without a time limit given, a model file gets 2 s and a second per mebibyte (rounded up to

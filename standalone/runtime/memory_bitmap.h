@@ -21,7 +21,11 @@ class MemoryBitmap final : public Bitmap {
   int GetPixels(int x, int y, int count, BMM_Color_64* buffer) override;
   int PutPixels(int x, int y, int count, const BMM_Color_64* pixels) override;
   int Fill(int r, int g, int b, int a) override;
-  BMM_Color_64* GetStorage() override { return pixels_; }
+  // The storage may be written through from here on: the pixels are no longer known to be 0.
+  BMM_Color_64* GetStorage() override {
+    freshZero_ = false;
+    return pixels_;
+  }
 
   int Display(const char* title, int position, BOOL autonomous, BOOL apply, CropCallback* crop,
               Bitmap* cloneMyMap) override;
@@ -36,7 +40,10 @@ class MemoryBitmap final : public Bitmap {
   void DeleteThis() override;
 
   // Direct access for the host's own code and tests.
-  BMM_Color_64* pixels() { return pixels_; }
+  BMM_Color_64* pixels() {
+    freshZero_ = false;
+    return pixels_;
+  }
   const BMM_Color_64* pixels() const { return pixels_; }
   BMM_Color_64 At(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
 
@@ -55,6 +62,10 @@ class MemoryBitmap final : public Bitmap {
   int width_;
   int height_;
   BMM_Color_64* pixels_;
+  // Every pixel is still the 0 the storage came with: true from Create until a pixel may
+  // have been written (a fill with another colour, PutPixels, the storage handed out). A
+  // fill with 0 then has nothing to do, and leaves the pages untouched until they are drawn.
+  bool freshZero_ = true;
   std::unique_ptr<HWND__> window_;
   int refreshCount_ = 0;
   int displayCount_ = 0;

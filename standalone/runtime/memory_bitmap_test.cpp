@@ -72,6 +72,44 @@ TEST(MemoryBitmap, FillStoresTheLow16BitsOfEachChannel) {
   EXPECT_EQ(b->At(1, 1), (BMM_Color_64{0xFF00, 0x8000, 0, 0}));
 }
 
+// A fill with transparent black gives transparent black everywhere, whatever wrote to the
+// image before it and by whichever way (a fresh image's fill has nothing left to do, but
+// only until a pixel may have been written).
+TEST(MemoryBitmap, FillWithZeroClearsWhateverWasWritten) {
+  const BMM_Color_64 run[2] = {kInk, kInk};
+  struct Case {
+    const char* name;
+    void (*write)(MemoryBitmap&, const BMM_Color_64* run);
+  };
+  const Case cases[] = {
+      {"nothing", [](MemoryBitmap&, const BMM_Color_64*) {}},
+      {"one pixel", [](MemoryBitmap& b, const BMM_Color_64* r) { b.PutPixels(2, 1, 1, r); }},
+      {"a run", [](MemoryBitmap& b, const BMM_Color_64* r) { b.PutPixels(0, 2, 2, r); }},
+      {"through the storage", [](MemoryBitmap& b, const BMM_Color_64*) { b.GetStorage()[5] = kInk; }},
+      {"storage asked for before a zero fill, written after it",
+       [](MemoryBitmap& b, const BMM_Color_64*) {
+         BMM_Color_64* storage = b.GetStorage();
+         b.Fill(0, 0, 0, 0);
+         storage[7] = kInk;
+       }},
+      {"through the host's access", [](MemoryBitmap& b, const BMM_Color_64*) { b.pixels()[3] = kInk; }},
+      {"a fill", [](MemoryBitmap& b, const BMM_Color_64*) { b.Fill(1, 2, 3, 4); }},
+      {"a zero fill, then a pixel",
+       [](MemoryBitmap& b, const BMM_Color_64* r) {
+         b.Fill(0, 0, 0, 0);
+         b.PutPixels(1, 1, 1, r);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BitmapPtr b = MakeBitmap(4, 3);
+    c.write(*b, run);
+    b->Fill(0x10000, 0, 0, 0);  // the low 16 bits: transparent black
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(b->At(x, y), BMM_Color_64{}) << x << "," << y;
+  }
+}
+
 // A large image is filled on several threads: every pixel, the first and the last of each
 // thread's part included, whatever the thread count (2049 x 1031 splits unevenly).
 TEST(MemoryBitmap, LargeFillReachesEveryPixelOnAnyThreadCount) {
