@@ -233,6 +233,58 @@ TEST_P(FusedKernels, CollapseRowsEqualsPlainOperations) {
   EXPECT_EQ(wrong, 0u);
 }
 
+// The blend's truncated quotient where it is easiest to get wrong: every alpha, differences at
+// both ends of their range, products d t that are multiples of 0xffff, quotients just above and
+// below zero. Constant levels above expand to themselves, so each case sets main's and other's
+// expanded values (em, eo) and each pixel its own m, o and t:
+//   B = ((o - eo) t + (m - em) (0xffff - t)) / 0xffff, truncated toward zero.
+TEST(FusedCollapse, BlendQuotientIsExactOverEveryAlpha) {
+  constexpr int w = 1024, h = 1024;  // every alpha 16 times, one (m, o) pair per sweep
+  const int pairs[16][2] = {{0, 0},         {0, 65535},     {65535, 0},     {65535, 65535}, {1, 0},
+                            {0, 1},         {32768, 32767}, {32767, 32768}, {1, 65534},     {65534, 1},
+                            {12345, 54321}, {54321, 12345}, {2, 65533},     {65533, 2},     {257, 65278},
+                            {40000, 39999}};
+  struct Expanded {
+    int em, eo;
+  };
+  for (const Expanded& e : {Expanded{0, 0}, Expanded{65535, 0}, Expanded{0, 65535}, Expanded{65535, 65535},
+                            Expanded{32768, 1}, Expanded{1, 32768}}) {
+    const std::size_t n = static_cast<std::size_t>(w) * h, n1 = n / 4;
+    std::vector<std::uint16_t> gm(4 * n), go(4 * n), gmAbove(4 * n1), goAbove(4 * n1);
+    for (std::size_t i = 0; i < n1; ++i)
+      for (int c = 0; c < 4; ++c) {
+        gmAbove[4 * i + c] = static_cast<std::uint16_t>(e.em);
+        goAbove[4 * i + c] = static_cast<std::uint16_t>(e.eo);
+      }
+    const std::vector<std::int32_t> above(4 * n1, 0);
+    std::vector<std::int32_t> expected(4 * n);
+    for (std::size_t p = 0; p < n; ++p) {
+      const std::int64_t t = p & 0xffff;
+      const int* mo = pairs[p >> 16];
+      for (int c = 0; c < 3; ++c) {
+        // the channels shift the pair a little, so that each sweep tries three neighbours
+        const std::int64_t m = std::clamp(mo[0] + (c == 1 ? 1 : 0) - (c == 2 ? 1 : 0), 0, 65535);
+        const std::int64_t o = std::clamp(mo[1] - (c == 1 ? 1 : 0) + (c == 2 ? 1 : 0), 0, 65535);
+        gm[4 * p + c] = static_cast<std::uint16_t>(m);
+        go[4 * p + c] = static_cast<std::uint16_t>(o);
+        expected[4 * p + c] = static_cast<std::int32_t>(((o - e.eo) * t + (m - e.em) * (0xffff - t)) / 0xffff);
+      }
+      go[4 * p + 3] = static_cast<std::uint16_t>(t);
+    }
+    auto storage = ScratchFor(w);
+    FusedScratch scratch(storage.data(), w);
+    std::vector<std::int32_t> fast(4 * n);
+    CollapseRows(gm.data(), go.data(), gmAbove.data(), goAbove.data(), above.data(), w, h, fast.data(), 0, h,
+                 scratch);
+    std::size_t wrong = 0, first = n;
+    for (std::size_t p = 0; p < n; ++p)
+      for (int c = 0; c < 3; ++c)
+        if (fast[4 * p + c] != expected[4 * p + c] && wrong++ == 0) first = p;
+    EXPECT_EQ(wrong, 0u) << "expanded " << e.em << ", " << e.eo << "; first at alpha " << (first & 0xffff)
+                         << ", pair " << (first >> 16);
+  }
+}
+
 // The collapse works in spans of 128 pixels of the level above: 256 + 2 ends a span exactly
 // one column before that level's last, 600 leaves a short last span, 1024 has four full ones.
 INSTANTIATE_TEST_SUITE_P(LevelSizes, FusedKernels,

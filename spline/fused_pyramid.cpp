@@ -48,16 +48,13 @@ MAPLOOM_INLINE std::int32_t Normalize(std::int32_t s) {
 // clone and to SSE pairs in the default one, with the same integer results.
 typedef std::int32_t V8 __attribute__((vector_size(32)));
 typedef std::uint16_t V8u16 __attribute__((vector_size(16)));
-typedef double V4d __attribute__((vector_size(32)));
-typedef std::int32_t V4 __attribute__((vector_size(16)));
-typedef std::int64_t V4i64 __attribute__((vector_size(32)));
 
 MAPLOOM_INLINE V8 Load8(const std::int32_t* p) {
   V8 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-// Element by element rather than __builtin_convertvector: GCC 12 splits that conversion into
+// Element by element rather than __builtin_convertvector: GCC 12 splits that widening into
 // halves (two widenings, a byte shift and an insert), but turns this form into one
 // vpmovzxwd from memory in the avx2 clone. The same values either way.
 MAPLOOM_INLINE V8 Load8(const std::uint16_t* p) {
@@ -69,12 +66,6 @@ MAPLOOM_INLINE void Store8(std::int32_t* p, V8 v) { std::memcpy(p, &v, sizeof v)
 MAPLOOM_INLINE void Store8(std::uint16_t* p, V8 v) {
   const V8u16 n = __builtin_convertvector(v, V8u16);
   std::memcpy(p, &n, sizeof n);
-}
-
-// Four int32 lanes as doubles (exact), in one vcvtdq2pd in the avx2 clone (see Load8).
-MAPLOOM_INLINE V4d ToDouble(V4 v) {
-  return V4d{static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2]),
-             static_cast<double>(v[3])};
 }
 
 // Sums of 16-bit values under the kernel (every interior window of a Gaussian level) lie in
@@ -326,25 +317,28 @@ MAPLOOM_INLINE std::int32_t Blend(std::int32_t lo, std::int32_t lm, std::int32_t
 }
 
 // Blend of two pixels: t is each pixel's alpha in o; the alpha lanes of the result are junk.
+// The same truncated quotient as Blend, in 32-bit lanes: with d = lo - lm,
+//   s / 0xffff = lm + q + r / 0xffff, where d t = 0xffff q + r, 0 <= r < 0xffff,
+// so the quotient is lm + q, plus one when that is negative and r is not 0. q comes from a
+// float estimate of d t / 0xffff lowered by 1/16: its rounding errors stay below 0.04, so the
+// estimate's floor is q or q - 1; r = d t - 0xffff q is then exact in wrapping 32-bit
+// arithmetic (its true value is below 2 * 0xffff), and r >= 0xffff says it was q - 1.
+// The float sum is kept positive (+ 2^18) so that truncation is the floor.
 MAPLOOM_INLINE V8 Blend8(V8 o, V8 m, V8 xo, V8 xm) {
-  // s = lm 0xffff + (lo - lm) t is lo t + lm (0xffff - t) exactly (every term and sum is an
-  // integer below 2^34, exact in a double): the same s from three conversions instead of four.
+  typedef float V8f __attribute__((vector_size(32)));
+  typedef std::uint32_t V8u __attribute__((vector_size(32)));
   const V8 lo = o - xo, lm = m - xm, d = lo - lm;
-  // Each pixel's alpha in all four lanes. Written as a mask and an or because GCC converts a
-  // plain broadcast to double lane by lane, from scalar loads.
-  V8 t = o & V8{0, 0, 0, -1, 0, 0, 0, -1};
-  t = t | __builtin_shufflevector(t, t, 3, 3, 3, 3, 7, 7, 7, 7);
-  auto quotient = [](V4 d4, V4 t4, V4 lm4) {
-    const V4d s = ToDouble(lm4) * 65535.0 + ToDouble(d4) * ToDouble(t4);
-    const V4i64 sign = reinterpret_cast<V4i64>(s) & (V4i64{} + INT64_MIN);
-    const V4d round = reinterpret_cast<V4d>(sign | reinterpret_cast<V4i64>(V4d{} + 0.5));
-    return __builtin_convertvector((s + round) * (1.0 / 65535.0), V4);
-  };
-#define MAPLOOM_HALF(v, h) __builtin_shufflevector(v, v, 4 * h, 4 * h + 1, 4 * h + 2, 4 * h + 3)
-  const V4 low = quotient(MAPLOOM_HALF(d, 0), MAPLOOM_HALF(t, 0), MAPLOOM_HALF(lm, 0));
-  const V4 high = quotient(MAPLOOM_HALF(d, 1), MAPLOOM_HALF(t, 1), MAPLOOM_HALF(lm, 1));
-#undef MAPLOOM_HALF
-  return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+  const V8 t = __builtin_shufflevector(o, o, 3, 3, 3, 3, 7, 7, 7, 7);
+  const V8f estimate = __builtin_convertvector(d, V8f) * __builtin_convertvector(t, V8f) * (1.0f / 65535.0f) +
+                       (262144.0f - 0.0625f);
+  V8 q = __builtin_convertvector(estimate, V8) - 262144;
+  const V8u qu = reinterpret_cast<V8u>(q);
+  V8 r = reinterpret_cast<V8>(reinterpret_cast<V8u>(d) * reinterpret_cast<V8u>(t) - ((qu << 16) - qu));
+  const V8 over = r > 0xfffe;  // -1 where the estimate was q - 1
+  q -= over;
+  r -= over & 0xffff;
+  const V8 sum = lm + q;
+  return sum - ((sum < 0) & (r != 0));
 }
 
 // The blend of `count` pixels of level k (m, o: the Gaussian rows; xm, xo, xc: the expanded

@@ -9,6 +9,11 @@
 // level above, take the band differences, blend under other's smoothed alpha, add). The result
 // row overwrites main's level 0.
 //
+// On one thread (and an other that covers main) even less is stored, about 5.4 bytes per
+// pixel: level 0 is read from the bitmaps row by row, once for the reduction and again for the
+// result, and every collapsed level is a ring of rows computed just before the level below
+// expands them (streamed_levels.cpp); fresh memory costs more here than reading the rows twice.
+//
 // Every buffer is had before main's first row is replaced, so nothing can fail after that.
 // Each step is split into chunks of rows on one set of worker threads (kept for the bake inside
 // a SplineBufferScope, with the buffers), joined before the next step. Host bitmaps are only

@@ -5,10 +5,15 @@
 // library) instead of reading what is left.
 #include "standalone/import/file_text.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "standalone/import/import_test_support.h"
@@ -89,6 +94,40 @@ TEST_F(FileTextTest, AFileShrunkUnderItsMappingReadsZerosAndSaysSo) {
     EXPECT_EQ(data[bytes + 1], '\0') << bytes;
     EXPECT_TRUE(data.LostPages()) << bytes;
   }
+}
+
+// With the guard's handler in place (a text mapped), a SIGBUS that is not a guarded page's
+// still ends the process as it would have: a fault in a mapping of its own, and one sent.
+TEST_F(FileTextTest, ABusErrorElsewhereStillEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::size_t page = Page();
+  const std::string guarded = Write("guarded.obj", Pattern(2 * page)), other = Write("other.bin", Pattern(4 * page));
+  auto withGuard = [&](const std::function<void()>& then) {
+    FileText data;
+    std::string error;
+    if (!data.Read(guarded, 1, kOneThread, &error)) std::_Exit(3);
+    then();
+    std::_Exit(0);  // not reached: the signal ends the process
+  };
+  auto unguardedFault = [&] {
+    const int fd = open(other.c_str(), O_RDONLY);
+    auto* bytes = static_cast<volatile char*>(mmap(nullptr, 4 * page, PROT_READ, MAP_SHARED, fd, 0));
+    std::filesystem::resize_file(other, page);
+    std::_Exit(bytes[3 * page] == 'x' ? 4 : 5);
+  };
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The handler before the guard's is the sanitizer's, which reports the signal and exits.
+#if defined(__SANITIZE_ADDRESS__)
+  const int code = 1;
+#else
+  const int code = 66;
+#endif
+  EXPECT_EXIT(withGuard(unguardedFault), ::testing::ExitedWithCode(code), "Sanitizer: BUS");
+  EXPECT_EXIT(withGuard([] { kill(getpid(), SIGBUS); }), ::testing::ExitedWithCode(code), "Sanitizer: BUS");
+#else
+  EXPECT_EXIT(withGuard(unguardedFault), ::testing::KilledBySignal(SIGBUS), "");
+  EXPECT_EXIT(withGuard([] { kill(getpid(), SIGBUS); }), ::testing::KilledBySignal(SIGBUS), "");
+#endif
 }
 
 // The OBJ reader with the hook cutting one of its files to half once it is mapped.

@@ -49,11 +49,13 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
     gPrevious.sa_handler(signal);
     return;
   }
-  // The default action: put back, and the fault, raised again on return, ends the process.
+  // The default action: put back, and the fault, raised again on return, ends the process;
+  // a SIGBUS sent by another process (no fault to raise it again) is raised here.
   struct sigaction fallback = {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
   sigaction(SIGBUS, &fallback, nullptr);
+  if (info->si_code <= 0) raise(signal);
 }
 
 // Puts the handler in place unless it is there: checked on every guard, since a process may
