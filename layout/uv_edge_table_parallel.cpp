@@ -17,32 +17,29 @@
 
 namespace {
 
-// One face side in the slot of its lower vertex: 2 (3 x face + side) + 1 when the side is
-// visible, so that the numbers sort in the order the plain build meets the sides (by face,
-// then side 0, 1, 2). The build keeps faces below 2^32 / 6. The side's other end is read back
-// from the map face.
-using SideKey = std::uint32_t;
-SideKey PackSide(int face, int side, bool visible) {
-  return (static_cast<SideKey>(face) * 3u + static_cast<SideKey>(side)) * 2u + (visible ? 1u : 0u);
+// One face side in the slot of its lower vertex, packed so that the numbers sort in the
+// order the plain build meets the sides (by face, then side 0, 1, 2): 3 x face + side in the
+// high 32 bits (the build keeps faces below 2^32 / 3), whether the side is visible in bit 31,
+// the higher vertex in bits 0-30 (map vertices are ints).
+using SideKey = std::uint64_t;
+SideKey PackSide(int face, int side, bool visible, DWORD higher) {
+  return (SideKey(static_cast<std::uint32_t>(face) * 3u + static_cast<std::uint32_t>(side)) << 32) |
+         (SideKey(visible ? 1 : 0) << 31) | SideKey(higher);
 }
-int FaceOf(SideKey s) { return static_cast<int>(s / 6); }
-int SideOf(SideKey s) { return static_cast<int>(s / 2 % 3); }
+int FaceOf(SideKey s) { return static_cast<int>((s >> 32) / 3); }
+int SideOf(SideKey s) { return static_cast<int>((s >> 32) % 3); }
 // The side's visibility bit as the face's getEdgeVis gives it: 1, 2 or 4, or 0.
-int VisBitOf(SideKey s) { return (s & 1) ? 1 << SideOf(s) : 0; }
-int HigherOf(const TVFace* tv, SideKey s) {
-  const TVFace& t = tv[s / 6];
-  const int k = SideOf(s);
-  return static_cast<int>(std::max(t.t[k], t.t[(k + 1) % 3]));
-}
+int VisBitOf(SideKey s) { return ((s >> 31) & 1) ? 1 << SideOf(s) : 0; }
+int HigherOf(SideKey s) { return static_cast<int>(s & 0x7FFFFFFF); }
 
-// Calls side(k, lower) for each side of map face t that is an edge of a table of n slots:
+// Calls side(k, lower, higher) for each side of map face t that is an edge of a table of n slots:
 // the two ends differ and both name a map vertex (the plain build's rules).
 template <class Side>
 void ForEachEdgeSide(const TVFace& t, DWORD n, Side&& side) {
   for (int k = 0; k < 3; ++k) {
     const DWORD a = t.t[k], b = t.t[(k + 1) % 3];
     if (a == b || a >= n || b >= n) continue;
-    side(k, static_cast<int>(std::min(a, b)));
+    side(k, static_cast<int>(std::min(a, b)), std::max(a, b));
   }
 }
 
@@ -56,11 +53,11 @@ constexpr unsigned kFewSides = 24;
 class SlotGroups {
  public:
   // Groups the sides; answers the number of edges. Can throw std::bad_alloc.
-  unsigned Group(const TVFace* tv, const SideKey* sides, unsigned m) {
+  unsigned Group(const SideKey* sides, unsigned m) {
     edgeOf_.resize(m);
     byOther_.resize(m);
     for (unsigned j = 0; j < m; ++j)
-      byOther_[j] = (static_cast<std::uint64_t>(HigherOf(tv, sides[j])) << 32) | j;
+      byOther_[j] = (static_cast<std::uint64_t>(HigherOf(sides[j])) << 32) | j;
     std::sort(byOther_.begin(), byOther_.end());
     // Each run of one other vertex is an edge, first met at the run's first side; the
     // edges are numbered in the order first met.
@@ -85,11 +82,11 @@ class SlotGroups {
 };
 
 // The number of distinct other ends among a slot's few sides.
-unsigned CountFewEdges(const TVFace* tv, const SideKey* sides, unsigned m) {
+unsigned CountFewEdges(const SideKey* sides, unsigned m) {
   int others[kFewSides];
   unsigned edges = 0;
   for (unsigned j = 0; j < m; ++j) {
-    const int h = HigherOf(tv, sides[j]);
+    const int h = HigherOf(sides[j]);
     unsigned e = 0;
     while (e < edges && others[e] != h) ++e;
     if (e == edges) others[edges++] = h;
@@ -100,13 +97,12 @@ unsigned CountFewEdges(const TVFace* tv, const SideKey* sides, unsigned m) {
 // Side j joins edge e of a slot: the first side makes it, a later one adds its face (once)
 // and the first non-zero visibility, as the plain build's AddEdge does. False when memory
 // runs out; *spilled set when a list leaves its inline pair.
-[[gnu::always_inline]] inline bool JoinEdge(UVEdge& e, const TVFace* tv, SideKey side, bool first,
-                                            bool* spilled) {
+[[gnu::always_inline]] inline bool JoinEdge(UVEdge& e, SideKey side, bool first, bool* spilled) {
   const int face = FaceOf(side);
   const int visBit = VisBitOf(side);
   if (first) {
     e.visible = visBit;
-    e.otherVert = HigherOf(tv, side);
+    e.otherVert = HigherOf(side);
     e.faces.Append(face);  // inline: cannot fail
     return true;
   }
@@ -120,34 +116,34 @@ unsigned CountFewEdges(const TVFace* tv, const SideKey* sides, unsigned m) {
 
 // Makes the `edges` edges of a slot from its m sorted sides, in out (raw storage). Every
 // edge is constructed whatever happens; false when memory ran out.
-bool MakeSlotEdges(UVEdge* out, unsigned edges, const SideKey* sides, unsigned m, const TVFace* tv,
-                   SlotGroups& groups, bool* spilled) {
+bool MakeSlotEdges(UVEdge* out, unsigned edges, const SideKey* sides, unsigned m, SlotGroups& groups,
+                   bool* spilled) {
   if (m <= kFewSides) {
     int others[kFewSides];
     unsigned made = 0;
     bool ok = true;
     for (unsigned j = 0; j < m && ok; ++j) {
-      const int h = HigherOf(tv, sides[j]);
+      const int h = HigherOf(sides[j]);
       unsigned e = 0;
       while (e < made && others[e] != h) ++e;
       if (e == made) {
         others[made++] = h;
         new (&out[e]) UVEdge();
       }
-      ok = JoinEdge(out[e], tv, sides[j], out[e].faces.empty(), spilled);
+      ok = JoinEdge(out[e], sides[j], out[e].faces.empty(), spilled);
     }
     for (; made < edges; ++made) new (&out[made]) UVEdge();  // left by a failure
     return ok;
   }
   for (unsigned e = 0; e < edges; ++e) new (&out[e]) UVEdge();
   try {
-    groups.Group(tv, sides, m);  // the same groups as counted (this thread may need more room)
+    groups.Group(sides, m);  // the same groups as counted (this thread may need more room)
   } catch (const std::bad_alloc&) {
     return false;
   }
   for (unsigned j = 0; j < m; ++j) {
     UVEdge& e = out[groups.EdgeOf(j)];
-    if (!JoinEdge(e, tv, sides[j], e.faces.empty(), spilled)) return false;
+    if (!JoinEdge(e, sides[j], e.faces.empty(), spilled)) return false;
   }
   return true;
 }
@@ -182,7 +178,7 @@ void UVEdgeTable::BuildFromMesh(const Mesh& mesh, int channel, int threads) {
   if (!mesh.mapSupport(channel)) return;  // the earlier table stays, channels 0 to 99 only
   // A side's face fits the packed sides, and every slot's count fits 32 bits, only below a
   // size no model reaches; past it, the plain build.
-  if (static_cast<unsigned long long>(mesh.getNumFaces()) * 6 > 0xFFFFFFFFull)
+  if (static_cast<unsigned long long>(mesh.getNumFaces()) * 3 > 0xFFFFFFFFull)
     return BuildFromMeshOneByOne(mesh, channel);
   if (!BuildInParallel(mesh, channel, std::max(threads, 1)))
     Clear();  // out of memory: an empty table rather than a partial one
@@ -208,12 +204,12 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
   BandWorkers workers(threads);
   std::unique_ptr<std::size_t[]> pieceSums(new (std::nothrow) std::size_t[static_cast<std::size_t>(pieces) + 1]);
   if (!pieceSums) return false;
-  // work(f, k, lower) for side k of face f, of lower vertex `lower`, for every side that is
-  // an edge, the faces shared out among the threads.
+  // work(f, k, lower, higher) for side k of face f, of vertices lower < higher, for every side
+  // that is an edge, the faces shared out among the threads.
   auto overSides = [&](auto&& work) {
     workers.Run(faceCount, 1, [&](int first, int last, int) {
       for (int f = first; f < last; ++f)
-        ForEachEdgeSide(tv[f], vertexCount, [&](int k, int lower) { work(f, k, lower); });
+        ForEachEdgeSide(tv[f], vertexCount, [&](int k, int lower, DWORD higher) { work(f, k, lower, higher); });
     });
   };
   // work(i) for the slots of each piece, in order, a piece on one thread.
@@ -240,7 +236,7 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
   overPieces([&](int, std::size_t first, std::size_t last, int) {
     std::fill(slots_ + first, slots_ + last, Slot{0, 0, 0});
   });
-  overSides([&](int, int, int lower) {
+  overSides([&](int, int, int lower, DWORD) {
     std::atomic_ref<unsigned>(slots_[lower].count).fetch_add(1, std::memory_order_relaxed);
   });
   const std::size_t sideCount = sumPieces([&](std::size_t i) { return std::size_t{slots_[i].count}; });
@@ -258,10 +254,10 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
   // order and its edges counted.
   std::unique_ptr<SideKey[]> sides(new (std::nothrow) SideKey[sideCount ? sideCount : 1]);
   if (!sides) return false;
-  overSides([&](int f, int k, int lower) {
+  overSides([&](int f, int k, int lower, DWORD higher) {
     Slot& slot = slots_[lower];
     const unsigned left = std::atomic_ref<unsigned>(slot.count).fetch_sub(1, std::memory_order_relaxed);
-    sides[slot.begin + slot.capacity - left] = PackSide(f, k, faces[f].getEdgeVis(k) != 0);
+    sides[slot.begin + slot.capacity - left] = PackSide(f, k, faces[f].getEdgeVis(k) != 0, higher);
   });
   std::atomic<bool> failed{false};
   std::vector<SlotGroups> groups;
@@ -277,7 +273,7 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
         SideKey* own = &sides[slots_[i].begin];
         const unsigned m = slots_[i].capacity;
         SortSides(own, own + m);
-        slots_[i].count = m <= kFewSides ? CountFewEdges(tv, own, m) : g.Group(tv, own, m);
+        slots_[i].count = m <= kFewSides ? CountFewEdges(own, m) : g.Group(own, m);
       }
     } catch (const std::bad_alloc&) {
       failed.store(true);
@@ -307,7 +303,7 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
         for (unsigned e = 0; e < edges; ++e) new (&out[e]) UVEdge();  // every edge destructible
         continue;
       }
-      if (!MakeSlotEdges(out, edges, own, m, tv, g, &spilledHere)) failed.store(true);
+      if (!MakeSlotEdges(out, edges, own, m, g, &spilledHere)) failed.store(true);
     }
     if (spilledHere) spilled.store(true, std::memory_order_relaxed);
   });
