@@ -207,25 +207,12 @@ MAPLOOM_INLINE void ReduceRow(const T* const rows[5], int width, std::uint16_t* 
   }
 }
 
-// Columns [2 n0, 2 n1) of one row of the expansion of a small image of width w, from the five
-// small rows that the doubled image's rows y - 2 ... y + 2 map to, into out (column 2 n0 first).
-// A span needs the vertical sums of small columns n0 - 1 ... n1 only, so spans of a few hundred
-// columns keep every sum in the first level of cache; each output column is computed by the
-// same operations whatever the span.
+// The vertical sums of `count` values of the five small rows a ... e: the columns A, B and C
+// of the kernel applied down the rows.
 template <typename T>
-MAPLOOM_INLINE void ExpandSpanFrom(const T* const rows[5], int w, int n0, int n1, std::int32_t* __restrict out,
-                                   FusedScratch& s) {
-  const int lo = n0 > 0 ? n0 - 1 : 0, hi = n1 < w ? n1 + 1 : w;
-  const int base = 4 * lo;  // q[k - base] holds the sums of channel k of the small row
-  std::int32_t* __restrict qa = s.q[0];
-  std::int32_t* __restrict qb = s.q[1];
-  std::int32_t* __restrict qc = s.q[2];
-  const T* __restrict a = rows[0] + base;
-  const T* __restrict b = rows[1] + base;
-  const T* __restrict c = rows[2] + base;
-  const T* __restrict d = rows[3] + base;
-  const T* __restrict e = rows[4] + base;
-  const int count = 4 * (hi - lo);
+MAPLOOM_INLINE void VerticalSums(const T* __restrict a, const T* __restrict b, const T* __restrict c,
+                                 const T* __restrict d, const T* __restrict e, int count, std::int32_t* __restrict qa,
+                                 std::int32_t* __restrict qb, std::int32_t* __restrict qc) {
   int k = 0;
   for (; k + 8 <= count; k += 8) {
     const V8 v0 = Load8(a + k) + Load8(e + k), v1 = Load8(b + k) + Load8(d + k), vc = Load8(c + k);
@@ -239,6 +226,51 @@ MAPLOOM_INLINE void ExpandSpanFrom(const T* const rows[5], int w, int n0, int n1
     qb[k] = 4 * v0 + 16 * v1 + 26 * vc;
     qc[k] = 7 * v0 + 26 * v1 + 41 * vc;
   }
+}
+
+// The same for an even row 2 i and the odd row 2 i + 1 below it at once, from small rows
+// r0, r1, r2 (i - 1, i, i + 1): the even row's five rows are r0 r0 r1 r1 r2, the odd one's
+// r0 r1 r1 r2 r2, so both share the loads, a + e and c; each sum is the single row's.
+template <typename T>
+MAPLOOM_INLINE void VerticalSumPair(const T* __restrict r0, const T* __restrict r1, const T* __restrict r2, int count,
+                                    std::int32_t* const q[3], std::int32_t* const qOdd[3]) {
+  std::int32_t* __restrict qa = q[0];
+  std::int32_t* __restrict qb = q[1];
+  std::int32_t* __restrict qc = q[2];
+  std::int32_t* __restrict pa = qOdd[0];
+  std::int32_t* __restrict pb = qOdd[1];
+  std::int32_t* __restrict pc = qOdd[2];
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const V8 x0 = Load8(r0 + k), x1 = Load8(r1 + k), x2 = Load8(r2 + k);
+    const V8 v0 = x0 + x2, vc = x1, v1 = x0 + x1, u1 = x1 + x2;
+    Store8(qa + k, v0 + 4 * v1 + 7 * vc);
+    Store8(qb + k, 4 * v0 + 16 * v1 + 26 * vc);
+    Store8(qc + k, 7 * v0 + 26 * v1 + 41 * vc);
+    Store8(pa + k, v0 + 4 * u1 + 7 * vc);
+    Store8(pb + k, 4 * v0 + 16 * u1 + 26 * vc);
+    Store8(pc + k, 7 * v0 + 26 * u1 + 41 * vc);
+  }
+  for (; k < count; ++k) {
+    const std::int32_t v0 = r0[k] + r2[k], vc = r1[k], v1 = r0[k] + r1[k], u1 = r1[k] + r2[k];
+    qa[k] = v0 + 4 * v1 + 7 * vc;
+    qb[k] = 4 * v0 + 16 * v1 + 26 * vc;
+    qc[k] = 7 * v0 + 26 * v1 + 41 * vc;
+    pa[k] = v0 + 4 * u1 + 7 * vc;
+    pb[k] = 4 * v0 + 16 * u1 + 26 * vc;
+    pc[k] = 7 * v0 + 26 * u1 + 41 * vc;
+  }
+}
+
+// Output columns [2 n0, 2 n1) of an expanded row of a small image of width w from the vertical
+// sums q of its small columns lo ... (q[k] holds value k + 4 lo), into out (column 2 n0 first).
+template <bool kInRange>
+MAPLOOM_INLINE void HorizontalSpan(const std::int32_t* const q[3], int lo, int w, int n0, int n1,
+                                   std::int32_t* __restrict out) {
+  const std::int32_t* __restrict qa = q[0];
+  const std::int32_t* __restrict qb = q[1];
+  const std::int32_t* __restrict qc = q[2];
+  const int base = 4 * lo;
   // Two small pixels i, i + 1 at a time: their even and odd outputs, interleaved.
   const int first = n0 > 1 ? n0 : 1, last = n1 - 1 < w - 2 ? n1 - 1 : w - 2;
   const int shift = 8 * n0;  // out[8 n - shift] is output column 2 n
@@ -247,24 +279,23 @@ MAPLOOM_INLINE void ExpandSpanFrom(const T* const rows[5], int w, int n0, int n1
     const int c4 = 4 * n - base;
     const V8 left = Load8(qb + c4 - 4), mid = Load8(qb + c4), right = Load8(qb + c4 + 4);
     const V8 outer = Load8(qa + c4 - 4) + Load8(qa + c4 + 4) + Load8(qc + c4);
-    constexpr bool kInRange = std::is_same_v<T, std::uint16_t>;
     const V8 even = Normalize8<kInRange>(outer + left + mid), odd = Normalize8<kInRange>(outer + mid + right);
     Store8(out + 8 * n - shift, __builtin_shufflevector(even, odd, 0, 1, 2, 3, 8, 9, 10, 11));
     Store8(out + 8 * n - shift + 8, __builtin_shufflevector(even, odd, 4, 5, 6, 7, 12, 13, 14, 15));
   }
   for (; n <= last; ++n)
     for (int ch = 0; ch < 4; ++ch) {
-      const int q = 4 * n + ch - base;
-      const std::int32_t outer = qa[q - 4] + qa[q + 4] + qc[q];
-      out[8 * n - shift + ch] = Normalize(outer + qb[q - 4] + qb[q]);
-      out[8 * n - shift + 4 + ch] = Normalize(outer + qb[q] + qb[q + 4]);
+      const int k = 4 * n + ch - base;
+      const std::int32_t outer = qa[k - 4] + qa[k + 4] + qc[k];
+      out[8 * n - shift + ch] = Normalize(outer + qb[k - 4] + qb[k]);
+      out[8 * n - shift + 4 + ch] = Normalize(outer + qb[k] + qb[k + 4]);
     }
   // Columns whose window reaches the border: 0, 1, 2w - 2, 2w - 1.
-  auto at = [&](const std::int32_t* q, int i, int ch) {
-    if (i >= 0 && i < w) return q[4 * i + ch - base];
-    if (w == 1) return q[ch - base];
-    if (i < 0) return 2 * q[ch - base] - q[4 + ch - base];
-    return 2 * q[4 * (w - 1) + ch - base] - q[4 * (w - 2) + ch - base];
+  auto at = [&](const std::int32_t* column, int i, int ch) {
+    if (i >= 0 && i < w) return column[4 * i + ch - base];
+    if (w == 1) return column[ch - base];
+    if (i < 0) return 2 * column[ch - base] - column[4 + ch - base];
+    return 2 * column[4 * (w - 1) + ch - base] - column[4 * (w - 2) + ch - base];
   };
   const std::int32_t* columns[5] = {qa, qb, qc, qb, qa};
   // (For w = 1 these are 0 and 1, each done twice.)
@@ -276,6 +307,35 @@ MAPLOOM_INLINE void ExpandSpanFrom(const T* const rows[5], int w, int n0, int n1
       out[4 * x - shift + ch] = Normalize(sum);
     }
   }
+}
+
+// The small columns whose vertical sums output columns [2 n0, 2 n1) need: n0 - 1 ... n1.
+MAPLOOM_INLINE int SpanLow(int n0) { return n0 > 0 ? n0 - 1 : 0; }
+MAPLOOM_INLINE int SpanHigh(int n1, int w) { return n1 < w ? n1 + 1 : w; }
+
+// Columns [2 n0, 2 n1) of one row of the expansion of a small image of width w, from the five
+// small rows that the doubled image's rows y - 2 ... y + 2 map to, into out (column 2 n0 first).
+// A span needs the vertical sums of small columns n0 - 1 ... n1 only, so spans of a few hundred
+// columns keep every sum in the first level of cache; each output column is computed by the
+// same operations whatever the span.
+template <typename T>
+MAPLOOM_INLINE void ExpandSpanFrom(const T* const rows[5], int w, int n0, int n1, std::int32_t* __restrict out,
+                                   FusedScratch& s) {
+  const int lo = SpanLow(n0), hi = SpanHigh(n1, w), base = 4 * lo;
+  VerticalSums(rows[0] + base, rows[1] + base, rows[2] + base, rows[3] + base, rows[4] + base, 4 * (hi - lo), s.q[0],
+               s.q[1], s.q[2]);
+  HorizontalSpan<std::is_same_v<T, std::uint16_t>>(s.q, lo, w, n0, n1, out);
+}
+
+// The same span of the even row 2 i into out and of the odd row 2 i + 1 into outOdd, from small
+// rows i - 1, i, i + 1 (all inside the small image).
+template <typename T>
+MAPLOOM_INLINE void ExpandSpanPairFrom(const T* r0, const T* r1, const T* r2, int w, int n0, int n1,
+                                       std::int32_t* __restrict out, std::int32_t* __restrict outOdd, FusedScratch& s) {
+  const int lo = SpanLow(n0), hi = SpanHigh(n1, w), base = 4 * lo;
+  VerticalSumPair(r0 + base, r1 + base, r2 + base, 4 * (hi - lo), s.q, s.spanQ);
+  HorizontalSpan<std::is_same_v<T, std::uint16_t>>(s.q, lo, w, n0, n1, out);
+  HorizontalSpan<std::is_same_v<T, std::uint16_t>>(s.spanQ, lo, w, n0, n1, outOdd);
 }
 
 // One whole row (2 w pixels) of the expansion.
@@ -376,7 +436,7 @@ MAPLOOM_INLINE void BlendSpan(const std::uint16_t* m, const std::uint16_t* __res
 
 // Small pixels per span of the collapse: the three spans of sums and of expanded pixels, and
 // the rows they are made from, stay in the first level of cache.
-constexpr int kSpan = 128;
+constexpr int kSpan = FusedScratch::kSpanPixels;
 
 template <bool Limited, typename Out>
 MAPLOOM_INLINE void CollapseRow(const std::uint16_t* m, const std::uint16_t* o, const std::uint16_t* gmImage,
@@ -407,11 +467,43 @@ MAPLOOM_INLINE void CollapseRow(const std::uint16_t* m, const std::uint16_t* o, 
   BlendSpan<Limited>(m, o, s.expanded[0], s.expanded[1], s.expanded[2], width, out);
 }
 
+// Rows y (even) and y + 1 of CollapseRow at once when both read only rows inside the level
+// above (the small rows y / 2 - 1 ... y / 2 + 1), one after the other otherwise.
+template <bool Limited, typename Out>
+MAPLOOM_INLINE void CollapseRowPair(const std::uint16_t* m0, const std::uint16_t* o0, const std::uint16_t* m1,
+                                    const std::uint16_t* o1, const std::uint16_t* gmImage, const std::uint16_t* goImage,
+                                    const std::int32_t* aboveRing, int aboveRows, int width, int height, int y,
+                                    Out* out0, Out* out1, FusedScratch& s) {
+  const int w = width / 2, h = height / 2, i = y / 2;
+  if (aboveRing == nullptr || i < 1 || i + 1 > h - 1) {
+    CollapseRow<Limited>(m0, o0, gmImage, goImage, aboveRing, aboveRows, width, height, y, out0, s);
+    CollapseRow<Limited>(m1, o1, gmImage, goImage, aboveRing, aboveRows, width, height, y + 1, out1, s);
+    return;
+  }
+  const std::size_t stride = 4 * static_cast<std::size_t>(w);
+  const RingRows<std::uint16_t> gm{gmImage, stride, h}, go{goImage, stride, h};
+  const RingRows<std::int32_t> above{aboveRing, stride, aboveRows};
+  for (int n0 = 0; n0 < w; n0 += kSpan) {
+    const int n1 = n0 + kSpan < w ? n0 + kSpan : w;
+    ExpandSpanPairFrom(gm(i - 1), gm(i), gm(i + 1), w, n0, n1, s.expanded[0], s.spanExpanded[0], s);
+    ExpandSpanPairFrom(go(i - 1), go(i), go(i + 1), w, n0, n1, s.expanded[1], s.spanExpanded[1], s);
+    ExpandSpanPairFrom(above(i - 1), above(i), above(i + 1), w, n0, n1, s.expanded[2], s.spanExpanded[2], s);
+    const std::size_t k = 8 * static_cast<std::size_t>(n0);
+    const int count = 2 * (n1 - n0);
+    BlendSpan<Limited>(m0 + k, o0 + k, s.expanded[0], s.expanded[1], s.expanded[2], count, out0 + k);
+    BlendSpan<Limited>(m1 + k, o1 + k, s.spanExpanded[0], s.spanExpanded[1], s.spanExpanded[2], count, out1 + k);
+  }
+}
+
+}  // namespace
+
+namespace {
+constexpr std::size_t kSpanBytes = (8 * (FusedScratch::kSpanPixels + 2) * sizeof(std::int32_t) + 63) / 64 * 64;
 }  // namespace
 
 std::size_t FusedScratch::Bytes(int width0) {
   const std::size_t row = (4 * (static_cast<std::size_t>(width0) + 2) * sizeof(std::int32_t) + 63) / 64 * 64;
-  return row * (3 + 5 + 3 + 1) + 64;
+  return row * (3 + 5 + 3 + 1) + kSpanBytes * 6 + 64;
 }
 
 FusedScratch::FusedScratch(void* storage, int width0) {
@@ -428,6 +520,11 @@ FusedScratch::FusedScratch(void* storage, int width0) {
   for (auto& r : expanded) r = next();
   zero = next();
   std::memset(zero, 0, row);
+  for (auto* spans : {spanQ, spanExpanded})
+    for (int i = 0; i < 3; ++i) {
+      spans[i] = reinterpret_cast<std::int32_t*>(p);
+      p += kSpanBytes;
+    }
 }
 
 // Rows [first, last) of the reduction of an image whose row i lies at row(i).
@@ -484,13 +581,24 @@ void CollapseRows(std::uint16_t* gm, const std::uint16_t* go, const std::uint16_
                   const std::uint16_t* goAbove, const std::int32_t* above, int width, int height,
                   std::int32_t* outC, int first, int last, FusedScratch& s) {
   const std::size_t stride = 4 * static_cast<std::size_t>(width);
-  for (int y = first; y < last; ++y) {
+  for (int y = first; y < last;) {
     const std::uint16_t* m = gm + stride * y;  // at level 0 also the output row
     const std::uint16_t* o = go + stride * y;
+    if (y % 2 == 0 && y + 1 < last) {  // an even row and the odd one below it
+      if (outC != nullptr)
+        CollapseRowPair<false>(m, o, m + stride, o + stride, gmAbove, goAbove, above, height / 2, width, height, y,
+                               outC + stride * y, outC + stride * (y + 1), s);
+      else
+        CollapseRowPair<true>(m, o, m + stride, o + stride, gmAbove, goAbove, above, height / 2, width, height, y,
+                              gm + stride * y, gm + stride * (y + 1), s);
+      y += 2;
+      continue;
+    }
     if (outC != nullptr)
       CollapseRow<false>(m, o, gmAbove, goAbove, above, height / 2, width, height, y, outC + stride * y, s);
     else
       CollapseRow<true>(m, o, gmAbove, goAbove, above, height / 2, width, height, y, gm + stride * y, s);
+    ++y;
   }
 }
 
@@ -506,4 +614,11 @@ void CollapseLimitedRow(std::uint16_t* m, const std::uint16_t* o, const std::uin
                         const std::uint16_t* goAbove, const std::int32_t* aboveRing, int aboveRows, int width,
                         int height, int y, FusedScratch& s) {
   CollapseRow<true>(m, o, gmAbove, goAbove, aboveRing, aboveRows, width, height, y, m, s);
+}
+
+MAPLOOM_CLONES
+void CollapseLimitedRowPair(std::uint16_t* m0, const std::uint16_t* o0, std::uint16_t* m1, const std::uint16_t* o1,
+                            const std::uint16_t* gmAbove, const std::uint16_t* goAbove, const std::int32_t* aboveRing,
+                            int aboveRows, int width, int height, int y, FusedScratch& s) {
+  CollapseRowPair<true>(m0, o0, m1, o1, gmAbove, goAbove, aboveRing, aboveRows, width, height, y, m0, m1, s);
 }
