@@ -4,7 +4,8 @@
 // then the writer itself on the same pictures. Pictures: bench_images.h's two, and every PNG
 // in the folder MAPLOOM_DEFLATE_IMAGES names (see deflate_inputs.h).
 //
-// Each codec runs on one thread (one stream of all rows) and on all threads (PassThreadCount)
+// Each codec runs on one thread (one raw deflate stream of all rows: the deflate's own time,
+// without a checksum) and on all threads (PassThreadCount)
 // over the writer's bands (about 2 MiB of rows each, boundaries set by the image size alone):
 // zlib bands are primed with the window before them and end on a sync flush, so they join
 // into one stream as the writer's do. libdeflate has neither a priming dictionary nor a sync
@@ -12,11 +13,13 @@
 // decoding them, and show only what it would cost if they could.
 //
 // Counters: "bytes" (the stream or the file), "vs_today" (bytes over the bytes of zlib as the
-// writer has used it, in the same mode). Times are wall clock; the CPU column is the whole
-// process's. Filter with --benchmark_filter=, e.g. 'grid_.*/zlib' or 'Writer'.
+// writer has used it, in the same mode), "faults" (minor page faults a run: fresh memory). Times are wall clock; the CPU column is the whole
+// process's. Adler32/path: the writer's checksum of one row by each way of summing (-1 zlib's,
+// 0 plain, 1 SSE2, 2 AVX2). Filter with --benchmark_filter=, e.g. 'grid_.*/zlib' or 'Writer'.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -30,6 +33,7 @@
 
 #include "bench/deflate_inputs.h"
 #include "host/thread_count.h"
+#include "standalone/imageio/adler32.h"
 #include "standalone/imageio/image_file.h"
 
 namespace {
@@ -78,10 +82,12 @@ Bands WriterBands(const Input& in) {
   return bands;
 }
 
-// One zlib stream of all rows on the calling thread.
+// One stream of all rows on the calling thread: the deflate alone, raw, as the writer asks
+// for it (the writer sums the Adler-32 itself, faster than zlib's own loop); its bytes count
+// the zlib header and checksum.
 std::size_t ZlibWhole(const Codec& codec, const Input& in, std::vector<unsigned char>* out) {
   z_stream z{};
-  if (deflateInit2(&z, codec.level, Z_DEFLATED, codec.windowBits, codec.memLevel, codec.strategy) != Z_OK)
+  if (deflateInit2(&z, codec.level, Z_DEFLATED, -codec.windowBits, codec.memLevel, codec.strategy) != Z_OK)
     return 0;
   out->resize(deflateBound(&z, in.rows.size()));
   z.next_in = const_cast<Bytef*>(in.rows.data());
@@ -91,15 +97,15 @@ std::size_t ZlibWhole(const Codec& codec, const Input& in, std::vector<unsigned 
   const int result = deflate(&z, Z_FINISH);
   const std::size_t size = z.total_out;
   deflateEnd(&z);
-  return result == Z_STREAM_END ? size : 0;
+  return result == Z_STREAM_END ? size + 6 : 0;
 }
 
 std::size_t LibdeflateWhole(const Codec& codec, const Input& in, std::vector<unsigned char>* out) {
   libdeflate_compressor* c = libdeflate_alloc_compressor(codec.level);
-  out->resize(libdeflate_zlib_compress_bound(c, in.rows.size()));
-  const std::size_t size = libdeflate_zlib_compress(c, in.rows.data(), in.rows.size(), out->data(), out->size());
+  out->resize(libdeflate_deflate_compress_bound(c, in.rows.size()));
+  const std::size_t size = libdeflate_deflate_compress(c, in.rows.data(), in.rows.size(), out->data(), out->size());
   libdeflate_free_compressor(c);
-  return size;
+  return size == 0 ? 0 : size + 6;
 }
 
 // One band as the writer's deflate makes it (zlib: primed, sync flush; libdeflate: alone).
@@ -166,6 +172,13 @@ std::size_t Compress(const Codec& codec, const Input& in, int threads, std::vect
   return codec.libdeflate ? LibdeflateWhole(codec, in, whole) : ZlibWhole(codec, in, whole);
 }
 
+// Minor page faults of the whole process so far (fresh memory touched).
+double PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
 std::vector<Input>& Inputs() {
   static std::vector<Input> inputs = deflate_inputs::LoadInputs();
   return inputs;
@@ -187,7 +200,9 @@ void BM_Deflate(benchmark::State& state, const Input* in, const Codec* codec, in
   std::vector<unsigned char> whole;
   std::vector<std::vector<unsigned char>> bands;
   std::size_t size = Compress(*codec, *in, threads, &whole, &bands);  // buffers touched once
+  const double faults = PageFaults();
   for (auto _ : state) size = Compress(*codec, *in, threads, &whole, &bands);
+  state.counters["faults"] = (PageFaults() - faults) / static_cast<double>(state.iterations());
   if (size == 0) state.SkipWithError("compression failed");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in->rows.size()));
   state.counters["bytes"] = static_cast<double>(size);
@@ -205,11 +220,13 @@ void BM_Writer(benchmark::State& state, const Input* in, int threads, bool toDis
                    .string()
              : "/proc/self/fd/" + std::to_string(memory);
   std::string error;
+  const double faults = PageFaults();
   for (auto _ : state)
     if (!standalone::WriteImageFile(path, "png", in->pixels.data(), in->width, in->height, {}, &error)) {
       state.SkipWithError(error.c_str());
       break;
     }
+  state.counters["faults"] = (PageFaults() - faults) / static_cast<double>(state.iterations());
   unsetenv("MAPLOOM_THREADS");
   std::error_code ignored;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in->rows.size()));
@@ -218,6 +235,21 @@ void BM_Writer(benchmark::State& state, const Input* in, int threads, bool toDis
     std::filesystem::remove(path, ignored);
   else
     close(memory);
+}
+
+// The writer's Adler-32 of one row of the baked picture (32 KiB, in the cache) by each path,
+// beside zlib's own adler32_z. Argument: the path (-1: zlib).
+void BM_Adler32(benchmark::State& state) {
+  const Input& in = Inputs()[1];
+  const unsigned char* row = in.rows.data() + in.RowBytes() * (in.height / 2);
+  const auto path = static_cast<standalone::Adler32Path>(state.range(0));
+  std::uint32_t sum = 1;
+  for (auto _ : state) {
+    sum = state.range(0) < 0 ? static_cast<std::uint32_t>(adler32_z(sum, row, in.RowBytes()))
+                             : standalone::Adler32By(path, sum, row, in.RowBytes());
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.RowBytes()));
 }
 
 }  // namespace
@@ -240,6 +272,8 @@ int main(int argc, char** argv) {
             ->UseRealTime()
             ->MeasureProcessCPUTime();
     }
+  auto* adler = benchmark::RegisterBenchmark("Adler32/path", BM_Adler32)->Arg(-1);
+  for (standalone::Adler32Path path : standalone::Adler32Paths()) adler->Arg(static_cast<int>(path));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 }

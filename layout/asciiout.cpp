@@ -137,6 +137,10 @@ void DrawWireframe(const LayoutView& view, const UVEdgeTable& edges, bool filter
 class WireframeBands {
  public:
   static constexpr int kBandsPerThread = 2;  // as RunRowBands is asked for them
+  // A line is listed in each band it reaches when they are at most this many; a taller one
+  // once for all bands, each of which then tests it (so the lists hold at most this many
+  // entries per line, however many bands there are).
+  static constexpr int kMostBandsListed = 4;
   WireframeBands(int height, int wrap, int threads)
       : height_(height), wrap_(wrap), bands_(std::clamp(threads * kBandsPerThread, 1, height)) {}
 
@@ -169,8 +173,8 @@ class WireframeBands {
     std::size_t count = 0;
     std::unique_ptr<Entry[]> entries;  // band after band, each band's lines in order
     std::unique_ptr<Entry[]> starts;   // bands_ + 1: where each band's entries begin
-    // The lines that may reach more than two bands (wrap mode's lines that leave the image
-    // may reach every one), listed once, in order, rather than in each band.
+    // The lines that may reach more than kMostBandsListed bands (wrap mode's lines that leave
+    // the image may reach every one), listed once, in order, rather than in each band.
     std::unique_ptr<Entry[]> wide;
     std::size_t wideCount = 0;
   };
@@ -223,7 +227,7 @@ bool WireframeBands::List(int p, std::size_t most, ForEachLine&& forEachLine) {
     lines[count++] = Line{2 * start.x + (openEdge ? 1 : 0), start.y, end.x, end.y};
     int first = 0, last = 0;
     if (!BandsOf(start.y, end.y, &first, &last)) return;
-    if (last - first >= 2) {
+    if (last - first >= kMostBandsListed) {
       ++piece.wideCount;
       return;
     }
@@ -245,7 +249,7 @@ bool WireframeBands::List(int p, std::size_t most, ForEachLine&& forEachLine) {
   for (std::size_t k = 0; k < count; ++k) {
     int first = 0, last = 0;
     if (!BandsOf(lines[k].y0, lines[k].y1, &first, &last)) continue;
-    if (last - first >= 2) {
+    if (last - first >= kMostBandsListed) {
       piece.wide[wide++] = static_cast<Entry>(k);
       continue;
     }

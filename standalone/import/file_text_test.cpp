@@ -115,8 +115,19 @@ TEST_F(FileTextTest, ABusErrorElsewhereStillEndsTheProcess) {
     std::filesystem::resize_file(other, page);
     std::_Exit(bytes[3 * page] == 'x' ? 4 : 5);
   };
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The handler before the guard's is the sanitizer's, which reports the signal and exits.
+#if defined(__SANITIZE_ADDRESS__)
+  const int code = 1;
+#else
+  const int code = 66;
+#endif
+  EXPECT_EXIT(withGuard(unguardedFault), ::testing::ExitedWithCode(code), "Sanitizer: BUS");
+  EXPECT_EXIT(withGuard([] { kill(getpid(), SIGBUS); }), ::testing::ExitedWithCode(code), "Sanitizer: BUS");
+#else
   EXPECT_EXIT(withGuard(unguardedFault), ::testing::KilledBySignal(SIGBUS), "");
   EXPECT_EXIT(withGuard([] { kill(getpid(), SIGBUS); }), ::testing::KilledBySignal(SIGBUS), "");
+#endif
 }
 
 // The OBJ reader with the hook cutting one of its files to half once it is mapped.

@@ -85,7 +85,7 @@ int MemoryBitmap::GetPixels(int x, int y, int count, BMM_Color_64* buffer) {
 
 int MemoryBitmap::PutPixels(int x, int y, int count, const BMM_Color_64* pixels) {
   if (y < 0 || y >= height_ || count <= 0 || x >= width_) return 0;
-  freshZero_ = false;
+  MayBeWritten();
   if (count == 1) {  // the rasterisers' case: one pixel at a time
     if (x < 0) return 0;
     pixels_[static_cast<std::size_t>(y) * width_ + x] = *pixels;
@@ -107,8 +107,8 @@ int MemoryBitmap::Fill(int r, int g, int b, int a) {
   // Storage fresh from calloc is 0 throughout: filling it with 0 would only fault its pages
   // in, a cost better paid where the pixels are drawn (or never, for pages only read).
   const bool zero = c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0;
-  if (zero && freshZero_) return 1;
-  freshZero_ = false;
+  if (zero && freshZero_.load(std::memory_order_relaxed)) return 1;
+  MayBeWritten();
   // A large image is filled on several threads (joined here): the first fill of a fresh
   // image also takes its page faults, which then spread over the cores too.
   constexpr std::size_t kPixelsPerThread = std::size_t{1} << 20;

@@ -2,6 +2,7 @@
 // file output through the image-file writers.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -22,8 +23,9 @@ class MemoryBitmap final : public Bitmap {
   int PutPixels(int x, int y, int count, const BMM_Color_64* pixels) override;
   int Fill(int r, int g, int b, int a) override;
   // The storage may be written through from here on: the pixels are no longer known to be 0.
+  // Called by the drawing threads at once, hence the atomic flag.
   BMM_Color_64* GetStorage() override {
-    freshZero_ = false;
+    MayBeWritten();
     return pixels_;
   }
 
@@ -41,7 +43,7 @@ class MemoryBitmap final : public Bitmap {
 
   // Direct access for the host's own code and tests.
   BMM_Color_64* pixels() {
-    freshZero_ = false;
+    MayBeWritten();
     return pixels_;
   }
   const BMM_Color_64* pixels() const { return pixels_; }
@@ -65,7 +67,10 @@ class MemoryBitmap final : public Bitmap {
   // Every pixel is still the 0 the storage came with: true from Create until a pixel may
   // have been written (a fill with another colour, PutPixels, the storage handed out). A
   // fill with 0 then has nothing to do, and leaves the pages untouched until they are drawn.
-  bool freshZero_ = true;
+  std::atomic<bool> freshZero_{true};
+  void MayBeWritten() {
+    if (freshZero_.load(std::memory_order_relaxed)) freshZero_.store(false, std::memory_order_relaxed);
+  }
   std::unique_ptr<HWND__> window_;
   int refreshCount_ = 0;
   int displayCount_ = 0;
