@@ -19,6 +19,12 @@ struct FusedScratch {
   std::int32_t* rows[5];      // border rows made explicit
   std::int32_t* expanded[3];  // expanded rows of the level above
   std::int32_t* zero;         // a row of zeros
+
+  // Columns of the level above per span of the collapse, and the odd row's sums and expanded
+  // span when two rows are collapsed at once.
+  static constexpr int kSpanPixels = 128;
+  std::int32_t* spanQ[3];
+  std::int32_t* spanExpanded[3];
 };
 
 // Rows [first, last) of ReduceImage(src) into dst: src is width x height (both even, at least
@@ -61,3 +67,9 @@ void CollapseRingRow(const std::uint16_t* m, const std::uint16_t* o, const std::
 void CollapseLimitedRow(std::uint16_t* m, const std::uint16_t* o, const std::uint16_t* gmAbove,
                         const std::uint16_t* goAbove, const std::int32_t* aboveRing, int aboveRows, int width,
                         int height, int y, FusedScratch& scratch);
+
+// Rows y (even) and y + 1 of the same at once, main's in m0 and m1, other's in o0 and o1; the
+// result is that of the two rows one after the other.
+void CollapseLimitedRowPair(std::uint16_t* m0, const std::uint16_t* o0, std::uint16_t* m1, const std::uint16_t* o1,
+                            const std::uint16_t* gmAbove, const std::uint16_t* goAbove, const std::int32_t* aboveRing,
+                            int aboveRows, int width, int height, int y, FusedScratch& scratch);

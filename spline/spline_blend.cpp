@@ -162,7 +162,8 @@ int Blend(Bitmap* main, Bitmap* other) {
   // All working memory first: once main's rows start to be replaced, nothing can fail.
   const std::size_t stride0 = 4 * static_cast<std::size_t>(w0);
   const std::size_t pyramidBytes = sizeof(std::uint16_t) * 4 * (start[top + 1] - start[lowest]);
-  // Streamed, main's block also holds the ring of level-0 rows, other's its row of the result.
+  // Streamed, main's block also holds the ring of level-0 rows (the rows of the result at the
+  // end) and other's one row, so that neither is empty when there is no level 1.
   const std::size_t ringOffset = 4 * (start[top + 1] - start[lowest]);
   const std::size_t mainBytes = pyramidBytes + (streamed ? sizeof(std::uint16_t) * stride0 * kLevel0RingRows : 0);
   const std::size_t otherBytes = pyramidBytes + (streamed ? sizeof(std::uint16_t) * stride0 : 0);
@@ -279,8 +280,8 @@ int Blend(Bitmap* main, Bitmap* other) {
       levels.go[k] = go(k);
       levels.ring[k] = collapsed[k];
     }
-    CollapseFromBitmaps(main, other, w0, h0, reinterpret_cast<std::uint16_t*>(row), goBase + ringOffset,
-                        flat ? nullptr : &levels, scratch[0]);
+    // The ring of level 0 is free again: it holds the rows of the result.
+    CollapseFromBitmaps(main, other, w0, h0, gmBase + ringOffset, flat ? nullptr : &levels, scratch[0]);
     return 1;
   }
 

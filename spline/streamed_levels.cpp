@@ -53,24 +53,35 @@ std::size_t StreamedLevels::RingValues(const int* widths, int top) {
   return values;
 }
 
-void CollapseFromBitmaps(Bitmap* main, Bitmap* other, int w0, int h0, std::uint16_t* mainRow,
-                         std::uint16_t* otherRow, const StreamedLevels* levels, FusedScratch& scratch) {
+void CollapseFromBitmaps(Bitmap* main, Bitmap* other, int w0, int h0, std::uint16_t* rows,
+                         const StreamedLevels* levels, FusedScratch& scratch) {
+  const std::size_t stride0 = 4 * static_cast<std::size_t>(w0);
+  auto row = [&](int i) { return rows + stride0 * i; };  // main's two rows, then other's
+  auto get = [&](Bitmap* bitmap, int y, std::uint16_t* to) {
+    bitmap->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(to));
+  };
+  auto put = [&](int y, std::uint16_t* from) { main->PutPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(from)); };
   if (levels == nullptr) {
     for (int y = 0; y < h0; ++y) {
-      main->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(mainRow));
-      other->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(otherRow));
-      CollapseLimitedRow(mainRow, otherRow, nullptr, nullptr, nullptr, 0, w0, h0, y, scratch);
-      main->PutPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(mainRow));
+      get(main, y, row(0));
+      get(other, y, row(2));
+      CollapseLimitedRow(row(0), row(2), nullptr, nullptr, nullptr, 0, w0, h0, y, scratch);
+      put(y, row(0));
     }
     return;
   }
+  // With a level above, h0 is even: rows 2 i and 2 i + 1 expand the same collapsed rows.
   const StreamedLevels& l = *levels;
   CollapsedRows collapsed(l, scratch);
-  for (int y = 0; y < h0; ++y) {
-    main->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(mainRow));
-    other->GetPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(otherRow));
-    collapsed.Upto(1, (y + 2) / 2 < l.h[1] - 1 ? (y + 2) / 2 : l.h[1] - 1);
-    CollapseLimitedRow(mainRow, otherRow, l.gm[1], l.go[1], l.ring[1], kCollapsedRingRows, w0, h0, y, scratch);
-    main->PutPixels(0, y, w0, reinterpret_cast<BMM_Color_64*>(mainRow));
+  for (int y = 0; y < h0; y += 2) {
+    get(main, y, row(0));
+    get(other, y, row(2));
+    get(main, y + 1, row(1));
+    get(other, y + 1, row(3));
+    collapsed.Upto(1, (y + 3) / 2 < l.h[1] - 1 ? (y + 3) / 2 : l.h[1] - 1);
+    CollapseLimitedRowPair(row(0), row(2), row(1), row(3), l.gm[1], l.go[1], l.ring[1], kCollapsedRingRows, w0, h0, y,
+                           scratch);
+    put(y, row(0));
+    put(y + 1, row(1));
   }
 }

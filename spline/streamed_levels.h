@@ -35,8 +35,8 @@ struct StreamedLevels {
   static std::size_t RingValues(const int* widths, int top);
 };
 
-// Main's result row by row: main's and other's rows of level 0 read again, blended with the
-// expansions of level 1 and of its collapsed rows, limited and written back at once. With no
-// level above (levels null: top 0) each row blends alone. mainRow and otherRow hold one row.
-void CollapseFromBitmaps(Bitmap* main, Bitmap* other, int w0, int h0, std::uint16_t* mainRow,
-                         std::uint16_t* otherRow, const StreamedLevels* levels, FusedScratch& scratch);
+// Main's result two rows at a time: main's and other's rows of level 0 read again, blended with
+// the expansions of level 1 and of its collapsed rows, limited and written back at once. With
+// no level above (levels null: top 0) each row blends alone. rows holds four rows of level 0.
+void CollapseFromBitmaps(Bitmap* main, Bitmap* other, int w0, int h0, std::uint16_t* rows,
+                         const StreamedLevels* levels, FusedScratch& scratch);
