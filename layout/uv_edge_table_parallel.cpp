@@ -209,7 +209,8 @@ bool UVEdgeTable::BuildInParallel(const Mesh& mesh, int channel, int threads) {
   auto overSides = [&](auto&& work) {
     workers.Run(faceCount, 1, [&](int first, int last, int) {
       for (int f = first; f < last; ++f)
-        ForEachEdgeSide(tv[f], vertexCount, [&](int k, int lower, DWORD higher) { work(f, k, lower, higher); });
+        ForEachEdgeSide(tv[f], vertexCount,
+                        [&](int k, int lower, DWORD higher) { work(f, k, lower, higher); });
     });
   };
   // work(i) for the slots of each piece, in order, a piece on one thread.
