@@ -1,13 +1,17 @@
 // The one thread rule over a whole render: with MAPLOOM_THREADS=1 a render that bakes, pads,
 // clears the background, fills the faces in check mode and draws anti-aliased wide strokes
 // starts no thread at all; with MAPLOOM_THREADS=4 the same render does start some (so the
-// count below sees them). Every thread of this program is started through pthread_create,
+// count below sees them). Without the variable, a thread pinned to one processor counts as
+// MAPLOOM_THREADS=1: threads beyond the processors it may use would only take turns. Every thread of this program is started through pthread_create,
 // which this file defines in front of the C library's to count the calls.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
+#include <optional>
+#include <string>
 
 #include "extras/extras_test_scene.h"
 #include "tests/thread_count.h"
@@ -47,9 +51,9 @@ Mesh Grid(int n) {
   return mesh;
 }
 
-// Threads started by one render (edge table, bake, padding, background, fill, strokes).
-int ThreadsOfOneRender(int threads) {
-  const maploom_test::ThreadCount count(threads);
+// Threads started by one render (edge table, bake, padding, background, fill, strokes), with
+// MAPLOOM_THREADS as set by the caller.
+int ThreadsOfOneRenderAsSet() {
   ExtrasScene scene(512, 512);
   scene.u.settings.textureMapTriangles = 1;
   scene.Check(kOverlayWireframe, true);
@@ -67,9 +71,50 @@ int ThreadsOfOneRender(int threads) {
   return started;
 }
 
+int ThreadsOfOneRender(int threads) {
+  const maploom_test::ThreadCount count(threads);
+  return ThreadsOfOneRenderAsSet();
+}
+
+// MAPLOOM_THREADS unset for one scope.
+class NoThreadVariable {
+ public:
+  NoThreadVariable() {
+    if (const char* old = std::getenv("MAPLOOM_THREADS")) old_ = old;
+    unsetenv("MAPLOOM_THREADS");
+  }
+  ~NoThreadVariable() {
+    if (old_) setenv("MAPLOOM_THREADS", old_->c_str(), 1);
+  }
+  NoThreadVariable(const NoThreadVariable&) = delete;
+  NoThreadVariable& operator=(const NoThreadVariable&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
 TEST(ThreadRule, OneThreadMeansNoThreadIsStartedByAnyPass) {
   ASSERT_GT(ThreadsOfOneRender(4), 0) << "the render does not start threads at all: the check sees nothing";
   EXPECT_EQ(ThreadsOfOneRender(1), 0);
+}
+
+TEST(ThreadRule, AThreadPinnedToOneProcessorStartsNoThreadWithoutTheVariable) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  int first = 0;
+  while (first < CPU_SETSIZE && !CPU_ISSET(first, &before)) ++first;
+  ASSERT_LT(first, CPU_SETSIZE);
+  const NoThreadVariable unset;
+  if (CPU_COUNT(&before) > 1) {
+    EXPECT_GT(ThreadsOfOneRenderAsSet(), 0) << "on all of its processors the render starts threads";
+  }
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);  // this thread only; the render runs on it
+  const int started = ThreadsOfOneRenderAsSet();
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(started, 0);
 }
 
 }  // namespace

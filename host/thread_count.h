@@ -8,18 +8,35 @@
 #include <cstdlib>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 // The most threads any pass uses.
 inline constexpr int kMaxPassThreads = 64;
 
+// The processors the calling thread may run on: fewer than the machine's when the process is
+// pinned (taskset, a container's cpuset), and threads beyond them only take turns. The
+// machine's hardware threads where the system cannot tell; 0 when neither is known.
+inline int UsableProcessors() {
+  const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+#if defined(__linux__)
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    return hardware > 0 ? std::min(hardware, CPU_COUNT(&allowed)) : CPU_COUNT(&allowed);
+#endif
+  return hardware;
+}
+
 // MAPLOOM_THREADS when it holds a whole number from 1 on (1: the caller's thread alone, no
-// thread is started), else the machine's hardware threads (1 when unknown); at most
-// kMaxPassThreads. Read on every call, so a change of the variable holds for the next pass.
+// thread is started), else the processors the caller may run on (1 when unknown); at most
+// kMaxPassThreads. Read on every call, so a change of the variable or of the process's
+// processors holds for the next pass.
 inline int PassThreadCount() {
   if (const char* text = std::getenv("MAPLOOM_THREADS")) {
     char* end = nullptr;
     const long n = std::strtol(text, &end, 10);
     if (end != text && *end == '\0' && n >= 1) return static_cast<int>(std::min<long>(n, kMaxPassThreads));
   }
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return std::clamp(static_cast<int>(hardware), 1, kMaxPassThreads);
+  return std::clamp(UsableProcessors(), 1, kMaxPassThreads);
 }
