@@ -28,7 +28,9 @@
 
 namespace {
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+// The clones are picked by resolvers that run while the program's libraries are relocated,
+// before ThreadSanitizer's runtime is ready to see them: under it, the default version alone.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define MAPLOOM_CLONES __attribute__((target_clones("avx2", "default")))
 #define MAPLOOM_INLINE [[gnu::always_inline]] inline
 #else
