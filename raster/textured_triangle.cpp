@@ -177,6 +177,23 @@ class TriangleSpans {
   StorageSpans storage_;
 };
 
+// The walk of a sorted triangle, row after row from the top: the upper half with top->middle
+// on the middle vertex's side, then the lower half with middle->bottom in its place.
+// row(left, right) draws one row and says whether the walk goes on.
+template <typename Row>
+void WalkHalves(TriangleEdge& topToBottom, TriangleEdge& topToMiddle, TriangleEdge& middleToBottom,
+                bool middleOnRight, Row&& row) {
+  for (TriangleEdge* side : {&topToMiddle, &middleToBottom}) {
+    const TriangleEdge& left = middleOnRight ? topToBottom : *side;
+    const TriangleEdge& right = middleOnRight ? *side : topToBottom;
+    for (int n = side->rowsLeft; n > 0; --n) {
+      if (!row(left, right)) return;
+      side->Step();
+      topToBottom.Step();
+    }
+  }
+}
+
 }  // namespace
 
 SpanBitmaps::SpanBitmaps(Bitmap* destination_, Bitmap* texture_)
@@ -213,32 +230,15 @@ void DrawTexturedTriangleRows(const SpanBitmaps& bitmaps, const TexVertex* verti
   // Rows go up in y, so bitmap rows go down: once below rows.first, nothing more is drawn.
   const long long height = bitmaps.destinationHeight;
   const TriangleSpans spans(bitmaps, gradients, alpha);
-  auto draw = [&](const TriangleEdge& left, const TriangleEdge& right) {
-    const long long bitmapRow = height - 1 - left.row;
-    if (bitmapRow >= rows.first && bitmapRow < rows.last) {
-      spans.Draw(left, right);
-      if (rows.onSpan) rows.onSpan(rows.context, bitmapRow, left, right);
-    }
-    return bitmapRow >= rows.first;
-  };
-  {
-    const TriangleEdge& left = middleOnRight ? topToBottom : topToMiddle;
-    const TriangleEdge& right = middleOnRight ? topToMiddle : topToBottom;
-    for (int n = topToMiddle.rowsLeft; n > 0; --n) {
-      if (!draw(left, right)) return;
-      topToMiddle.Step();
-      topToBottom.Step();
-    }
-  }
-  {
-    const TriangleEdge& left = middleOnRight ? topToBottom : middleToBottom;
-    const TriangleEdge& right = middleOnRight ? middleToBottom : topToBottom;
-    for (int n = middleToBottom.rowsLeft; n > 0; --n) {
-      if (!draw(left, right)) return;
-      middleToBottom.Step();
-      topToBottom.Step();
-    }
-  }
+  WalkHalves(topToBottom, topToMiddle, middleToBottom, middleOnRight,
+             [&](const TriangleEdge& left, const TriangleEdge& right) {
+               const long long bitmapRow = height - 1 - left.row;
+               if (bitmapRow >= rows.first && bitmapRow < rows.last) {
+                 spans.Draw(left, right);
+                 if (rows.onSpan) rows.onSpan(rows.context, bitmapRow, left, right);
+               }
+               return bitmapRow >= rows.first;
+             });
 }
 
 void DrawTexturedTriangle(Bitmap* destination, const TexVertex* vertices, Bitmap* texture, int alpha) {
@@ -253,24 +253,9 @@ void DrawTexturedTriangle(Bitmap* destination, const TexVertex* vertices, Bitmap
   const SpanBitmaps bitmaps(destination, texture);
   const TriangleSpans spans(bitmaps, gradients, alpha);
 
-  // Upper half: top->middle on the middle vertex's side.
-  {
-    const TriangleEdge& left = middleOnRight ? topToBottom : topToMiddle;
-    const TriangleEdge& right = middleOnRight ? topToMiddle : topToBottom;
-    for (int rows = topToMiddle.rowsLeft; rows > 0; --rows) {
-      spans.Draw(left, right);
-      topToMiddle.Step();
-      topToBottom.Step();
-    }
-  }
-  // Lower half: middle->bottom takes over on that side.
-  {
-    const TriangleEdge& left = middleOnRight ? topToBottom : middleToBottom;
-    const TriangleEdge& right = middleOnRight ? middleToBottom : topToBottom;
-    for (int rows = middleToBottom.rowsLeft; rows > 0; --rows) {
-      spans.Draw(left, right);
-      middleToBottom.Step();
-      topToBottom.Step();
-    }
-  }
+  WalkHalves(topToBottom, topToMiddle, middleToBottom, middleOnRight,
+             [&](const TriangleEdge& left, const TriangleEdge& right) {
+               spans.Draw(left, right);
+               return true;
+             });
 }
