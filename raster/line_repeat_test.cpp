@@ -13,31 +13,9 @@
 #include <vector>
 
 #include "raster/line.h"
-#include "raster/pixel_test_bitmap.h"
+#include "raster/recording_bitmap.h"
 
 namespace {
-
-struct Pt {
-  int x, y;
-  bool operator==(const Pt&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Pt& p) { return os << "(" << p.x << ", " << p.y << ")"; }
-
-class RecordingBitmap final : public PixelTestBitmap {
- public:
-  RecordingBitmap(int w, int h) : w_(w), h_(h) {}
-  int Width() override { return w_; }
-  int Height() override { return h_; }
-  int GetPixels(int, int, int, BMM_Color_64*) override { return 0; }
-  int PutPixels(int x, int y, int, const BMM_Color_64*) override {
-    writes.push_back({x, y});
-    return 1;
-  }
-  std::vector<Pt> writes;
-
- private:
-  int w_, h_;
-};
 
 int Mod(int a, int m) { return (a % m + m) % m; }
 

@@ -1,7 +1,7 @@
 // The line walk: exact pixel sequences of both walks in both modes, wrap from outside the
 // image, the diagonal and zero-length offsets, and that no write ever leaves the image.
 #include "raster/line.h"
-#include "raster/pixel_test_bitmap.h"
+#include "raster/recording_bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -14,34 +14,6 @@
 #include "standalone/runtime/memory_bitmap.h"
 
 namespace {
-
-struct Pt {
-  int x, y;
-  bool operator==(const Pt&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Pt& p) { return os << "(" << p.x << ", " << p.y << ")"; }
-
-// A bitmap that records every write it is asked for, in order, inside the image or not.
-class RecordingBitmap final : public PixelTestBitmap {
- public:
-  RecordingBitmap(int w, int h) : w_(w), h_(h) {}
-  int Width() override { return w_; }
-  int Height() override { return h_; }
-  int GetPixels(int, int, int, BMM_Color_64*) override { return 0; }
-  int PutPixels(int x, int y, int count, const BMM_Color_64* pixels) override {
-    writes.push_back({x, y});
-    counts.push_back(count);
-    colours.push_back(pixels[0]);
-    return 1;
-  }
-
-  std::vector<Pt> writes;
-  std::vector<int> counts;
-  std::vector<BMM_Color_64> colours;
-
- private:
-  int w_, h_;
-};
 
 struct LineCase {
   const char* name;
